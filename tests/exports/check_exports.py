@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Checks the product's exported symbols against the documented interface.
+
+Every defined dynamic symbol must be documented: a C name, or a C++ function whose qualified name
+(without its parameter list) is documented. Documented names marked 'required' must be exported.
+"""
+import subprocess
+import sys
+
+
+def exported_symbols(library):
+    out = subprocess.run(["nm", "-D", "--defined-only", library], check=True, capture_output=True, text=True).stdout
+    names = []
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] in "TWiVu":
+            names.append(parts[2].split("@")[0])
+    demangled = subprocess.run(["c++filt"], input="\n".join(names), check=True, capture_output=True,
+                               text=True).stdout.splitlines()
+    return list(zip(names, demangled))
+
+
+def qualified_name(demangled):
+    demangled = demangled.replace("[abi:cxx11]", "")
+    depth = 0
+    for i, ch in enumerate(demangled):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0:
+            return demangled[:i]
+    return demangled
+
+
+def main():
+    library, listing = sys.argv[1], sys.argv[2]
+    documented, required = set(), set()
+    for raw in open(listing, encoding="utf-8"):
+        line = raw.split("#", 1)[0].strip()
+        if not line:
+            continue
+        fields = line.split()
+        documented.add(fields[0])
+        if "required" in fields[1:]:
+            required.add(fields[0])
+
+    seen = set()
+    undocumented = []
+    for mangled, demangled in exported_symbols(library):
+        name = mangled if mangled == demangled else qualified_name(demangled)
+        seen.add(name)
+        if name not in documented:
+            undocumented.append(demangled)
+
+    missing = sorted(required - seen)
+    for name in sorted(undocumented):
+        print(f"exported but not documented: {name}")
+    for name in missing:
+        print(f"documented as required but not exported: {name}")
+    if undocumented or missing:
+        return 1
+    print(f"{len(seen)} exported names, all documented")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
