@@ -19,6 +19,8 @@ ZA_API int32_t c_Aldrith_Diagnostics_Create1(int32_t port);
 ZA_API void c_Aldrith_Diagnostics_SetSecondsToStart(int32_t seconds);
 /* Disposes the server once, if it exists; never creates it. */
 ZA_API void c_Aldrith_Diagnostics_Dispose(void);
+/* The platform's start-time setting: forwards to c_Aldrith_Diagnostics_SetSecondsToStart. */
+ZA_API void c_SetAldrithDiagnosticsStartTime(int32_t seconds);
 
 #ifdef __cplusplus
 }
