@@ -21,5 +21,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: all tests"
 run_suite build/asan address
+bash scripts/fuzz.sh
 echo "== ThreadSanitizer: threaded tests"
 run_suite build/tsan thread -L threaded

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zorv::aldrith::diagnostics {
+
+// The skeleton document of a model: its entries in display order, whose "Values" the model's
+// aggregate fills. Chosen by case-sensitive substring ("morvo qrk", "morvo zd", "pellan tvk",
+// "vortisk", "lumetta", in that order); any other model gets {"Configs": []}. Parsed per call.
+nlohmann::json ConfigTemplateForModel(const std::string& model);
+
+}  // namespace zorv::aldrith::diagnostics
