@@ -61,6 +61,7 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
 }
 
 int SimLibrary::SetPhysicsInput(uint64_t handle, const std::string& name, double value) {
+    hooks_.DelayPhysicsInput();
     int result;
     {
         std::lock_guard<std::mutex> lock(mutex_);

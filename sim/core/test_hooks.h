@@ -8,10 +8,12 @@
 // by the hooks' own mutex because tests touch them while the engine thread calls the library.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zorv::aldrith::sim {
@@ -38,6 +40,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_ = result;
     }
+    // Makes every SetPhysicsInput take this long (a slow library holds the engine up).
+    void SetPhysicsInputDelayUs(int us) { Set(physicsDelayUs_, us); }
 
     // --- behaviour for tests ---
     // The device also subscribes to arbId.
@@ -95,6 +99,10 @@ public:
         return Get(initResult_);
     }
     int FrameFromRobotResult() const { return Get(frameFromRobotResult_); }
+    void DelayPhysicsInput() const {
+        const int us = Get(physicsDelayUs_);
+        if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
     std::optional<int> ForcedLastError() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return lastError_;
@@ -135,6 +143,7 @@ private:
     int createResult_ = 0;
     int initResult_ = 0;
     int frameFromRobotResult_ = 0;
+    int physicsDelayUs_ = 0;
     std::optional<int> lastError_;
     std::map<uint32_t, std::vector<uint32_t>> subscriptions_;
     std::optional<uint32_t> deliverReplyId_;
