@@ -52,9 +52,11 @@ int BusMgr::SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int pe
         if (entry != transmitTable_.end()) transmitTable_.erase(entry);
         return error::kOk;
     }
+    bool scheduleChanged = false;
     if (entry == transmitTable_.end()) {
         entry = transmitTable_.emplace(arbId, PeriodicEntry{}).first;
         entry->second.lastTransmitNs = SteadyNowNs();  // first transmission one period from now
+        scheduleChanged = true;
     }
     can::_canframe_t& frame = entry->second.frame;
     frame.arbID = arbId;
@@ -62,7 +64,11 @@ int BusMgr::SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int pe
     frame.flags = 0;
     frame.len = ClampedLength(data, len);
     if (data != nullptr) std::memcpy(frame.data, data, frame.len);
-    if (periodMs != kPeriodKeep) entry->second.periodMs = static_cast<uint32_t>(periodMs);
+    if (periodMs != kPeriodKeep && entry->second.periodMs != static_cast<uint32_t>(periodMs)) {
+        entry->second.periodMs = static_cast<uint32_t>(periodMs);
+        scheduleChanged = true;
+    }
+    if (scheduleChanged) NotifyScheduleChanged();
     return error::kOk;
 }
 
@@ -199,11 +205,37 @@ void BusMgr::MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& ex
     cv.notify_all();
 }
 
+std::chrono::nanoseconds BusMgr::TimeToNextTransmission() {
+    std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
+    if (transmitTable_.empty()) return std::chrono::milliseconds(kIdleTransmitWaitMs);
+    std::chrono::nanoseconds wait = std::chrono::milliseconds(kMaxTransmitWaitMs);
+    const int64_t now = SteadyNowNs();
+    for (const auto& [id, entry] : transmitTable_) {
+        // Due once more than `period` whole milliseconds have passed.
+        const int64_t dueNs = entry.lastTransmitNs + (static_cast<int64_t>(entry.periodMs) + 1) * 1'000'000;
+        wait = std::min(wait, std::chrono::nanoseconds(std::max<int64_t>(dueNs - now, 0)));
+    }
+    return wait;
+}
+
+void BusMgr::NotifyScheduleChanged() {
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        scheduleChanged_ = true;
+    }
+    stopCv_.notify_all();
+}
+
 void BusMgr::TransmitLoop() {
+    // Rests until the next periodic frame falls due, a new schedule arrives or a stop is requested,
+    // so an idle bus costs no wake-up every millisecond.
     for (;;) {
+        const auto wait = TimeToNextTransmission();
         {
             std::unique_lock<std::mutex> lock(stopMutex_);
-            if (stopCv_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; })) break;
+            stopCv_.wait_for(lock, wait, [this] { return stop_ || scheduleChanged_; });
+            if (stop_) break;
+            scheduleChanged_ = false;
         }
         TransmitDuePeriodicFrames();
     }

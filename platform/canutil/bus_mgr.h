@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -25,6 +26,11 @@ public:
     static constexpr uint32_t kMaxStreamDepth = 65536;
     static constexpr uint8_t kMaxFrameLength = 8;
     static constexpr int kThreadStopTimeoutMs = 200;
+    // Longest rest of the transmit thread between checks of its table, with and without entries.
+    // Changes to the table wake it at once; the limits only bound how late it notices a clock that
+    // a test moved by hand.
+    static constexpr int kMaxTransmitWaitMs = 10;
+    static constexpr int kIdleTransmitWaitMs = 100;
     // Periods with a meaning of their own.
     static constexpr int kPeriodKeep = -1;
     static constexpr int kPeriodWithdraw = -2;
@@ -75,6 +81,10 @@ private:
     };
 
     void TransmitLoop();
+    // How long the transmit thread may rest before the next periodic frame falls due.
+    std::chrono::nanoseconds TimeToNextTransmission();
+    // Wakes the transmit thread after an entry was added or its period changed.
+    void NotifyScheduleChanged();
     void ReceiveLoop();
     bool StopRequested();
     void MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& exited);
@@ -91,6 +101,7 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopCv_;
     bool stop_ = false;
+    bool scheduleChanged_ = false;
     std::mutex receiveExitedMutex_;
     std::condition_variable receiveExitedCv_;
     bool receiveExited_ = false;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/can/arbitration_id.h"
@@ -247,11 +245,8 @@ void SimEngine::RunPass() {
 }
 
 void SimEngine::Run() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (WaitForStop(0)) return;
-        RunPass();
-    }
+    // One wait per pass: it paces the loop at 1 ms and ends it at once when a stop is requested.
+    while (!WaitForStop(1)) RunPass();
 }
 
 int SimEngine::Log(const char*, ...) { return 0; }
