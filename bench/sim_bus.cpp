@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,8 +34,10 @@ double ProcessCpuSeconds() {
 // Sixteen simulated devices spread over every library, created once for the whole program.
 void CreateSixteenDevices() {
     static const bool created = [] {
-        const std::pair<DeviceType, int> counts[] = {{DeviceType::MorvoQRK, 6}, {DeviceType::PellanTVK, 3},
-                                                     {DeviceType::TirrelIMU, 2}, {DeviceType::MorvoZD, 3},
+        const std::pair<DeviceType, int> counts[] = {{DeviceType::MorvoQRK, 6},
+                                                     {DeviceType::PellanTVK, 3},
+                                                     {DeviceType::TirrelIMU, 2},
+                                                     {DeviceType::MorvoZD, 3},
                                                      {DeviceType::Vortisk, 2}};
         for (const auto& [type, n] : counts) {
             for (int i = 0; i < n; ++i) platform::SimCreate(type, i + 1);

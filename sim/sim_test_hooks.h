@@ -3,8 +3,8 @@
 // Test-only: the hooks of each simulation library, under a per-library name so that the five
 // libraries, each with its own copy of the core, never interpose one another's accessor.
 
-#include "sim/core/test_hooks.h"
 #include "platform/sim/sim_api.h"
+#include "sim/core/test_hooks.h"
 
 extern "C" {
 ZA_SIM_EXPORT zorv::aldrith::sim::TestHooks* ZorvSimMorvoQRK_TestHooks();

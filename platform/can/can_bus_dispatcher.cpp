@@ -36,8 +36,8 @@ void CANbusDispatcher::CANbus_GetStatus(float& busUtilization, uint32_t& busOffC
                                         uint32_t& receiveErrorCount, uint32_t& transmitErrorCount, int& status,
                                         const char* bus, bool) {
     const auto busMgr = BusFor(bus);
-    busMgr->Driver().GetStatus(busUtilization, busOffCount, txFullCount, receiveErrorCount, transmitErrorCount,
-                               status, busMgr->GetBusName());
+    busMgr->Driver().GetStatus(busUtilization, busOffCount, txFullCount, receiveErrorCount, transmitErrorCount, status,
+                               busMgr->GetBusName());
 }
 
 int CANbusDispatcher::CANbus_SendFrame(uint32_t arbId, const uint8_t* data, uint8_t len, const char* bus, bool) {
@@ -45,8 +45,8 @@ int CANbusDispatcher::CANbus_SendFrame(uint32_t arbId, const uint8_t* data, uint
     return busMgr->Driver().SendFrame(arbId, data, len, busMgr->GetBusName());
 }
 
-void CANbusDispatcher::CANComm_SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs,
-                                           int* status, const char* bus, bool) {
+void CANbusDispatcher::CANComm_SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs, int* status,
+                                           const char* bus, bool) {
     const int result = BusFor(bus)->SendMessage(arbId, data, len, periodMs);
     if (status != nullptr) *status = result;
 }
@@ -58,8 +58,8 @@ void CANbusDispatcher::CANComm_ReceiveMessage(uint32_t* arbId, uint32_t, uint8_t
     if (status != nullptr) *status = result;
 }
 
-void CANbusDispatcher::CANComm_OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask,
-                                                 uint32_t maxMessages, int* status, const char* bus, bool) {
+void CANbusDispatcher::CANComm_OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask, uint32_t maxMessages,
+                                                 int* status, const char* bus, bool) {
     const int result = BusFor(bus)->OpenStreamSession(session, arbId, mask, maxMessages);
     if (status != nullptr) *status = result;
 }

@@ -52,8 +52,8 @@ public:
                              const char* bus, bool fromNetworkMgr) override;
     void CANComm_ReceiveMessage(uint32_t* arbId, uint32_t mask, uint8_t* data, uint8_t* len, uint32_t* timestamp,
                                 int* status, const char* bus, bool fromNetworkMgr) override;
-    void CANComm_OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask, uint32_t maxMessages,
-                                   int* status, const char* bus, bool fromNetworkMgr) override;
+    void CANComm_OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask, uint32_t maxMessages, int* status,
+                                   const char* bus, bool fromNetworkMgr) override;
     void CANComm_CloseStreamSession(uint32_t session, const char* bus, bool fromNetworkMgr) override;
     void CANComm_ReadStreamSession(uint32_t session, _canframe_t* out, uint32_t max, uint32_t* count, int* status,
                                    const char* bus, bool fromNetworkMgr) override;

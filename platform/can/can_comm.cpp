@@ -13,8 +13,8 @@ int CANbus_SendFrame(uint32_t arbId, const uint8_t* data, uint8_t len, const cha
     return Dispatcher().CANbus_SendFrame(arbId, data, len, bus, fromNetworkMgr);
 }
 
-void CANComm_SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs, int* status,
-                         const char* bus, bool fromNetworkMgr) {
+void CANComm_SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs, int* status, const char* bus,
+                         bool fromNetworkMgr) {
     Dispatcher().CANComm_SendMessage(arbId, data, len, periodMs, status, bus, fromNetworkMgr);
 }
 
@@ -41,9 +41,8 @@ int CANComm_GetTxSchedulerStatus(void* status, const char* bus, bool fromNetwork
     return Dispatcher().CANComm_GetTxSchedulerStatus(status, bus, fromNetworkMgr);
 }
 
-void CANbus_GetStatus(float& busUtilization, uint32_t& busOffCount, uint32_t& txFullCount,
-                      uint32_t& receiveErrorCount, uint32_t& transmitErrorCount, int& status, const char* bus,
-                      bool fromNetworkMgr) {
+void CANbus_GetStatus(float& busUtilization, uint32_t& busOffCount, uint32_t& txFullCount, uint32_t& receiveErrorCount,
+                      uint32_t& transmitErrorCount, int& status, const char* bus, bool fromNetworkMgr) {
     Dispatcher().CANbus_GetStatus(busUtilization, busOffCount, txFullCount, receiveErrorCount, transmitErrorCount,
                                   status, bus, fromNetworkMgr);
 }

@@ -20,8 +20,8 @@ namespace zorv::aldrith::platform {
 enum class DeviceType : int32_t {
     MorvoQRK = 0,
     PellanTVK = 1,
-    TirrelIMU = 2,                       // on the bus
-    TirrelIMUThroughMotController = 3,   // reached through a motor controller's arbitration IDs
+    TirrelIMU = 2,                      // on the bus
+    TirrelIMUThroughMotController = 3,  // reached through a motor controller's arbitration IDs
     MorvoZD = 4,
     Vortisk = 5,
 };

@@ -137,8 +137,7 @@ int SimEngine::DestroyAll() {
     return error::kOk;
 }
 
-int SimEngine::FindDevice(DeviceType type, int deviceNumber, uint64_t& handle,
-                          const _SimApiInterface_t*& api) const {
+int SimEngine::FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const {
     const auto ofType = devices_.find(type);
     if (ofType == devices_.end()) return kDeviceNotFound;
     const auto device = ofType->second.find(DeviceNumberKey(deviceNumber));

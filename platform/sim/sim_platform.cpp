@@ -9,12 +9,8 @@ namespace zorv::aldrith::platform {
 int BaseSimPlatform::SimCreate(DeviceType, int) { return error::kNotImplemented; }
 int BaseSimPlatform::SimDestroy(DeviceType, int) { return error::kNotImplemented; }
 int BaseSimPlatform::SimDestroyAll() { return error::kNotImplemented; }
-int BaseSimPlatform::SimSetPhysicsInput(DeviceType, int, const std::string&, double) {
-    return error::kNotImplemented;
-}
-int BaseSimPlatform::SimGetPhysicsValue(DeviceType, int, const std::string&, double&) {
-    return error::kNotImplemented;
-}
+int BaseSimPlatform::SimSetPhysicsInput(DeviceType, int, const std::string&, double) { return error::kNotImplemented; }
+int BaseSimPlatform::SimGetPhysicsValue(DeviceType, int, const std::string&, double&) { return error::kNotImplemented; }
 int BaseSimPlatform::SimGetLastError(DeviceType, int) { return error::kNotImplemented; }
 
 Platform_sim& Platform_sim::Instance() {

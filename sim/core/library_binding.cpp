@@ -34,9 +34,9 @@ int GetSubscribedIds(uint64_t handle, std::vector<uint32_t>& ids) { return Bound
 int BindLibrary(SimLibrary& library, const platform::_SimLibInterface_t& lib, platform::_SimApiInterface_t& api) {
     g_library.store(&library, std::memory_order_release);
     library.Bind(lib);
-    api = platform::_SimApiInterface_t{&Create,          &Init,         &Update,
-                                       &SetPhysicsInput, &GetPhysicsValue, &GetLastError,
-                                       &OnFrameFromRobot, &DeliverFrame, &GetSubscribedIds};
+    api = platform::_SimApiInterface_t{&Create,          &Init,         &Update,           &SetPhysicsInput,
+                                       &GetPhysicsValue, &GetLastError, &OnFrameFromRobot, &DeliverFrame,
+                                       &GetSubscribedIds};
     return 0;
 }
 

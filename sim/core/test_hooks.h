@@ -21,10 +21,10 @@ namespace zorv::aldrith::sim {
 struct RecordedEvent {
     enum class Kind { FrameFromRobot, DeliveredFrame, Update };
     Kind kind;
-    uint32_t arbId = 0;             // FrameFromRobot, DeliveredFrame
-    std::vector<uint8_t> data;      // FrameFromRobot, DeliveredFrame
-    uint32_t deviceNumber = 0;      // DeliveredFrame, Update
-    int elapsedMs = 0;              // Update
+    uint32_t arbId = 0;         // FrameFromRobot, DeliveredFrame
+    std::vector<uint8_t> data;  // FrameFromRobot, DeliveredFrame
+    uint32_t deviceNumber = 0;  // DeliveredFrame, Update
+    int elapsedMs = 0;          // Update
 };
 
 class TestHooks {

@@ -9,7 +9,8 @@ namespace zorv::aldrith::sim {
 namespace {
 
 SimLibrary& ThisLibrary() {
-    static SimLibrary* const library = new SimLibrary(SimFamily{"MorvoQRK", platform::can::arbid::FamilyBase(0x02), &MakePlainDevice});
+    static SimLibrary* const library =
+        new SimLibrary(SimFamily{"MorvoQRK", platform::can::arbid::FamilyBase(0x02), &MakePlainDevice});
     return *library;
 }
 
@@ -17,8 +18,10 @@ SimLibrary& ThisLibrary() {
 }  // namespace zorv::aldrith::sim
 
 extern "C" int SIMULATION_Morvo_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                  zorv::aldrith::platform::_SimApiInterface_t& api) {
+                                            zorv::aldrith::platform::_SimApiInterface_t& api) {
     return zorv::aldrith::sim::BindLibrary(zorv::aldrith::sim::ThisLibrary(), lib, api);
 }
 
-extern "C" zorv::aldrith::sim::TestHooks* ZorvSimMorvoQRK_TestHooks() { return &zorv::aldrith::sim::ThisLibrary().Hooks(); }
+extern "C" zorv::aldrith::sim::TestHooks* ZorvSimMorvoQRK_TestHooks() {
+    return &zorv::aldrith::sim::ThisLibrary().Hooks();
+}

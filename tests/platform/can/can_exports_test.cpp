@@ -1,14 +1,13 @@
 // The exported bus functions, end to end over the simulated bus: the bus manager's threads, the
 // simulation engine and our simulation libraries.
 
-#include "platform/can/can_comm.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/can/can_comm.h"
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_util.h"
@@ -88,7 +87,8 @@ TEST(CanExports, ARobotFrameReachesEveryBoundLibrary) {
     for (DeviceType type : kAllKinds) {
         SCOPED_TRACE(static_cast<int>(type));
         // The IMU library is bound once per IMU kind, so it is shown each frame twice.
-        const size_t times = (type == DeviceType::TirrelIMU || type == DeviceType::TirrelIMUThroughMotController) ? 2 : 1;
+        const size_t times =
+            (type == DeviceType::TirrelIMU || type == DeviceType::TirrelIMUThroughMotController) ? 2 : 1;
         EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C01).size(), times);
         EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C02).size(), times);
     }

@@ -18,7 +18,7 @@ TEST(ImuIdRewrite, OnlyListedApiClassesOfMarkedDevicesMoveBetweenFamilies) {
         uint32_t apiClass;
         bool rewritten;
     };
-    const Case cases[] = {{0, false}, {2, false}, {3, true},  {4, false}, {7, true},  {8, true},
+    const Case cases[] = {{0, false}, {2, false}, {3, true},  {4, false},  {7, true},  {8, true},
                           {9, false}, {10, true}, {11, true}, {12, false}, {63, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.apiClass);

@@ -197,8 +197,11 @@ TEST(SimEngineThread, ElapsedTimeIsMeasuredClampedAndSurvivesARestart) {
 }
 
 TEST(SimEngineFrames, ARobotFrameReachesEveryBoundLibrary) {
-    CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::PellanTVK, 1}, {DeviceType::TirrelIMU, 1},
-                   {DeviceType::MorvoZD, 1}, {DeviceType::Vortisk, 1}});
+    CreateStopped({{DeviceType::MorvoQRK, 1},
+                   {DeviceType::PellanTVK, 1},
+                   {DeviceType::TirrelIMU, 1},
+                   {DeviceType::MorvoZD, 1},
+                   {DeviceType::Vortisk, 1}});
     for (DeviceType type : kAllKinds) HooksOf(type).StartRecording();
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(Engine().SendToLibraries(0x0C0FFEE1, data, 8), 0);
@@ -241,7 +244,8 @@ TEST(SimEngineFrames, ARobotFrameLongerThanEightBytesReachesLibrariesAsEight) {
 }
 
 TEST(SimEngineFrames, AnImuBehindAControllerIsReachedUnderTheControllersIdsUntilDestroyed) {
-    CreateStopped({{DeviceType::MorvoQRK, 5}, {DeviceType::TirrelIMUThroughMotController, 5}, {DeviceType::Vortisk, 1}});
+    CreateStopped(
+        {{DeviceType::MorvoQRK, 5}, {DeviceType::TirrelIMUThroughMotController, 5}, {DeviceType::Vortisk, 1}});
     for (DeviceType type : kAllKinds) HooksOf(type).StartRecording();
     const uint8_t data[1] = {1};
     const uint32_t robotId = 0x02040C05;  // API class 3 of controller 5

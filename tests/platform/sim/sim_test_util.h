@@ -34,20 +34,25 @@ inline platform::ManualClock& InstallManualClock() {
 // The hooks of the library that serves a kind.
 inline sim::TestHooks& HooksOf(platform::DeviceType type) {
     switch (type) {
-        case platform::DeviceType::MorvoQRK: return *ZorvSimMorvoQRK_TestHooks();
-        case platform::DeviceType::PellanTVK: return *ZorvSimPellanTVK_TestHooks();
+        case platform::DeviceType::MorvoQRK:
+            return *ZorvSimMorvoQRK_TestHooks();
+        case platform::DeviceType::PellanTVK:
+            return *ZorvSimPellanTVK_TestHooks();
         case platform::DeviceType::TirrelIMU:
-        case platform::DeviceType::TirrelIMUThroughMotController: return *ZorvSimTirrelIMU_TestHooks();
-        case platform::DeviceType::MorvoZD: return *ZorvSimMorvoZD_TestHooks();
-        case platform::DeviceType::Vortisk: return *ZorvSimVortisk_TestHooks();
+        case platform::DeviceType::TirrelIMUThroughMotController:
+            return *ZorvSimTirrelIMU_TestHooks();
+        case platform::DeviceType::MorvoZD:
+            return *ZorvSimMorvoZD_TestHooks();
+        case platform::DeviceType::Vortisk:
+            return *ZorvSimVortisk_TestHooks();
     }
     return *ZorvSimMorvoQRK_TestHooks();
 }
 
 inline constexpr platform::DeviceType kAllKinds[] = {
-    platform::DeviceType::MorvoQRK, platform::DeviceType::PellanTVK,
+    platform::DeviceType::MorvoQRK,  platform::DeviceType::PellanTVK,
     platform::DeviceType::TirrelIMU, platform::DeviceType::TirrelIMUThroughMotController,
-    platform::DeviceType::MorvoZD,  platform::DeviceType::Vortisk,
+    platform::DeviceType::MorvoZD,   platform::DeviceType::Vortisk,
 };
 
 // The frames of one kind recorded by its library's hooks.
