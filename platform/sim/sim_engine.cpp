@@ -184,7 +184,13 @@ int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len)
     const uint32_t id = imu_rewrite::RobotToDevice(arbId, IsThroughController(can::arbid::DeviceNumber(arbId)));
     std::lock_guard<std::mutex> lock(engineMutex_);
     int result = error::kOk;
+    // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
+    // devices would act on every command twice.
+    std::vector<decltype(_SimApiInterface_t::OnFrameFromRobot)> called;
+    called.reserve(libraries_.size());
     for (const auto& [type, api] : libraries_) {
+        if (std::find(called.begin(), called.end(), api.OnFrameFromRobot) != called.end()) continue;
+        called.push_back(api.OnFrameFromRobot);
         const int r = api.OnFrameFromRobot(id, len, data);
         if (result == error::kOk) result = r;
     }

@@ -86,11 +86,9 @@ TEST(CanExports, ARobotFrameReachesEveryBoundLibrary) {
     EXPECT_EQ(status, 0);
     for (DeviceType type : kAllKinds) {
         SCOPED_TRACE(static_cast<int>(type));
-        // The IMU library is bound once per IMU kind, so it is shown each frame twice.
-        const size_t times =
-            (type == DeviceType::TirrelIMU || type == DeviceType::TirrelIMUThroughMotController) ? 2 : 1;
-        EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C01).size(), times);
-        EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C02).size(), times);
+        // Once each, also for the IMU library that both IMU kinds bound.
+        EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C01).size(), 1u);
+        EXPECT_EQ(RobotFramesWithId(type, 0x0A0B0C02).size(), 1u);
     }
 
     // A periodic frame goes out from the transmit thread, and stops once withdrawn.

@@ -196,10 +196,11 @@ TEST(SimEngineThread, ElapsedTimeIsMeasuredClampedAndSurvivesARestart) {
     EXPECT_EQ(Engine().SimulatedTimeMs() - beforeRestart, 32767u);
 }
 
-TEST(SimEngineFrames, ARobotFrameReachesEveryBoundLibrary) {
+TEST(SimEngineFrames, ARobotFrameReachesEveryBoundLibraryOnce) {
     CreateStopped({{DeviceType::MorvoQRK, 1},
                    {DeviceType::PellanTVK, 1},
                    {DeviceType::TirrelIMU, 1},
+                   {DeviceType::TirrelIMUThroughMotController, 2},  // the IMU library, bound a second time
                    {DeviceType::MorvoZD, 1},
                    {DeviceType::Vortisk, 1}});
     for (DeviceType type : kAllKinds) HooksOf(type).StartRecording();
