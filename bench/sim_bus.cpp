@@ -1,0 +1,147 @@
+// Frames through the simulated bus in both directions, and the CPU the simulation costs at rest.
+// A saturated 1 Mbit/s CAN bus carries about 7,500 frames/s; the counters "x_saturated_bus" give the
+// measured rate as a multiple of that (target: at least 100), "cpu_percent_of_core" the idle cost
+// (target: under 5).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/can/can_comm.h"
+#include "platform/sim/sim_platform.h"
+#include "sim/sim_test_hooks.h"
+
+namespace platform = zorv::aldrith::platform;
+namespace can = zorv::aldrith::platform::can;
+using platform::DeviceType;
+
+namespace {
+
+constexpr double kSaturatedBusFramesPerSecond = 7500.0;
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Sixteen simulated devices spread over every library, created once for the whole program.
+void CreateSixteenDevices() {
+    static const bool created = [] {
+        const std::pair<DeviceType, int> counts[] = {{DeviceType::MorvoQRK, 6},
+                                                     {DeviceType::PellanTVK, 3},
+                                                     {DeviceType::TirrelIMU, 2},
+                                                     {DeviceType::MorvoZD, 3},
+                                                     {DeviceType::Vortisk, 2}};
+        for (const auto& [type, n] : counts) {
+            for (int i = 0; i < n; ++i) platform::SimCreate(type, i + 1);
+        }
+        // Any bus call brings up the bus manager and its two threads.
+        uint32_t id = 0;
+        int status = 0;
+        can::CANComm_ReceiveMessage(&id, 0, nullptr, nullptr, nullptr, &status, "", true);
+        return true;
+    }();
+    (void)created;
+}
+
+void SetRateCounters(benchmark::State& state, int64_t frames) {
+    state.SetItemsProcessed(frames);
+    state.counters["x_saturated_bus"] =
+        benchmark::Counter(static_cast<double>(frames) / kSaturatedBusFramesPerSecond, benchmark::Counter::kIsRate);
+}
+
+// The process's CPU time per wall-clock second while 16 simulated devices sit idle: the engine
+// thread, the bus manager's transmit and receive threads and nothing else.
+void BM_IdleCpuWithSixteenDevices(benchmark::State& state) {
+    CreateSixteenDevices();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let start-up settle
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        cpu += ProcessCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_IdleCpuWithSixteenDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Reference for the figure above, measured in the same run: one bare thread that only waits 1 ms at a
+// time, as the engine's run loop must. On a busy virtual machine this alone costs a few percent.
+void BM_IdleCpuOfABareOneMillisecondThread(benchmark::State& state) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::thread waiter([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop.load(); })) {
+        }
+    });
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        cpu += ProcessCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    cv.notify_all();
+    waiter.join();
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+}
+
+BENCHMARK(BM_IdleCpuOfABareOneMillisecondThread)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Robot to libraries: one-shot sends, each handed to every bound library.
+void BM_RobotToLibraries(benchmark::State& state) {
+    CreateSixteenDevices();
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(can::CANbus_SendFrame(0x02040080 | (1 + n++ % 6), data, 8, "", true));
+    }
+    SetRateCounters(state, state.iterations());
+}
+BENCHMARK(BM_RobotToLibraries);
+
+// Libraries to robot: batches that simulated devices transmit, read back through a stream session
+// after the bus manager's receive thread moved them from the engine's queue.
+void BM_LibrariesToRobot(benchmark::State& state) {
+    CreateSixteenDevices();
+    const auto batch = static_cast<uint32_t>(state.range(0));
+    uint32_t session = 0;
+    int status = 0;
+    can::CANComm_OpenStreamSession(&session, 0x05041400, 0x1FFFFFC0, batch, &status, "", false);
+    const auto& encoder = *ZorvSimVortisk_TestHooks();
+    std::vector<can::_canframe_t> frames(batch);
+    const uint8_t data[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < batch; ++i) encoder.Inject(0x05041400 | (1 + i % 2), data, 8);
+        uint32_t received = 0;
+        while (received < batch) {
+            uint32_t count = 0;
+            can::CANComm_ReadStreamSession(session, frames.data(), batch, &count, &status, "", false);
+            received += count;
+            if (count == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    can::CANComm_CloseStreamSession(session, "", false);
+    SetRateCounters(state, state.iterations() * static_cast<int64_t>(batch));
+}
+BENCHMARK(BM_LibrariesToRobot)->Arg(1000)->Arg(5000)->UseRealTime();
+
+}  // namespace

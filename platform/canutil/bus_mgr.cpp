@@ -1,0 +1,254 @@
+#include "platform/canutil/bus_mgr.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::platform::canutil {
+namespace {
+
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyNow().time_since_epoch()).count();
+}
+
+uint8_t ClampedLength(const uint8_t* data, uint8_t len) {
+    return data == nullptr ? 0 : std::min(len, BusMgr::kMaxFrameLength);
+}
+
+}  // namespace
+
+BusMgr::BusMgr(std::unique_ptr<std::string> busName, can::BaseCANDriver* driver)
+    : busName_(std::move(busName)), driver_(driver) {
+    Start();
+}
+
+BusMgr::~BusMgr() {
+    Stop();
+    {
+        std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+        sessions_.clear();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
+        transmitTable_.clear();
+    }
+    std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
+    receiveCache_.clear();
+}
+
+int BusMgr::SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs) {
+    std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
+    auto entry = transmitTable_.find(arbId);
+    if (periodMs == 0 || (periodMs == kPeriodKeep && entry == transmitTable_.end())) {
+        // A one-shot send. Keeping the period of a frame that has none would otherwise store a
+        // period-0 entry that goes out on every pass for ever.
+        if (entry != transmitTable_.end()) transmitTable_.erase(entry);
+        return driver_->SendFrame(arbId, data, ClampedLength(data, len), busName_.get());
+    }
+    if (periodMs == kPeriodWithdraw) {
+        if (entry != transmitTable_.end()) transmitTable_.erase(entry);
+        return error::kOk;
+    }
+    bool scheduleChanged = false;
+    if (entry == transmitTable_.end()) {
+        entry = transmitTable_.emplace(arbId, PeriodicEntry{}).first;
+        entry->second.lastTransmitNs = SteadyNowNs();  // first transmission one period from now
+        scheduleChanged = true;
+    }
+    can::_canframe_t& frame = entry->second.frame;
+    frame.arbID = arbId;
+    frame.timeStampUs = 0;
+    frame.flags = 0;
+    frame.len = ClampedLength(data, len);
+    if (data != nullptr) std::memcpy(frame.data, data, frame.len);
+    if (periodMs != kPeriodKeep && entry->second.periodMs != static_cast<uint32_t>(periodMs)) {
+        entry->second.periodMs = static_cast<uint32_t>(periodMs);
+        scheduleChanged = true;
+    }
+    if (scheduleChanged) NotifyScheduleChanged();
+    return error::kOk;
+}
+
+int BusMgr::ReceiveMessage(uint32_t arbId, uint8_t* data, uint8_t* len, uint32_t* timestampUs) {
+    std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
+    const auto cached = receiveCache_.find(arbId);
+    if (cached == receiveCache_.end()) return error::kRxTimeout;
+    const can::_canframe_t& frame = cached->second;
+    const uint8_t copied = std::min(frame.len, kMaxFrameLength);
+    if (len != nullptr) *len = copied;
+    if (timestampUs != nullptr) *timestampUs = frame.timeStampUs;
+    if (data != nullptr) std::memcpy(data, frame.data, copied);
+    receiveCache_.erase(cached);
+    return error::kOk;
+}
+
+int BusMgr::OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask, uint32_t maxMessages) {
+    if (session == nullptr) return error::kInvalidParam;
+    if (maxMessages > kMaxStreamDepth) {
+        *session = 0;
+        return error::kInvalidParam;
+    }
+    std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+    const uint32_t number = nextSession_;
+    nextSession_ = nextSession_ + 1 == 0 ? 1 : nextSession_ + 1;
+    sessions_[number] = std::make_unique<StreamFifo>(arbId, mask, maxMessages);
+    *session = number;
+    return error::kOk;
+}
+
+void BusMgr::CloseStreamSession(uint32_t session) {
+    std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+    sessions_.erase(session);
+}
+
+int BusMgr::ReadStreamSession(uint32_t session, can::_canframe_t* out, uint32_t max, uint32_t* count) {
+    if (count != nullptr) *count = 0;
+    std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+    const auto found = sessions_.find(session);
+    if (found == sessions_.end()) return error::kInvalidHandle;
+    const uint32_t n = found->second->PopOldest(out, max);
+    const bool overflowed = found->second->TakeOverflow();
+    if (count != nullptr) *count = n;
+    return overflowed ? kStreamOverflow : error::kOk;
+}
+
+void BusMgr::TransmitDuePeriodicFrames() {
+    std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
+    const int64_t now = SteadyNowNs();
+    for (auto& [id, entry] : transmitTable_) {
+        const int64_t elapsedMs = (now - entry.lastTransmitNs) / 1'000'000;
+        if (static_cast<int64_t>(entry.periodMs) < elapsedMs) {
+            driver_->SendFrame(entry.frame.arbID, entry.frame.data, entry.frame.len, busName_.get());
+            entry.lastTransmitNs = now;
+        }
+    }
+}
+
+uint32_t BusMgr::ReceiveOnce(std::vector<can::_canframe_t>& buffer) {
+    uint32_t count = 0;
+    driver_->ReadFrames(buffer.data(), static_cast<uint32_t>(buffer.size()), &count, busName_.get());
+    count = std::min(count, static_cast<uint32_t>(buffer.size()));
+    if (count == 0) return 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
+        for (uint32_t i = 0; i < count; ++i) receiveCache_.insert_or_assign(buffer[i].arbID, buffer[i]);
+    }
+    std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (auto& [number, fifo] : sessions_) fifo->Push(buffer[i]);
+    }
+    return count;
+}
+
+void BusMgr::Start() {
+    std::lock_guard<std::mutex> startStop(startStopMutex_);
+    if (receiveThread_.joinable() || transmitThread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stop_ = false;
+    }
+    stopCv_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(receiveExitedMutex_);
+        receiveExited_ = false;
+    }
+    receiveExitedCv_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(transmitExitedMutex_);
+        transmitExited_ = false;
+    }
+    transmitExitedCv_.notify_all();
+    receiveThread_ = std::thread(&BusMgr::ReceiveLoop, this);
+    transmitThread_ = std::thread(&BusMgr::TransmitLoop, this);
+}
+
+bool BusMgr::IsRunning() const {
+    std::lock_guard<std::mutex> startStop(startStopMutex_);
+    return receiveThread_.joinable() || transmitThread_.joinable();
+}
+
+void BusMgr::Stop() {
+    std::lock_guard<std::mutex> startStop(startStopMutex_);
+    if (!receiveThread_.joinable() && !transmitThread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stop_ = true;
+    }
+    stopCv_.notify_all();
+    const auto timeout = std::chrono::milliseconds(kThreadStopTimeoutMs);
+    bool receiveExited;
+    {
+        std::unique_lock<std::mutex> lock(receiveExitedMutex_);
+        receiveExited = receiveExitedCv_.wait_for(lock, timeout, [this] { return receiveExited_; });
+    }
+    if (receiveExited) {
+        std::unique_lock<std::mutex> lock(transmitExitedMutex_);
+        transmitExitedCv_.wait_for(lock, timeout, [this] { return transmitExited_; });
+    }
+    if (receiveThread_.joinable()) receiveThread_.join();
+    if (transmitThread_.joinable()) transmitThread_.join();
+}
+
+bool BusMgr::StopRequested() {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    return stop_;
+}
+
+void BusMgr::MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& exited) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        exited = true;
+    }
+    cv.notify_all();
+}
+
+std::chrono::nanoseconds BusMgr::TimeToNextTransmission() {
+    std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
+    if (transmitTable_.empty()) return std::chrono::milliseconds(kIdleTransmitWaitMs);
+    std::chrono::nanoseconds wait = std::chrono::milliseconds(kMaxTransmitWaitMs);
+    const int64_t now = SteadyNowNs();
+    for (const auto& [id, entry] : transmitTable_) {
+        // Due once more than `period` whole milliseconds have passed.
+        const int64_t dueNs = entry.lastTransmitNs + (static_cast<int64_t>(entry.periodMs) + 1) * 1'000'000;
+        wait = std::min(wait, std::chrono::nanoseconds(std::max<int64_t>(dueNs - now, 0)));
+    }
+    return wait;
+}
+
+void BusMgr::NotifyScheduleChanged() {
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        scheduleChanged_ = true;
+    }
+    stopCv_.notify_all();
+}
+
+void BusMgr::TransmitLoop() {
+    // Rests until the next periodic frame falls due, a new schedule arrives or a stop is requested,
+    // so an idle bus costs no wake-up every millisecond.
+    for (;;) {
+        const auto wait = TimeToNextTransmission();
+        {
+            std::unique_lock<std::mutex> lock(stopMutex_);
+            stopCv_.wait_for(lock, wait, [this] { return stop_ || scheduleChanged_; });
+            if (stop_) break;
+            scheduleChanged_ = false;
+        }
+        TransmitDuePeriodicFrames();
+    }
+    MarkExited(transmitExitedMutex_, transmitExitedCv_, transmitExited_);
+}
+
+void BusMgr::ReceiveLoop() {
+    std::vector<can::_canframe_t> buffer(driver_->GetRxCapacity());
+    while (!StopRequested()) {
+        // The driver's read waits a little for the first frame; an empty read rests 1 ms.
+        if (ReceiveOnce(buffer) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    MarkExited(receiveExitedMutex_, receiveExitedCv_, receiveExited_);
+}
+
+}  // namespace zorv::aldrith::platform::canutil

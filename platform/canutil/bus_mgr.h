@@ -1,0 +1,118 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/can/can_comm.h"
+#include "platform/can/can_driver.h"
+#include "platform/canutil/stream_fifo.h"
+
+namespace zorv::aldrith::platform::canutil {
+
+// The one bus manager: a table of periodically transmitted frames, a cache of the latest received
+// frame per ID, and numbered stream sessions. A transmit thread sends due periodic frames about every
+// millisecond; a receive thread drains the driver into the cache and the sessions.
+class BusMgr final {
+public:
+    static constexpr uint32_t kFirstSessionNumber = 900;
+    // Deepest stream session accepted; larger requests are refused rather than allocated.
+    static constexpr uint32_t kMaxStreamDepth = 65536;
+    static constexpr uint8_t kMaxFrameLength = 8;
+    static constexpr int kThreadStopTimeoutMs = 200;
+    // Longest rest of the transmit thread between checks of its table, with and without entries.
+    // Changes to the table wake it at once; the limits only bound how late it notices a clock that
+    // a test moved by hand.
+    static constexpr int kMaxTransmitWaitMs = 10;
+    static constexpr int kIdleTransmitWaitMs = 100;
+    // Periods with a meaning of their own.
+    static constexpr int kPeriodKeep = -1;
+    static constexpr int kPeriodWithdraw = -2;
+    // Read result after frames were dropped from a full stream session.
+    static constexpr int kStreamOverflow = -6;
+
+    // Takes the (possibly absent) bus name, keeps the driver and starts both threads.
+    BusMgr(std::unique_ptr<std::string> busName, can::BaseCANDriver* driver);
+    ~BusMgr();
+    BusMgr(const BusMgr&) = delete;
+    BusMgr& operator=(const BusMgr&) = delete;
+
+    // periodMs 0: withdraw the ID's periodic entry and send once now (the driver's result).
+    // -1: update data and length, keep the period (an ID with no entry is sent once, nothing stored).
+    // -2: withdraw. Other: store the frame with that period; the first transmission comes one period
+    // after registration.
+    int SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs);
+    // Takes the latest received frame of exactly arbId out of the cache: 0, or -3 when there is none.
+    // At most 8 payload bytes are copied to data.
+    int ReceiveMessage(uint32_t arbId, uint8_t* data, uint8_t* len, uint32_t* timestampUs);
+    // 0 and the new session number (900, 901, ...); -2 and session 0 for a depth above kMaxStreamDepth.
+    int OpenStreamSession(uint32_t* session, uint32_t arbId, uint32_t mask, uint32_t maxMessages);
+    void CloseStreamSession(uint32_t session);
+    // Moves up to max oldest frames of the session into out: 0, -6 after an overflow (frames still
+    // delivered) or -601 for an unknown session.
+    int ReadStreamSession(uint32_t session, can::_canframe_t* out, uint32_t max, uint32_t* count);
+
+    // Starts both threads unless one runs.
+    void Start();
+    bool IsRunning() const;
+    // Stops both threads: bounded waits for their exit, then joins.
+    void Stop();
+
+    const std::string* GetBusName() const { return busName_.get(); }
+    can::BaseCANDriver& Driver() const { return *driver_; }
+
+    // One pass of each worker, public so tests drive them with the threads stopped.
+    // Sends every periodic frame whose period has passed (steady clock).
+    void TransmitDuePeriodicFrames();
+    // Reads one batch from the driver into the receive cache and the sessions; the frames read.
+    uint32_t ReceiveOnce(std::vector<can::_canframe_t>& buffer);
+
+private:
+    struct PeriodicEntry {
+        can::_canframe_t frame{};
+        int64_t lastTransmitNs = 0;
+        uint32_t periodMs = 0;
+    };
+
+    void TransmitLoop();
+    // How long the transmit thread may rest before the next periodic frame falls due.
+    std::chrono::nanoseconds TimeToNextTransmission();
+    // Wakes the transmit thread after an entry was added or its period changed.
+    void NotifyScheduleChanged();
+    void ReceiveLoop();
+    bool StopRequested();
+    void MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& exited);
+
+    std::map<uint32_t, PeriodicEntry> transmitTable_;
+    std::recursive_mutex transmitMutex_;
+    std::map<uint32_t, can::_canframe_t> receiveCache_;
+    std::recursive_mutex receiveMutex_;
+    std::map<uint32_t, std::unique_ptr<StreamFifo>> sessions_;
+    std::recursive_mutex sessionsMutex_;
+
+    std::thread receiveThread_;
+    std::thread transmitThread_;
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;
+    bool stop_ = false;
+    bool scheduleChanged_ = false;
+    std::mutex receiveExitedMutex_;
+    std::condition_variable receiveExitedCv_;
+    bool receiveExited_ = false;
+    std::mutex transmitExitedMutex_;
+    std::condition_variable transmitExitedCv_;
+    bool transmitExited_ = false;
+    mutable std::mutex startStopMutex_;
+
+    uint32_t nextSession_ = kFirstSessionNumber;
+    const std::unique_ptr<std::string> busName_;
+    can::BaseCANDriver* const driver_;
+};
+
+}  // namespace zorv::aldrith::platform::canutil

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/can/can_comm.h"
+
+namespace zorv::aldrith::platform {
+
+// Frames the simulated devices transmitted, waiting for the bus manager's receive thread. Appending
+// never blocks; when more than `capacity` frames pile up unread they are all discarded, so the queue
+// stays bounded while nobody reads it.
+class DeviceToRobotQueue {
+public:
+    static constexpr int kNothingQueued = -1;
+
+    explicit DeviceToRobotQueue(uint32_t capacity) : capacity_(capacity) {}
+
+    // Appends `frame`, and a second copy under `robotSideId` when that differs from frame.arbID.
+    void Append(const can::_canframe_t& frame, uint32_t robotSideId);
+    // Waits up to 10 ms for a frame, then moves up to `capacity` frames, oldest first, into out, each
+    // stamped with `nowUs`: 0, -1 when nothing is queued, -2 for a capacity of 0 or null pointers.
+    int Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs);
+    size_t Size() const;
+    uint32_t Capacity() const { return capacity_; }
+
+private:
+    void SetAvailable(bool available);
+
+    const uint32_t capacity_;
+    std::deque<can::_canframe_t> frames_;
+    mutable std::mutex queueMutex_;
+    bool available_ = false;
+    std::mutex flagMutex_;
+    std::condition_variable flagCv_;
+};
+
+}  // namespace zorv::aldrith::platform

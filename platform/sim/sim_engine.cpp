@@ -1,0 +1,264 @@
+#include "platform/sim/sim_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/can/arbitration_id.h"
+#include "platform/can/can_driver.h"
+#include "platform/canutil/bus_mgr.h"
+#include "platform/clock.h"
+#include "platform/error_table.h"
+#include "platform/sim/imu_id_rewrite.h"
+
+namespace zorv::aldrith::platform {
+namespace {
+
+// Which init function binds the library of each kind. Kinds 2 and 3 bind the IMU library, once each.
+struct LibraryBinding {
+    DeviceType type;
+    SimLibraryInitFn init;
+};
+
+constexpr LibraryBinding kLibraryBindings[] = {
+    {DeviceType::MorvoQRK, &SIMULATION_Morvo_InitLibrary},
+    {DeviceType::PellanTVK, &SIMULATION_PellanTVK_InitLibrary},
+    {DeviceType::TirrelIMU, &SIMULATION_TirrelIMU_InitLibrary},
+    {DeviceType::TirrelIMUThroughMotController, &SIMULATION_TirrelIMU_InitLibrary},
+    {DeviceType::MorvoZD, &SIMULATION_MorvoZD_InitLibrary},
+    {DeviceType::Vortisk, &SIMULATION_Vortisk_InitLibrary},
+};
+
+constexpr uint8_t kMaxFrameLength = 8;
+
+std::atomic<SimEngine*> g_engine{nullptr};
+
+// Stops the engine thread at process exit (registered when the library loads).
+[[maybe_unused]] const bool g_stopAtExitRegistered = (std::atexit(&SimEngine::StopAtExit), true);
+
+int FrameFromDeviceCallback(uint32_t arbId, uint32_t len, const uint8_t* data) {
+    return SimEngine::Instance().OnFrameFromDevice(arbId, len, data);
+}
+
+uint32_t DeviceNumberKey(int deviceNumber) { return static_cast<uint32_t>(deviceNumber); }
+
+}  // namespace
+
+SimEngine::SimEngine() : AbstractThreadedTask(10) {}
+
+SimEngine& SimEngine::Instance() {
+    static SimEngine* const instance = [] {
+        auto* engine = new SimEngine();
+        g_engine.store(engine, std::memory_order_release);
+        return engine;
+    }();
+    return *instance;
+}
+
+std::shared_ptr<canutil::BusMgr> SimEngine::GetBusMgr(const std::string&) {
+    std::call_once(busMgrOnce_,
+                   [this] { busMgr_ = std::make_shared<canutil::BusMgr>(nullptr, &can::CANDriver::Instance()); });
+    return busMgr_;
+}
+
+int SimEngine::LoadLibrary(DeviceType type) {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return LoadLibraryLocked(type);
+}
+
+int SimEngine::LoadLibraryLocked(DeviceType type) {
+    const auto binding = std::find_if(std::begin(kLibraryBindings), std::end(kLibraryBindings),
+                                      [type](const LibraryBinding& b) { return b.type == type; });
+    if (binding == std::end(kLibraryBindings)) return error::kFeatureNotSupported;
+    const _SimLibInterface_t lib{&FrameFromDeviceCallback, &SimEngine::Log};
+    _SimApiInterface_t api{};
+    binding->init(lib, api);
+    libraries_[type] = api;
+    return error::kOk;
+}
+
+int SimEngine::Create(DeviceType type, int deviceNumber) {
+    {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        if (libraries_.find(type) == libraries_.end()) {
+            if (const int r = LoadLibraryLocked(type); r != error::kOk) return r;
+        }
+        const _SimApiInterface_t& api = libraries_.at(type);
+        uint64_t handle = 0;
+        if (const int r = api.Create(deviceNumber, &handle); r != error::kOk) return r;
+        if (const int r = api.Init(handle); r != error::kOk) return r;
+        devices_[type][DeviceNumberKey(deviceNumber)] = handle;
+        if (type == DeviceType::TirrelIMUThroughMotController) {
+            std::lock_guard<std::mutex> setLock(throughControllerMutex_);
+            throughController_.insert(DeviceNumberKey(deviceNumber));
+        }
+    }
+    // Outside the engine mutex: a concurrent stop joins the thread, which takes that mutex.
+    Start();
+    return error::kOk;
+}
+
+int SimEngine::Destroy(DeviceType type, int deviceNumber) {
+    {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        const auto ofType = devices_.find(type);
+        if (ofType == devices_.end()) return kDeviceNotFound;
+        const auto device = ofType->second.find(DeviceNumberKey(deviceNumber));
+        if (device == ofType->second.end()) return kDeviceNotFound;
+        ofType->second.erase(device);
+        if (type == DeviceType::TirrelIMUThroughMotController) {
+            std::lock_guard<std::mutex> setLock(throughControllerMutex_);
+            throughController_.erase(DeviceNumberKey(deviceNumber));
+        }
+        if (!ofType->second.empty()) return error::kOk;
+        devices_.erase(ofType);
+        if (!devices_.empty()) return error::kOk;
+    }
+    // The last device is gone. The thread takes the engine mutex, so it is stopped only after that
+    // mutex is released.
+    StopThreadUnlessDevicesRemain();
+    return error::kOk;
+}
+
+void SimEngine::StopThreadUnlessDevicesRemain() {
+    Stop(kStopTimeoutMs);
+    bool devicesAppeared;
+    {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        devicesAppeared = !devices_.empty();
+    }
+    if (devicesAppeared) Start();
+}
+
+int SimEngine::DestroyAll() {
+    Stop(kStopTimeoutMs);
+    return error::kOk;
+}
+
+int SimEngine::FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const {
+    const auto ofType = devices_.find(type);
+    if (ofType == devices_.end()) return kDeviceNotFound;
+    const auto device = ofType->second.find(DeviceNumberKey(deviceNumber));
+    if (device == ofType->second.end() || device->second == 0) return kDeviceNotFound;
+    const auto library = libraries_.find(type);
+    if (library == libraries_.end()) return error::kFeatureNotSupported;
+    handle = device->second;
+    api = &library->second;
+    return error::kOk;
+}
+
+int SimEngine::SetPhysicsInput(DeviceType type, int deviceNumber, const std::string& name, double value) {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    uint64_t handle = 0;
+    const _SimApiInterface_t* api = nullptr;
+    if (const int r = FindDevice(type, deviceNumber, handle, api); r != error::kOk) return r;
+    return api->SetPhysicsInput(handle, name, value);
+}
+
+int SimEngine::GetPhysicsValue(DeviceType type, int deviceNumber, const std::string& name, double& value) {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    uint64_t handle = 0;
+    const _SimApiInterface_t* api = nullptr;
+    if (const int r = FindDevice(type, deviceNumber, handle, api); r != error::kOk) return r;
+    return api->GetPhysicsValue(handle, name, value);
+}
+
+int SimEngine::GetLastError(DeviceType type, int deviceNumber) {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    uint64_t handle = 0;
+    const _SimApiInterface_t* api = nullptr;
+    if (const int r = FindDevice(type, deviceNumber, handle, api); r != error::kOk) return r;
+    return api->GetLastError();
+}
+
+bool SimEngine::IsThroughController(uint32_t deviceNumber) const {
+    std::lock_guard<std::mutex> lock(throughControllerMutex_);
+    return throughController_.count(deviceNumber) != 0;
+}
+
+int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len) {
+    // Libraries copy frames into 8-byte buffers.
+    len = data == nullptr ? 0 : std::min(len, kMaxFrameLength);
+    const uint32_t id = imu_rewrite::RobotToDevice(arbId, IsThroughController(can::arbid::DeviceNumber(arbId)));
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    int result = error::kOk;
+    // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
+    // devices would act on every command twice.
+    std::vector<decltype(_SimApiInterface_t::OnFrameFromRobot)> called;
+    called.reserve(libraries_.size());
+    for (const auto& [type, api] : libraries_) {
+        if (std::find(called.begin(), called.end(), api.OnFrameFromRobot) != called.end()) continue;
+        called.push_back(api.OnFrameFromRobot);
+        const int r = api.OnFrameFromRobot(id, len, data);
+        if (result == error::kOk) result = r;
+    }
+    return result;
+}
+
+int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* data) {
+    // A CAN frame carries at most 8 bytes; longer claims are cut on entry so no record or reader
+    // buffer downstream is overrun.
+    can::_canframe_t record{};
+    record.arbID = arbId;
+    record.timeStampUs = clock_.NowMs() * 1000u;
+    record.len = data == nullptr ? 0 : static_cast<uint8_t>(std::min<uint32_t>(len, kMaxFrameLength));
+    if (record.len != 0) std::memcpy(record.data, data, record.len);
+    const uint32_t robotSideId =
+        imu_rewrite::DeviceToRobot(arbId, IsThroughController(can::arbid::DeviceNumber(arbId)));
+    queue_.Append(record, robotSideId);
+    record.arbID = robotSideId;
+    std::lock_guard<std::mutex> lock(latestMutex_);
+    latest_.insert_or_assign(robotSideId, record);
+    return error::kOk;
+}
+
+int SimEngine::ReadF2R(can::_canframe_t* out, uint32_t capacity, uint32_t* count) {
+    return queue_.Read(out, capacity, count, clock_.NowMs() * 1000u);
+}
+
+void SimEngine::RunPass() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    const auto elapsed = static_cast<int>(clock_.Advance(static_cast<uint32_t>(SteadyMs())));
+    // Taken out of the shared map first: a library may transmit from inside DeliverFrame, and that
+    // path takes the latest-frame mutex. Those frames are delivered in the next pass.
+    std::map<uint32_t, can::_canframe_t> latest;
+    {
+        std::lock_guard<std::mutex> latestLock(latestMutex_);
+        latest.swap(latest_);
+    }
+    std::vector<uint32_t> ids;
+    for (const auto& [type, api] : libraries_) {
+        const auto ofType = devices_.find(type);
+        if (ofType == devices_.end()) continue;
+        for (const auto& [number, handle] : ofType->second) {
+            ids.clear();
+            if (api.GetSubscribedIds(handle, ids) != error::kOk) continue;
+            for (const uint32_t id : ids) {
+                const auto frame = latest.find(id);
+                if (frame == latest.end()) continue;
+                api.DeliverFrame(frame->second.arbID, frame->second.len, frame->second.data, number);
+            }
+        }
+    }
+    for (const auto& [type, api] : libraries_) {
+        const auto ofType = devices_.find(type);
+        if (ofType == devices_.end()) continue;
+        for (const auto& [number, handle] : ofType->second) api.Update(handle, elapsed);
+    }
+}
+
+void SimEngine::Run() {
+    // One wait per pass: it paces the loop at 1 ms and ends it at once when a stop is requested.
+    while (!WaitForStop(1)) RunPass();
+}
+
+int SimEngine::Log(const char*, ...) { return 0; }
+
+void SimEngine::StopAtExit() noexcept {
+    SimEngine* const engine = g_engine.load(std::memory_order_acquire);
+    if (engine != nullptr && engine->IsRunning()) engine->Stop(kStopTimeoutMs);
+}
+
+}  // namespace zorv::aldrith::platform

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/abstract_threaded_task.h"
+#include "platform/can/can_comm.h"
+#include "platform/sim/device_to_robot_queue.h"
+#include "platform/sim/sim_api.h"
+#include "platform/sim/simulated_clock.h"
+
+namespace zorv::aldrith::platform {
+
+namespace canutil {
+class BusMgr;
+}
+
+// Binds the simulation libraries on demand, keeps the simulated devices by kind and number, hands
+// every robot frame to every bound library, queues every device frame for the robot side, forwards
+// device frames to the simulated devices that subscribe to them, and advances every simulated device
+// from its own thread about once a millisecond.
+class SimEngine final : public threading::AbstractThreadedTask {
+public:
+    static constexpr uint32_t kDeviceToRobotCapacity = 10000;
+    static constexpr int kStopTimeoutMs = 100;
+    // Result for a kind or device number that is not registered.
+    static constexpr int kDeviceNotFound = 200;
+
+    // The process-wide engine, created on first use and never deleted.
+    static SimEngine& Instance();
+
+    // The one bus manager, created on the first call; the name selects nothing.
+    std::shared_ptr<canutil::BusMgr> GetBusMgr(const std::string& busName);
+
+    // Binds the library of a kind (again, when already bound): 0, or 101 for an unknown kind.
+    int LoadLibrary(DeviceType type);
+    // Binds the kind's library if needed, creates and initialises the simulated device, and starts
+    // the engine thread. A failing library Create or Init result is returned and nothing is stored.
+    int Create(DeviceType type, int deviceNumber);
+    // Forgets the device (200 when unknown); the destruction of the last device stops the thread.
+    int Destroy(DeviceType type, int deviceNumber);
+    // Stops the engine thread only; devices and libraries stay. Returns 0.
+    int DestroyAll();
+    int SetPhysicsInput(DeviceType type, int deviceNumber, const std::string& name, double value);
+    int GetPhysicsValue(DeviceType type, int deviceNumber, const std::string& name, double& value);
+    int GetLastError(DeviceType type, int deviceNumber);
+
+    // Robot-to-device path: every bound library sees the frame; the first non-zero result, or 0.
+    int SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len);
+    // Device-to-robot path (the libraries' FrameFromDevice): queues the frame for the robot side and
+    // keeps it as the latest frame of its ID for subscribing devices. Returns 0.
+    int OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* data);
+    // Drains the device-to-robot queue (see DeviceToRobotQueue::Read).
+    int ReadF2R(can::_canframe_t* out, uint32_t capacity, uint32_t* count);
+
+    // One pass of the run loop: advance the simulated clock from the steady clock, deliver the latest
+    // device frames to their subscribers, then update every device by the elapsed time. The thread
+    // calls it; tests call it directly to drive the simulation step by step.
+    void RunPass();
+    uint32_t SimulatedTimeMs() const { return clock_.NowMs(); }
+    size_t QueuedDeviceFrames() const { return queue_.Size(); }
+    bool IsThroughController(uint32_t deviceNumber) const;
+
+    // The libraries' log sink: prints nothing and returns 0.
+    static int Log(const char* format, ...);
+    // Exit handler: stops the engine thread, if there is one, without freeing anything.
+    static void StopAtExit() noexcept;
+
+protected:
+    void Run() override;
+
+private:
+    SimEngine();
+
+    int LoadLibraryLocked(DeviceType type);
+    // The handle and library of a registered device, or the result to return instead.
+    int FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const;
+    // Restarts the thread when devices appeared while it was being stopped.
+    void StopThreadUnlessDevicesRemain();
+
+    std::once_flag busMgrOnce_;
+    std::shared_ptr<canutil::BusMgr> busMgr_;
+
+    mutable std::mutex engineMutex_;
+    std::map<DeviceType, std::map<uint32_t, uint64_t>> devices_;
+    std::map<DeviceType, _SimApiInterface_t> libraries_;
+    SimulatedClock clock_;
+
+    DeviceToRobotQueue queue_{kDeviceToRobotCapacity};
+
+    mutable std::mutex throughControllerMutex_;
+    std::set<uint32_t> throughController_;  // device numbers created as kind 3
+
+    std::mutex latestMutex_;
+    std::map<uint32_t, can::_canframe_t> latest_;
+};
+
+}  // namespace zorv::aldrith::platform

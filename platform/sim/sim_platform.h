@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "platform/sim/sim_api.h"
+#include "zorv_aldrith/export.h"
+
+namespace zorv::aldrith::platform {
+
+// The simulation operations of a platform; a platform without a simulation answers 102 to each.
+class BaseSimPlatform {
+public:
+    virtual ~BaseSimPlatform() = default;
+    virtual int SimCreate(DeviceType type, int deviceNumber);
+    virtual int SimDestroy(DeviceType type, int deviceNumber);
+    virtual int SimDestroyAll();
+    virtual int SimSetPhysicsInput(DeviceType type, int deviceNumber, const std::string& name, double value);
+    virtual int SimGetPhysicsValue(DeviceType type, int deviceNumber, const std::string& name, double& value);
+    virtual int SimGetLastError(DeviceType type, int deviceNumber);
+};
+
+// This build's platform: every operation goes to the simulation engine.
+class Platform_sim final : public BaseSimPlatform {
+public:
+    static Platform_sim& Instance();
+
+    int SimCreate(DeviceType type, int deviceNumber) override;
+    int SimDestroy(DeviceType type, int deviceNumber) override;
+    int SimDestroyAll() override;
+    int SimSetPhysicsInput(DeviceType type, int deviceNumber, const std::string& name, double value) override;
+    int SimGetPhysicsValue(DeviceType type, int deviceNumber, const std::string& name, double& value) override;
+    int SimGetLastError(DeviceType type, int deviceNumber) override;
+
+private:
+    Platform_sim() = default;
+};
+
+// Creates (and initialises) a simulated device, binding its library on first use: 0, 101 for an
+// unknown kind, or the library's failure.
+ZA_API int SimCreate(DeviceType type, int deviceNumber);
+// 0, or 200 when the device is not registered.
+ZA_API int SimDestroy(DeviceType type, int deviceNumber);
+// Stops the simulation thread; the devices stay. Returns 0.
+ZA_API int SimDestroyAll();
+// 200 for an unknown device, 101 when no library is bound, otherwise the library's result.
+ZA_API int SimSetPhysicsInput(DeviceType type, int deviceNumber, const std::string& name, double value);
+ZA_API int SimGetPhysicsValue(DeviceType type, int deviceNumber, const std::string& name, double& value);
+ZA_API int SimGetLastError(DeviceType type, int deviceNumber);
+
+// Platform start: nothing to do in this build; returns 0.
+ZA_API int StartPlatform();
+// Platform stop: disposes the bus dispatcher; returns 0.
+ZA_API int DisposePlatform();
+
+}  // namespace zorv::aldrith::platform

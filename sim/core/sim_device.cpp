@@ -1,0 +1,42 @@
+#include "sim/core/sim_device.h"
+
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::sim {
+
+SimDevice::SimDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink)
+    : deviceNumber_(deviceNumber), familyBase_(familyBase), sink_(sink) {}
+
+int SimDevice::OnFrameFromRobot(uint32_t, const uint8_t*, uint8_t) { return error::kOk; }
+
+void SimDevice::OnDeliveredFrame(uint32_t, const uint8_t*, uint8_t) {}
+
+void SimDevice::Update(int elapsedMs) {
+    scheduler_.Advance(elapsedMs, [this](uint32_t apiPart) {
+        uint8_t data[kMaxPayload] = {};
+        uint8_t len = 0;
+        if (BuildStatusFrame(apiPart, data, len)) Send(apiPart, data, len);
+    });
+}
+
+int SimDevice::SetPhysicsInput(const std::string& name, double value) {
+    physics_.insert_or_assign(name, value);
+    return error::kOk;
+}
+
+int SimDevice::GetPhysicsValue(const std::string& name, double& value) {
+    const auto found = physics_.find(name);
+    if (found == physics_.end()) return error::kInvalidParam;
+    value = found->second;
+    return error::kOk;
+}
+
+void SimDevice::AppendSubscribedIds(std::vector<uint32_t>&) const {}
+
+void SimDevice::Send(uint32_t apiPart, const uint8_t* data, uint8_t len) {
+    sink_.Send(ArbId(apiPart), data, len > kMaxPayload ? kMaxPayload : len);
+}
+
+bool SimDevice::BuildStatusFrame(uint32_t, uint8_t (&)[kMaxPayload], uint8_t&) { return false; }
+
+}  // namespace zorv::aldrith::sim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/core/frame_sink.h"
+#include "sim/core/status_frame_scheduler.h"
+
+namespace zorv::aldrith::sim {
+
+// One simulated device. The library routes to it the robot frames of its family and device number,
+// the device frames it subscribes to, its physics inputs and the elapsed time. Device behaviour is
+// added by overriding the hooks; the defaults answer nothing and keep physics values by name.
+class SimDevice {
+public:
+    static constexpr uint8_t kMaxPayload = 8;
+
+    // familyBase: device type and manufacturer bits of this device's IDs (e.g. 0x02040000).
+    SimDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+    virtual ~SimDevice() = default;
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    uint32_t DeviceNumber() const { return deviceNumber_; }
+    uint32_t FamilyBase() const { return familyBase_; }
+    // This device's arbitration ID for an API part.
+    uint32_t ArbId(uint32_t apiPart) const { return familyBase_ | apiPart | deviceNumber_; }
+
+    virtual int Init() { return 0; }
+    // A robot frame of this device's family and number; the result goes back to the sender.
+    virtual int OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_t len);
+    // A device frame of an ID this device subscribes to, once per engine pass.
+    virtual void OnDeliveredFrame(uint32_t arbId, const uint8_t* data, uint8_t len);
+    // Advances the device by elapsedMs; the default sends the status frames that fall due.
+    virtual void Update(int elapsedMs);
+    // Default: any name is accepted and kept; reading an unknown name fails with -2.
+    virtual int SetPhysicsInput(const std::string& name, double value);
+    virtual int GetPhysicsValue(const std::string& name, double& value);
+    // IDs of device frames this device wants delivered.
+    virtual void AppendSubscribedIds(std::vector<uint32_t>& ids) const;
+
+protected:
+    // Transmits a frame of this device: its family and number with the given API part.
+    void Send(uint32_t apiPart, const uint8_t* data, uint8_t len);
+    StatusFrameScheduler& Scheduler() { return scheduler_; }
+    // Fills a due status frame; returning false sends nothing.
+    virtual bool BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len);
+
+private:
+    const uint32_t deviceNumber_;
+    const uint32_t familyBase_;
+    FrameSink& sink_;
+    StatusFrameScheduler scheduler_;
+    std::map<std::string, double, std::less<>> physics_;
+};
+
+}  // namespace zorv::aldrith::sim

@@ -1,0 +1,166 @@
+#include "sim/core/sim_library.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/can/arbitration_id.h"
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::sim {
+namespace {
+
+namespace arbid = platform::can::arbid;
+
+std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
+    return data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + len);
+}
+
+}  // namespace
+
+void SimLibrary::Bind(const platform::_SimLibInterface_t& lib) {
+    frameFromDevice_.store(lib.FrameFromDevice);
+    hooks_.OnBind(lib.FrameFromDevice);
+}
+
+int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
+    if (const int forced = hooks_.OnCreate(); forced != error::kOk) return Fail(forced);
+    if (handle == nullptr || deviceNumber < 0 || deviceNumber > kMaxDeviceNumber) return Fail(error::kInvalidParam);
+    const auto number = static_cast<uint32_t>(deviceNumber);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
+    devices_[number] = family_.makeDevice(number, family_.familyBase, *this);
+    const uint64_t newHandle = nextHandle_++;
+    handles_[newHandle] = number;
+    *handle = newHandle;
+    return error::kOk;
+}
+
+int SimLibrary::Init(uint64_t handle) {
+    if (const int forced = hooks_.OnInit(); forced != error::kOk) return Fail(forced);
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        SimDevice* device = DeviceOf(handle);
+        result = device == nullptr ? error::kInvalidHandle : device->Init();
+    }
+    FlushOutbox();
+    return result == error::kOk ? result : Fail(result);
+}
+
+void SimLibrary::Update(uint64_t handle, int elapsedMs) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        SimDevice* device = DeviceOf(handle);
+        if (device == nullptr) return;
+        if (hooks_.Recording()) {
+            hooks_.Record({RecordedEvent::Kind::Update, 0, {}, device->DeviceNumber(), elapsedMs});
+        }
+        device->Update(elapsedMs);
+    }
+    FlushOutbox();
+}
+
+int SimLibrary::SetPhysicsInput(uint64_t handle, const std::string& name, double value) {
+    hooks_.DelayPhysicsInput();
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        SimDevice* device = DeviceOf(handle);
+        result = device == nullptr ? error::kInvalidHandle : device->SetPhysicsInput(name, value);
+    }
+    FlushOutbox();
+    return result == error::kOk ? result : Fail(result);
+}
+
+int SimLibrary::GetPhysicsValue(uint64_t handle, const std::string& name, double& value) {
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        SimDevice* device = DeviceOf(handle);
+        result = device == nullptr ? error::kInvalidHandle : device->GetPhysicsValue(name, value);
+    }
+    return result == error::kOk ? result : Fail(result);
+}
+
+int SimLibrary::GetLastError() {
+    if (const auto forced = hooks_.ForcedLastError()) return *forced;
+    return lastError_.load();
+}
+
+int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* data) {
+    if (data == nullptr) len = 0;
+    len = std::min(len, SimDevice::kMaxPayload);
+    if (hooks_.Recording()) hooks_.Record({RecordedEvent::Kind::FrameFromRobot, arbId, Bytes(data, len), 0, 0});
+    if (arbid::Family(arbId) != family_.familyBase) return error::kOk;
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto device = devices_.find(arbid::DeviceNumber(arbId));
+        if (device == devices_.end()) return error::kOk;
+        result = device->second->OnFrameFromRobot(arbId, data, len);
+    }
+    FlushOutbox();
+    if (const int forced = hooks_.FrameFromRobotResult(); forced != error::kOk) return forced;
+    return result;
+}
+
+void SimLibrary::DeliverFrame(uint32_t arbId, uint8_t len, const uint8_t* data, uint32_t deviceNumber) {
+    if (data == nullptr) len = 0;
+    len = std::min(len, SimDevice::kMaxPayload);
+    if (hooks_.Recording()) {
+        hooks_.Record({RecordedEvent::Kind::DeliveredFrame, arbId, Bytes(data, len), deviceNumber, 0});
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto device = devices_.find(deviceNumber);
+        if (device == devices_.end()) return;
+        device->second->OnDeliveredFrame(arbId, data, len);
+        if (const auto replyId = hooks_.DeliverReplyId()) Send(*replyId, data, len);
+    }
+    FlushOutbox();
+}
+
+int SimLibrary::GetSubscribedIds(uint64_t handle, std::vector<uint32_t>& ids) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SimDevice* device = DeviceOf(handle);
+    if (device == nullptr) return Fail(error::kInvalidHandle);
+    device->AppendSubscribedIds(ids);
+    hooks_.AppendSubscriptions(device->DeviceNumber(), ids);
+    return error::kOk;
+}
+
+void SimLibrary::Send(uint32_t arbId, const uint8_t* data, uint8_t len) {
+    OutgoingFrame frame{arbId, data == nullptr ? uint8_t{0} : std::min(len, SimDevice::kMaxPayload), {}};
+    if (frame.len != 0) std::memcpy(frame.data, data, frame.len);
+    outbox_.push_back(frame);
+}
+
+void SimLibrary::FlushOutbox() {
+    std::vector<OutgoingFrame> frames;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (outbox_.empty()) return;
+        frames.swap(outbox_);
+    }
+    const auto send = frameFromDevice_.load();
+    if (send == nullptr) return;
+    for (const OutgoingFrame& frame : frames) send(frame.arbId, frame.len, frame.data);
+}
+
+SimDevice* SimLibrary::DeviceOf(uint64_t handle) const {
+    const auto number = handles_.find(handle);
+    if (number == handles_.end()) return nullptr;
+    const auto device = devices_.find(number->second);
+    return device == devices_.end() ? nullptr : device->second.get();
+}
+
+int SimLibrary::Fail(int result) {
+    lastError_.store(result);
+    return result;
+}
+
+std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink) {
+    return std::make_unique<SimDevice>(deviceNumber, familyBase, sink);
+}
+
+}  // namespace zorv::aldrith::sim

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_api.h"
+#include "sim/core/frame_sink.h"
+#include "sim/core/sim_device.h"
+#include "sim/core/test_hooks.h"
+
+namespace zorv::aldrith::sim {
+
+// A device family as one simulation library serves it.
+struct SimFamily {
+    using DeviceFactory = std::unique_ptr<SimDevice> (*)(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+
+    const char* name;
+    // Device type and manufacturer bits of the family's IDs (e.g. 0x02040000); the library owns the
+    // frames under this base whose device number it has created.
+    uint32_t familyBase;
+    DeviceFactory makeDevice;
+};
+
+// One simulation library: the device table keyed by device number and the nine operations the
+// engine calls. It answers only frames of its own family and device numbers and returns 0 for every
+// other frame. Frames its devices transmit are collected while it holds its own mutex and handed to
+// the engine after releasing it, so the engine's locks are never taken inside this one.
+class SimLibrary final : private FrameSink {
+public:
+    static constexpr int kMaxDeviceNumber = 63;
+
+    explicit SimLibrary(const SimFamily& family) : family_(family) {}
+
+    void Bind(const platform::_SimLibInterface_t& lib);
+
+    // The nine operations of _SimApiInterface_t.
+    // Creating a number that exists replaces that device; the earlier handle stops being valid.
+    int Create(int deviceNumber, uint64_t* handle);
+    int Init(uint64_t handle);
+    void Update(uint64_t handle, int elapsedMs);
+    int SetPhysicsInput(uint64_t handle, const std::string& name, double value);
+    int GetPhysicsValue(uint64_t handle, const std::string& name, double& value);
+    int GetLastError();
+    int OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* data);
+    void DeliverFrame(uint32_t arbId, uint8_t len, const uint8_t* data, uint32_t deviceNumber);
+    int GetSubscribedIds(uint64_t handle, std::vector<uint32_t>& ids);
+
+    TestHooks& Hooks() { return hooks_; }
+
+private:
+    struct OutgoingFrame {
+        uint32_t arbId;
+        uint8_t len;
+        uint8_t data[SimDevice::kMaxPayload];
+    };
+
+    void Send(uint32_t arbId, const uint8_t* data, uint8_t len) override;
+    // Hands the collected frames to the engine; called without the mutex.
+    void FlushOutbox();
+    // Requires the mutex; null for an unknown handle.
+    SimDevice* DeviceOf(uint64_t handle) const;
+    // Remembers a failure as the library's last error and returns it.
+    int Fail(int result);
+
+    const SimFamily family_;
+    mutable std::mutex mutex_;
+    std::map<uint32_t, std::unique_ptr<SimDevice>> devices_;  // by device number
+    std::map<uint64_t, uint32_t> handles_;                    // handle -> device number
+    uint64_t nextHandle_ = 1;
+    std::vector<OutgoingFrame> outbox_;
+    std::atomic<int (*)(uint32_t, uint32_t, const uint8_t*)> frameFromDevice_{nullptr};
+    std::atomic<int> lastError_{0};
+    TestHooks hooks_;
+};
+
+// Fills `api` with this module's entry points, which reach `library`. Each simulation library links
+// its own copy of the core, so each module has its own bound library.
+int BindLibrary(SimLibrary& library, const platform::_SimLibInterface_t& lib, platform::_SimApiInterface_t& api);
+
+// The device of a family with no behaviour of its own yet.
+std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+
+}  // namespace zorv::aldrith::sim

@@ -1,0 +1,27 @@
+// Simulation library of the brushless motor controller with integrated sensor (IDs 0x0204xxxx).
+
+#include "platform/can/arbitration_id.h"
+#include "platform/sim/sim_api.h"
+#include "sim/core/sim_library.h"
+#include "sim/sim_test_hooks.h"
+
+namespace zorv::aldrith::sim {
+namespace {
+
+SimLibrary& ThisLibrary() {
+    static SimLibrary* const library =
+        new SimLibrary(SimFamily{"MorvoZD", platform::can::arbid::FamilyBase(0x02), &MakePlainDevice});
+    return *library;
+}
+
+}  // namespace
+}  // namespace zorv::aldrith::sim
+
+extern "C" int SIMULATION_MorvoZD_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
+                                              zorv::aldrith::platform::_SimApiInterface_t& api) {
+    return zorv::aldrith::sim::BindLibrary(zorv::aldrith::sim::ThisLibrary(), lib, api);
+}
+
+extern "C" zorv::aldrith::sim::TestHooks* ZorvSimMorvoZD_TestHooks() {
+    return &zorv::aldrith::sim::ThisLibrary().Hooks();
+}

@@ -1,0 +1,27 @@
+// Simulation library of the magnetic encoder (IDs 0x0504xxxx).
+
+#include "platform/can/arbitration_id.h"
+#include "platform/sim/sim_api.h"
+#include "sim/core/sim_library.h"
+#include "sim/sim_test_hooks.h"
+
+namespace zorv::aldrith::sim {
+namespace {
+
+SimLibrary& ThisLibrary() {
+    static SimLibrary* const library =
+        new SimLibrary(SimFamily{"Vortisk", platform::can::arbid::FamilyBase(0x05), &MakePlainDevice});
+    return *library;
+}
+
+}  // namespace
+}  // namespace zorv::aldrith::sim
+
+extern "C" int SIMULATION_Vortisk_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
+                                              zorv::aldrith::platform::_SimApiInterface_t& api) {
+    return zorv::aldrith::sim::BindLibrary(zorv::aldrith::sim::ThisLibrary(), lib, api);
+}
+
+extern "C" zorv::aldrith::sim::TestHooks* ZorvSimVortisk_TestHooks() {
+    return &zorv::aldrith::sim::ThisLibrary().Hooks();
+}

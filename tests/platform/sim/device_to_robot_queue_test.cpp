@@ -1,0 +1,100 @@
+#include "platform/sim/device_to_robot_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using zorv::aldrith::platform::DeviceToRobotQueue;
+using zorv::aldrith::platform::can::_canframe_t;
+
+namespace {
+
+constexpr uint32_t kCapacity = 10000;
+
+_canframe_t Frame(uint32_t id, uint8_t firstByte = 0) {
+    _canframe_t f{};
+    f.arbID = id;
+    f.timeStampUs = 123;
+    f.len = 8;
+    f.data[0] = firstByte;
+    return f;
+}
+
+void AppendMany(DeviceToRobotQueue& q, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) q.Append(Frame(0x100 + (i % 7), static_cast<uint8_t>(i)), 0x100 + (i % 7));
+}
+
+}  // namespace
+
+TEST(DeviceToRobotQueue, ExactlyCapacityIsKeptOneMoreDiscardsEverything) {
+    struct Case {
+        uint32_t appended;
+        int expectedResult;
+        uint32_t expectedCount;
+    };
+    for (const Case c : {Case{kCapacity, 0, kCapacity}, Case{kCapacity + 1, DeviceToRobotQueue::kNothingQueued, 0}}) {
+        SCOPED_TRACE(c.appended);
+        DeviceToRobotQueue q(kCapacity);
+        AppendMany(q, c.appended);
+        std::vector<_canframe_t> out(kCapacity + 5);
+        uint32_t count = 99;
+        EXPECT_EQ(q.Read(out.data(), static_cast<uint32_t>(out.size()), &count, 0), c.expectedResult);
+        EXPECT_EQ(count, c.expectedCount);
+        EXPECT_EQ(q.Size(), 0u);
+    }
+}
+
+TEST(DeviceToRobotQueue, StaysBoundedWhileNobodyReads) {
+    DeviceToRobotQueue q(kCapacity);
+    for (int i = 0; i < 5 * static_cast<int>(kCapacity); ++i) {
+        q.Append(Frame(1), 1);
+        ASSERT_LE(q.Size(), kCapacity);
+    }
+}
+
+TEST(DeviceToRobotQueue, CapacityZeroAndNullPointersTakeNothing) {
+    DeviceToRobotQueue q(kCapacity);
+    AppendMany(q, 3);
+    _canframe_t out[4];
+    uint32_t count = 99;
+    EXPECT_EQ(q.Read(out, 0, &count, 0), -2);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(q.Read(nullptr, 4, &count, 0), -2);
+    EXPECT_EQ(q.Read(out, 4, nullptr, 0), -2);
+    EXPECT_EQ(q.Size(), 3u);
+}
+
+TEST(DeviceToRobotQueue, ReadMovesOldestFirstStampedWithTheReadTime) {
+    DeviceToRobotQueue q(kCapacity);
+    for (uint8_t i = 0; i < 5; ++i) q.Append(Frame(0x200 + i, i), 0x200 + i);
+    _canframe_t out[3];
+    std::memset(out, 0xEE, sizeof(out));
+    uint32_t count = 0;
+    ASSERT_EQ(q.Read(out, 3, &count, 777000), 0);
+    ASSERT_EQ(count, 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(out[i].arbID, 0x200 + i);
+        EXPECT_EQ(out[i].data[0], i);
+        EXPECT_EQ(out[i].len, 8);
+        EXPECT_EQ(out[i].flags, 0u);
+        EXPECT_EQ(out[i].timeStampUs, 777000u);
+        EXPECT_EQ(out[i].data[8], 0xEE) << "only the 8 bytes a frame carries are written";
+    }
+    ASSERT_EQ(q.Read(out, 3, &count, 0), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(out[0].arbID, 0x203u);
+    EXPECT_EQ(q.Read(out, 3, &count, 0), DeviceToRobotQueue::kNothingQueued);
+}
+
+TEST(DeviceToRobotQueue, ARewrittenFrameIsQueuedUnderBothIdsDeviceIdFirst) {
+    DeviceToRobotQueue q(kCapacity);
+    q.Append(Frame(0x15041C05, 9), 0x02041C05);
+    _canframe_t out[4];
+    uint32_t count = 0;
+    ASSERT_EQ(q.Read(out, 4, &count, 0), 0);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(out[0].arbID, 0x15041C05u);
+    EXPECT_EQ(out[1].arbID, 0x02041C05u);
+    EXPECT_EQ(out[1].data[0], 9);
+}
