@@ -17,7 +17,7 @@ run_suite() {  # <build dir> <sanitizer> [ctest arguments...]
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: all tests"
 run_suite build/asan address
