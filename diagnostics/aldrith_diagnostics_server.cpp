@@ -18,6 +18,7 @@ namespace {
 
 const std::string kTagDiagnostics = "diagnostics";
 const std::string kTagBootstrap = "bootstrap";
+constexpr double kBusUtilisationUnknown = -1.0;
 
 std::atomic<AldrithDiagnosticsServer*> g_instance{nullptr};
 
@@ -135,6 +136,7 @@ void AldrithDiagnosticsServer::PollDevices() {
         text = EntryText(last.name) + "|" + EntryText(last.model);
     }
     DiagLog::Logf(kLogVerbose, kTagBootstrap, "num1=%i, num2=%i, %s", found, copied, text.c_str());
+    front_.RefreshDevices(deviceCache_.data(), static_cast<uint32_t>(copied), kBusUtilisationUnknown);
 }
 
 void AldrithDiagnosticsServer::StopBackendAndClose() {
