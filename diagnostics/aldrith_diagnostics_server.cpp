@@ -178,7 +178,7 @@ void AldrithDiagnosticsServer::Shutdown(bool wait) {
         threadHeld = thread_.joinable();
     }
     // Without a thread nobody else will finish the stop, so the caller does.
-    if (!threadHeld && state_.load() != kStateStopped) StopBackendAndClose();
+    if (!threadHeld) Tick(0);
     for (int i = 0; threadHeld && i < kShutdownPolls && state_.load() != kStateStopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownPollMs));
     }
