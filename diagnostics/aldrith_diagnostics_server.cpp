@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "diagnostics/diag_log.h"
 #include "diagnostics/impl_device_interface.h"
@@ -16,8 +17,9 @@
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-const std::string kTagDiagnostics = "diagnostics";
-const std::string kTagBootstrap = "bootstrap";
+// Plain texts: the exit handler may log after other statics of this unit are gone.
+constexpr const char* kTagDiagnostics = "diagnostics";
+constexpr const char* kTagBootstrap = "bootstrap";
 constexpr double kBusUtilisationUnknown = -1.0;
 
 std::atomic<AldrithDiagnosticsServer*> g_instance{nullptr};
@@ -74,7 +76,11 @@ void AldrithDiagnosticsServer::StartThread() {
     if (thread_.joinable()) return;
     stopEvent_.Reset();
     exitedEvent_.Reset();
-    thread_ = std::thread([this] { ThreadLoop(); });
+    try {
+        thread_ = std::thread([this] { ThreadLoop(); });
+    } catch (const std::system_error&) {
+        // Without its thread the server never opens its port; a later dispose still finishes it.
+    }
 }
 
 void AldrithDiagnosticsServer::ThreadLoop() {
