@@ -104,6 +104,7 @@ class HostileInput(unittest.TestCase):
             sock = open_socket(self.host.port)
             # Two thousand pipelined requests: far more reply than the socket buffers hold.
             sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n" * 2000)
+            sock.shutdown(socket.SHUT_WR)  # half-closed: the reset that follows makes sends fail with EPIPE
             sock.recv(100)
             sock.close()
         self.assert_still_serving_without_leftover_threads()

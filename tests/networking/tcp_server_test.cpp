@@ -2,6 +2,7 @@
 #include "networking/tcp_server.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -174,6 +175,7 @@ TEST_F(TcpServerTest, PeerThatLeavesMidReplyOnlyEndsItsOwnConnection) {
     {
         TestClient client(port_);
         ASSERT_TRUE(client.Send(Get("/big")));
+        ::shutdown(client.fd(), SHUT_WR);  // the server's side half-closes, so a reset means EPIPE
         char some[100];
         ASSERT_GT(::recv(client.fd(), some, sizeof some, 0), 0);
     }  // closed with most of the 8 MiB reply unread: the server's send fails without a signal
@@ -181,6 +183,32 @@ TEST_F(TcpServerTest, PeerThatLeavesMidReplyOnlyEndsItsOwnConnection) {
     TestClient next(port_);
     ASSERT_TRUE(next.Send(Get("/next")));
     EXPECT_EQ(next.ReadReply().body, "GET /next HTTP/1.1|0");
+}
+
+TEST_F(TcpServerTest, LargeRepliesArriveWholeAndEverySocketIsCloseOnExec) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send(Get("/big") + Get("/small")));
+    const Reply big = client.ReadReply();
+    ASSERT_TRUE(big.ok);
+    EXPECT_EQ(big.body, std::string(8 * 1024 * 1024, 'b'));
+    EXPECT_EQ(client.ReadReply().body, "GET /small HTTP/1.1|0");
+
+    // The listener and the accepted socket live in this process too: none may leak into a child.
+    int sockets = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    for (dirent* entry; (entry = ::readdir(fds)) != nullptr;) {
+        const int fd = std::atoi(entry->d_name);
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (entry->d_name[0] == '.' || ::readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+        if (std::string(target).rfind("socket:", 0) != 0) continue;
+        ++sockets;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
+    }
+    ::closedir(fds);
+    EXPECT_GE(sockets, 3);  // listener, accepted connection, client
 }
 
 TEST_F(TcpServerTest, PeerThatNeverReadsIsDroppedAfterTheSendTimeout) {
