@@ -94,6 +94,13 @@ class DiagHost(Host):
         self.send("state")
         return int(self.wait_for(r"^state (\d+)$").group(1))
 
+    def wait_for_state(self, wanted):
+        """The server's state once it is `wanted` (its thread logs a step before storing it)."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while (current := self.state()) != wanted and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return current
+
 
 class FrontHost(Host):
     """The JSON front end alone, with one device (Morvo QRK, device number 3) in its list."""

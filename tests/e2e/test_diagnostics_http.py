@@ -161,7 +161,7 @@ class Lifecycle(unittest.TestCase):
         self.assertTrue(refused(host.port))
         host.send("starttime 0")
         host.wait_until_running()
-        self.assertEqual(host.state(), 3)
+        self.assertEqual(host.wait_for_state(3), 3)
         conn = connection(host.port)
         self.addCleanup(conn.close)
         response, body = get(conn, "/?action=getversion")
