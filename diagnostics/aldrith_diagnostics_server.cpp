@@ -54,8 +54,8 @@ AldrithDiagnosticsServer::~AldrithDiagnosticsServer() {
 AldrithDiagnosticsServer* AldrithDiagnosticsServer::GetInstance() {
     static AldrithDiagnosticsServer* const instance = [] {
         auto* server = new AldrithDiagnosticsServer(kDefaultPort);
-        g_instance.store(server);
         server->StartThread();
+        g_instance.store(server);  // a dispose sees the server only once it is complete
         return server;
     }();
     return instance;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <sstream>
 
 #include "diagnostics/diag_error_code.h"
 #include "diagnostics/diag_log.h"
@@ -109,7 +108,7 @@ std::string JsonServer::HandleRequest(const networking::HttpRequest& request) {
     action.model = QueryText(action.query, "model");
     action.canbus = QueryText(action.query, "canbus");
     action.action = QueryText(action.query, "action");
-    std::istringstream(QueryText(action.query, "id")) >> action.id;
+    action.id = QueryGetInt(action.query, "id", 0);
     generalReturn["Model"] = action.model;
     generalReturn["CANbus"] = action.canbus;
     generalReturn["Action"] = action.action;
