@@ -42,7 +42,7 @@ public:
     TCPServer(const TCPServer&) = delete;
     TCPServer& operator=(const TCPServer&) = delete;
 
-    // Takes effect for sockets opened afterwards.
+    // Call before Setup: the threads that Setup starts read the limits without a lock.
     void SetLimits(const Limits& limits);
     // Opens the listening socket on all IPv4 addresses and starts the accept thread (closing a
     // previous listener first). 0, or a negative Setup result.
