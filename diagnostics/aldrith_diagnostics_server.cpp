@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "diagnostics/diag_log.h"
 #include "diagnostics/impl_device_interface.h"
@@ -16,8 +17,10 @@
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-const std::string kTagDiagnostics = "diagnostics";
-const std::string kTagBootstrap = "bootstrap";
+// Plain texts: the exit handler may log after other statics of this unit are gone.
+constexpr const char* kTagDiagnostics = "diagnostics";
+constexpr const char* kTagBootstrap = "bootstrap";
+constexpr double kBusUtilisationUnknown = -1.0;
 
 std::atomic<AldrithDiagnosticsServer*> g_instance{nullptr};
 
@@ -51,8 +54,8 @@ AldrithDiagnosticsServer::~AldrithDiagnosticsServer() {
 AldrithDiagnosticsServer* AldrithDiagnosticsServer::GetInstance() {
     static AldrithDiagnosticsServer* const instance = [] {
         auto* server = new AldrithDiagnosticsServer(kDefaultPort);
-        g_instance.store(server);
         server->StartThread();
+        g_instance.store(server);  // a dispose sees the server only once it is complete
         return server;
     }();
     return instance;
@@ -73,7 +76,11 @@ void AldrithDiagnosticsServer::StartThread() {
     if (thread_.joinable()) return;
     stopEvent_.Reset();
     exitedEvent_.Reset();
-    thread_ = std::thread([this] { ThreadLoop(); });
+    try {
+        thread_ = std::thread([this] { ThreadLoop(); });
+    } catch (const std::system_error&) {
+        // Without its thread the server never opens its port; a later dispose still finishes it.
+    }
 }
 
 void AldrithDiagnosticsServer::ThreadLoop() {
@@ -135,6 +142,7 @@ void AldrithDiagnosticsServer::PollDevices() {
         text = EntryText(last.name) + "|" + EntryText(last.model);
     }
     DiagLog::Logf(kLogVerbose, kTagBootstrap, "num1=%i, num2=%i, %s", found, copied, text.c_str());
+    front_.RefreshDevices(deviceCache_.data(), static_cast<uint32_t>(copied), kBusUtilisationUnknown);
 }
 
 void AldrithDiagnosticsServer::StopBackendAndClose() {
@@ -176,7 +184,7 @@ void AldrithDiagnosticsServer::Shutdown(bool wait) {
         threadHeld = thread_.joinable();
     }
     // Without a thread nobody else will finish the stop, so the caller does.
-    if (!threadHeld && state_.load() != kStateStopped) StopBackendAndClose();
+    if (!threadHeld) Tick(0);
     for (int i = 0; threadHeld && i < kShutdownPolls && state_.load() != kStateStopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownPollMs));
     }

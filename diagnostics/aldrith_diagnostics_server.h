@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "diagnostics/device_entry.h"
-#include "networking/tcp_server.h"
+#include "diagnostics/json_server.h"
 #include "platform/event.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -68,7 +68,7 @@ public:
     int32_t StartDelayMs() const { return startDelayMs_.load(); }
     uint32_t Port() const { return port_.load(); }
     uint32_t OpenFailureCount() const { return openFailureCount_.load(); }
-    networking::TCPServer& Front() { return front_; }
+    JsonServer& Front() { return front_; }
 
 private:
     void ThreadLoop();
@@ -88,7 +88,7 @@ private:
     std::atomic<bool> disposed_{false};
     std::atomic<uint32_t> port_;
     int pollTicks_ = 0;  // server thread only
-    networking::TCPServer front_;
+    JsonServer front_;
     std::array<DeviceEntry, kDeviceCacheSize> deviceCache_{};
 };
 

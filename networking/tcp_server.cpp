@@ -4,7 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
 #include "diagnostics/diag_log.h"
+#include "platform/clock.h"
+#include "platform/console_print.h"
 
 namespace zorv::aldrith::networking {
 namespace {
@@ -12,13 +18,72 @@ namespace {
 using diagnostics::DiagLog;
 using diagnostics::kLogVerbose;
 
+constexpr const char* kTag = "tcp";
+constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
+// After refusing a request, what the peer still sends is read and dropped for a short while, so
+// that closing does not reset the connection before the peer has read the refusal.
+constexpr int kDrainTimeoutMs = 200;
+constexpr int64_t kDrainBudgetMs = 500;
+constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
+
+void SetTimeout(int socket, int option, int ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    ::setsockopt(socket, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// Sends everything, resuming after partial sends and interruptions. False when the peer is gone
+// or stopped reading for longer than the send timeout.
+bool SendAll(int socket, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+void DrainBriefly(int socket) {
+    ::shutdown(socket, SHUT_WR);
+    SetTimeout(socket, SO_RCVTIMEO, kDrainTimeoutMs);
+    const int64_t start = platform::SteadyMs();
+    char scratch[TCPServer::kReceiveBlockSize];
+    std::size_t total = 0;
+    while (total < kDrainBudgetBytes && platform::SteadyMs() - start < kDrainBudgetMs) {
+        const ssize_t n = ::recv(socket, scratch, sizeof scratch, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
-TCPServer::~TCPServer() { Stop(); }
+TCPServer::~TCPServer() { StopAndWaitForConnections(); }
+
+std::string TCPServer::ReplyHeader(std::size_t bodyLength) {
+    return "HTTP/1.1 200 OK\r\n"
+           "Connection: keep-alive\r\n"
+           "Content-Type: application/json\r\n"
+           "Content-Length: " +
+           std::to_string(bodyLength) +
+           "\r\n"
+           "Cache-Control: no-cache, no-store\r\n"
+           "\r\n";
+}
+
+void TCPServer::SetLimits(const Limits& limits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limits_ = limits;
+}
 
 int TCPServer::Setup(uint32_t port) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (listenSocket_ >= 0) CloseLocked();
+    if (listenSocket_.load() >= 0) CloseLocked();
 
     int code = kSetupOk;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,10 +103,21 @@ int TCPServer::Setup(uint32_t port) {
             code = kSetupListenFailed;
         }
     }
+    if (code == kSetupOk) {
+        {
+            std::lock_guard<std::mutex> connections(connectionsMutex_);
+            closing_ = false;
+        }
+        try {
+            acceptThread_ = std::thread([this, fd] { AcceptLoop(fd); });
+        } catch (const std::system_error&) {
+            code = kSetupThreadFailed;
+        }
+    }
     if (code != kSetupOk) {
         if (fd >= 0) ::close(fd);
         listenSocket_ = -1;
-        DiagLog::Logf(kLogVerbose, "tcp", "Setup failed with error: %d\r\n", code);
+        DiagLog::Logf(kLogVerbose, kTag, "Setup failed with error: %d\r\n", code);
         return code;
     }
     listenSocket_ = fd;
@@ -55,31 +131,147 @@ void TCPServer::Close() {
 
 void TCPServer::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
+    stop_ = true;
     CloseLocked();
 }
 
-bool TCPServer::IsOpen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return listenSocket_ >= 0;
+void TCPServer::CloseLocked() {
+    DiagLog::LogText(kLogVerbose, kTag, "close()");
+    const int fd = listenSocket_.exchange(-1);
+    // Shutting a listening socket down wakes the blocked accept; the descriptor is closed only
+    // after the accept thread has left, so it can never accept on a reused number.
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> connections(connectionsMutex_);
+        closing_ = true;
+    }
+    connectionsCv_.notify_all();
+    if (acceptThread_.joinable()) acceptThread_.join();
+    if (fd >= 0) ::close(fd);
+    clients_.FreeAll();
 }
+
+bool TCPServer::IsOpen() const { return listenSocket_.load() >= 0; }
 
 uint16_t TCPServer::BoundPort() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (listenSocket_ < 0) return 0;
+    const int fd = listenSocket_.load();
+    if (fd < 0) return 0;
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(listenSocket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
     return ntohs(address.sin_port);
 }
 
-void TCPServer::CloseLocked() {
-    DiagLog::LogText(kLogVerbose, "tcp", "close()");
-    if (listenSocket_ >= 0) {
-        ::shutdown(listenSocket_, SHUT_RD);
-        ::close(listenSocket_);
+std::size_t TCPServer::ActiveConnections() const {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    return activeConnections_;
+}
+
+void TCPServer::StopAndWaitForConnections() {
+    Stop();
+    std::unique_lock<std::mutex> lock(connectionsMutex_);
+    connectionsCv_.wait(lock, [this] { return activeConnections_ == 0; });
+}
+
+bool TCPServer::WaitForStopMs(int ms) {
+    std::unique_lock<std::mutex> lock(connectionsMutex_);
+    return connectionsCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closing_; });
+}
+
+void TCPServer::AcceptLoop(int listenSocket) {
+    platform::SetThreadName("TCP accept thread");
+    DiagLog::LogText(kLogVerbose, kTag, "Started listener");
+    while (!stop_.load()) {
+        const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
+                ++acceptErrors_;
+                continue;
+            }
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // The pending connection stays queued; try again once descriptors may have freed.
+                ++acceptErrors_;
+                if (WaitForStopMs(limits_.acceptRetryMs)) break;
+                continue;
+            }
+            break;  // the listener was shut down
+        }
+        if (stop_.load()) {
+            ::close(socket);
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(connectionsMutex_);
+            if (activeConnections_ >= limits_.maxConnections) {
+                ::close(socket);
+                continue;
+            }
+            ++activeConnections_;
+        }
+        SetTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
+        SetTimeout(socket, SO_SNDTIMEO, limits_.sendTimeoutMs);
+        clients_.Add(socket);
+        try {
+            LaunchConnection(socket);
+        } catch (const std::system_error&) {
+            clients_.Remove(socket);
+            ConnectionEnded();
+        }
     }
-    listenSocket_ = -1;
+    DiagLog::LogText(kLogVerbose, kTag, "Closed listener");
+}
+
+void TCPServer::LaunchConnection(int socket) {
+    std::thread([this, socket] { ServeConnection(socket); }).detach();
+}
+
+void TCPServer::ServeConnection(int socket) {
+    platform::SetThreadName("TCP recv");
+    bool refused = false;
+    try {
+        HttpRequestReader reader(limits_.request);
+        char block[kReceiveBlockSize];
+        bool open = !stop_.load();
+        while (open) {
+            const ssize_t received = ::recv(socket, block, sizeof block - 1, 0);
+            if (received < 0 && errno == EINTR) continue;
+            if (received <= 0) break;  // closed by the peer or by FreeAll, timed out, or failed
+            reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
+            for (;;) {
+                HttpRequest request;
+                const HttpRequestReader::Status status = reader.Next(request);
+                if (status == HttpRequestReader::Status::kNeedMore) {
+                    if (reader.TakeContinueRequest()) open = SendAll(socket, kContinueReply);
+                    break;
+                }
+                if (status == HttpRequestReader::Status::kRequest) {
+                    const std::string body = HandleRequest(request);
+                    open = SendAll(socket, ReplyHeader(body.size()) + body) && !stop_.load();
+                    if (!open) break;
+                    continue;
+                }
+                const std::string body = HandleInvalidRequest();
+                SendAll(socket, ReplyHeader(body.size()) + body);
+                refused = true;
+                open = false;
+                break;
+            }
+        }
+    } catch (...) {
+        // A handler that fails leaves its request unanswered; closing tells the peer at once.
+    }
+    if (refused) DrainBriefly(socket);
+    clients_.Remove(socket);
+    ConnectionEnded();
+}
+
+void TCPServer::ConnectionEnded() {
+    // Notified under the lock: once the count reaches 0 the server may be destroyed at once.
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    --activeConnections_;
+    connectionsCv_.notify_all();
 }
 
 }  // namespace zorv::aldrith::networking

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <thread>
+
+#include "networking/http_request.h"
+#include "networking/http_request_reader.h"
+#include "networking/socket_set.h"
 
 namespace zorv::aldrith::networking {
 
-// The diagnostics server's TCP transport: one listening socket on all IPv4 addresses.
+// The diagnostics server's transport: listens on one TCP port, accepts on its own thread and
+// serves every connection on a thread of its own. Each request gets one reply inside a fixed
+// HTTP/1.1 header block, and the connection stays open for the next one.
 class TCPServer {
 public:
     // Setup results.
@@ -14,29 +25,74 @@ public:
     static constexpr int kSetupOptionFailed = -2;
     static constexpr int kSetupBindFailed = -3;
     static constexpr int kSetupListenFailed = -4;
+    static constexpr int kSetupThreadFailed = -5;
     static constexpr int kListenBacklog = 5;
+    static constexpr std::size_t kReceiveBlockSize = 4096;
+
+    struct Limits {
+        std::size_t maxConnections = 32;  // further connections are closed at once
+        int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
+        int sendTimeoutMs = 10'000;       // a peer that stops reading this long loses its connection
+        int acceptRetryMs = 50;           // pause after running out of descriptors or memory
+        HttpRequestReader::Limits request;
+    };
 
     TCPServer() = default;
     virtual ~TCPServer();
     TCPServer(const TCPServer&) = delete;
     TCPServer& operator=(const TCPServer&) = delete;
 
-    // Opens the listening socket (closing a previous one first). 0 or a negative Setup result.
+    // Call before Setup: the threads that Setup starts read the limits without a lock.
+    void SetLimits(const Limits& limits);
+    // Opens the listening socket on all IPv4 addresses and starts the accept thread (closing a
+    // previous listener first). 0, or a negative Setup result.
     int Setup(uint32_t port);
-    // Closes the listening socket.
+    // Closes the listening socket (the accept thread ends) and shuts every connection down.
     void Close();
-    // Close, and refuse further work.
+    // Close, and make connections end after their current request.
     void Stop();
     bool IsOpen() const;
     // The local port of the listening socket (the kernel's choice when Setup got 0); 0 when closed.
     uint16_t BoundPort() const;
+    // Connection threads still running.
+    std::size_t ActiveConnections() const;
+    // Failed accepts that the accept loop survived.
+    uint64_t AcceptErrorCount() const { return acceptErrors_.load(); }
+
+    // The five header lines and the blank line in front of every reply body.
+    static std::string ReplyHeader(std::size_t bodyLength);
+
+protected:
+    // The reply body for one complete request. Runs on connection threads, several at once.
+    virtual std::string HandleRequest(const HttpRequest& request) = 0;
+    // The reply body for a request that could not be framed; the connection closes after it.
+    virtual std::string HandleInvalidRequest() = 0;
+    // Runs ServeConnection(socket) on a new detached thread; throws std::system_error when none
+    // can be started.
+    virtual void LaunchConnection(int socket);
+    void ServeConnection(int socket);
+    // Stops the server and waits until no connection thread runs. Derived classes call it first
+    // in their destructor, so that no thread calls into a half-destroyed handler.
+    void StopAndWaitForConnections();
 
 private:
+    void AcceptLoop(int listenSocket);
     void CloseLocked();
+    bool WaitForStopMs(int ms);
+    void ConnectionEnded();
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
-    int listenSocket_ = -1;
-    bool stopped_ = false;
+    std::atomic<int> listenSocket_{-1};
+    std::thread acceptThread_;
+    std::atomic<bool> stop_{false};
+    SocketSet clients_;
+    Limits limits_;  // written under mutex_ before Setup, read by the threads it starts
+    std::atomic<uint64_t> acceptErrors_{0};
+
+    mutable std::mutex connectionsMutex_;
+    std::condition_variable connectionsCv_;
+    std::size_t activeConnections_ = 0;
+    bool closing_ = false;  // wakes the accept loop's retry pause
 };
 
 }  // namespace zorv::aldrith::networking

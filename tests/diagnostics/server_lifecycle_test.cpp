@@ -80,7 +80,10 @@ TEST_F(ServerLifecycle, DefaultDelayOpensThePortOnTheFiveHundredAndSecondTick) {
     EXPECT_TRUE(server.Front().IsOpen());
     EXPECT_NE(server.Front().BoundPort(), 0);
     for (int i = 0; i < AldrithDiagnosticsServer::kPollEveryTicks; ++i) server.Tick(kTick);
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(testing::internal::GetCapturedStdout())) {
+        if (line.rfind("[aldrith-tcp]", 0) != 0) lines.push_back(line);  // the listener's own lines
+    }
 
     const std::vector<std::string> expected = {
         "[aldrith-bootstrap] State Transition0 => 0",

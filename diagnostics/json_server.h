@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "diagnostics/device_entry.h"
+#include "diagnostics/query.h"
+#include "networking/tcp_server.h"
+
+namespace zorv::aldrith::diagnostics {
+
+// What one request asks for, as the actions read it.
+struct ActionRequest {
+    QueryMap query;
+    std::string model;   // lower-cased, like the whole query text
+    std::string canbus;
+    std::string action;
+    int id = 0;
+    bool deviceFound = false;
+    DeviceEntry device{};
+    // A completed multipart POST: its body and its boundary delimiter ("--" + parameter).
+    bool isPost = false;
+    const std::string* body = nullptr;
+    std::string boundary;
+};
+
+// The diagnostics server's request handler: takes the action and its keys from the URL query,
+// finds the addressed device in its own copy of the device list, runs the action and answers with
+// a JSON object whose "GeneralReturn" member echoes the request and reports "Error" and
+// "ErrorMessage".
+class JsonServer : public networking::TCPServer {
+public:
+    static constexpr const char* kSearchDirectory = "/tmp/zorv/";
+
+    JsonServer() = default;
+    ~JsonServer() override;
+
+    // Replaces the device list with count entries.
+    void RefreshDevices(const DeviceEntry* entries, uint32_t count, double busUtilisation);
+    // The first entry whose device number, lower-cased model and lower-cased bus name match.
+    bool FindDevice(const std::string& model, const std::string& bus, uint8_t id, DeviceEntry* out);
+
+    std::string HandleRequest(const networking::HttpRequest& request) override;
+    // The "Invalid HTTP Header" reply.
+    std::string HandleInvalidRequest() override;
+
+    // The reply text: root with generalReturn stored in it, printed with an indent of 4. Bytes
+    // that are not UTF-8 print as U+FFFD rather than stopping the reply.
+    static std::string PrintReply(nlohmann::json& root, nlohmann::json& generalReturn);
+    // Runs an action; a JSON error inside it becomes ZORV_DI_InvalidJson.
+    static int RunGuarded(const std::function<int()>& action);
+
+private:
+    using ActionHandler = int (JsonServer::*)(ActionRequest&, nlohmann::json& root, nlohmann::json& generalReturn);
+    struct Action {
+        const char* name;
+        bool needsDevice;
+        ActionHandler run;
+    };
+    static const Action kActions[];
+
+    std::string Respond(ActionRequest& request, nlohmann::json& generalReturn);
+
+    int GetVersion(ActionRequest&, nlohmann::json& root, nlohmann::json&);
+    int GetDevices(ActionRequest&, nlohmann::json& root, nlohmann::json&);
+    int EnableLog(ActionRequest& request, nlohmann::json&, nlohmann::json& generalReturn);
+    int DisableLog(ActionRequest&, nlohmann::json&, nlohmann::json&);
+    int InitCan(ActionRequest&, nlohmann::json&, nlohmann::json&);
+
+    std::recursive_mutex deviceListMutex_;
+    std::vector<DeviceEntry> deviceList_;
+    double busUtilisation_ = -1.0;
+};
+
+}  // namespace zorv::aldrith::diagnostics

@@ -1,0 +1,33 @@
+#include "diagnostics/multipart.h"
+
+#include "platform/string_util.h"
+
+namespace zorv::aldrith::diagnostics {
+namespace {
+
+constexpr const char* kBoundaryKey = "boundary=";
+
+}  // namespace
+
+bool IsMultipartFormData(const std::string& contentType) {
+    return string_util::toLower(contentType).find("multipart/form-data") != std::string::npos;
+}
+
+std::string BoundaryDelimiter(const std::string& contentType) {
+    const std::size_t key = string_util::toLower(contentType).find(kBoundaryKey);
+    if (key == std::string::npos) return std::string();
+    std::size_t start = key + std::string(kBoundaryKey).size();
+    std::size_t end;
+    if (start < contentType.size() && contentType[start] == '"') {
+        ++start;
+        end = contentType.find('"', start);
+        if (end == std::string::npos) return std::string();  // an unclosed quote names nothing
+    } else {
+        end = contentType.find_first_of("; \t\r", start);
+        if (end == std::string::npos) end = contentType.size();
+    }
+    if (end == start) return std::string();
+    return "--" + contentType.substr(start, end - start);
+}
+
+}  // namespace zorv::aldrith::diagnostics

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv::aldrith::networking {
+
+struct HeaderField {
+    std::string name;
+    std::string value;  // without surrounding blanks
+};
+
+// One complete request as the connection received it.
+struct HttpRequest {
+    std::string head;  // request line and header lines, through the blank line that ends them
+    std::string body;  // exactly the announced Content-Length bytes
+
+    // The first line, without its line break.
+    std::string RequestLine() const;
+    // The header lines after the request line, in order.
+    std::vector<HeaderField> Headers() const;
+    // The value of the last header of that name (compared ignoring ASCII case).
+    std::optional<std::string> LastHeader(std::string_view name) const;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace zorv::aldrith::networking

@@ -1,0 +1,113 @@
+#include "networking/http_request_reader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zorv::aldrith::networking {
+namespace {
+
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+
+enum class LengthParse { kOk, kNotANumber, kTooLarge };
+
+// Digits only; a value beyond 64 bits is too large rather than malformed.
+LengthParse ParseLength(const std::string& text, uint64_t& value) {
+    if (text.empty()) return LengthParse::kNotANumber;
+    value = 0;
+    bool overflow = false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return LengthParse::kNotANumber;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;
+        value = overflow ? value : value * 10 + digit;
+    }
+    return overflow ? LengthParse::kTooLarge : LengthParse::kOk;
+}
+
+}  // namespace
+
+void HttpRequestReader::Append(const char* data, std::size_t length, int64_t nowMs) {
+    if (failure_ != Status::kNeedMore) return;
+    if (inBody_) {
+        if (nowMs - lastBodyBlockMs_ > limits_.maxBodyGapMs) stalled_ = true;
+        lastBodyBlockMs_ = nowMs;
+    }
+    lastAppendMs_ = nowMs;
+    pending_.append(data, length);
+}
+
+HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
+    if (failure_ != Status::kNeedMore) return failure_;
+    if (!inBody_) {
+        const std::size_t from = scanned_ >= kHeaderEnd.size() ? scanned_ - (kHeaderEnd.size() - 1) : 0;
+        const std::size_t end = pending_.find(kHeaderEnd, from);
+        if (end == std::string::npos) {
+            scanned_ = pending_.size();
+            return pending_.size() > limits_.maxHeaderBytes ? Fail(Status::kHeaderTooLarge) : Status::kNeedMore;
+        }
+        const std::size_t headLength = end + kHeaderEnd.size();
+        if (headLength > limits_.maxHeaderBytes) return Fail(Status::kHeaderTooLarge);
+        current_ = HttpRequest{};
+        current_.head.assign(pending_, 0, headLength);
+        pending_.erase(0, headLength);
+        scanned_ = 0;
+        const Status started = StartBody();
+        if (started != Status::kNeedMore) return Fail(started);
+    }
+    if (stalled_) return Fail(Status::kBodyStalled);
+
+    const uint64_t missing = expected_ - current_.body.size();
+    const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(missing, pending_.size()));
+    current_.body.append(pending_, 0, take);
+    pending_.erase(0, take);
+    if (current_.body.size() < expected_) return Status::kNeedMore;
+
+    inBody_ = false;
+    continueWanted_ = false;
+    request = std::move(current_);
+    current_ = HttpRequest{};
+    return Status::kRequest;
+}
+
+HttpRequestReader::Status HttpRequestReader::StartBody() {
+    expected_ = 0;
+    bool lengthSeen = false;
+    bool expectsContinue = false;
+    for (const HeaderField& field : current_.Headers()) {
+        // A coded body cannot be framed here; reading it as the next request would desynchronise.
+        if (EqualsIgnoringCase(field.name, "Transfer-Encoding")) return Status::kBadFraming;
+        if (EqualsIgnoringCase(field.name, "Expect")) expectsContinue = EqualsIgnoringCase(field.value, "100-continue");
+        if (!EqualsIgnoringCase(field.name, "Content-Length")) continue;
+        uint64_t length = 0;
+        switch (ParseLength(field.value, length)) {
+            case LengthParse::kNotANumber: return Status::kBadFraming;
+            case LengthParse::kTooLarge: return Status::kBodyTooLarge;
+            case LengthParse::kOk: break;
+        }
+        if (lengthSeen && length != expected_) return Status::kBadFraming;
+        lengthSeen = true;
+        expected_ = length;
+    }
+    if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
+    inBody_ = true;
+    stalled_ = false;
+    lastBodyBlockMs_ = lastAppendMs_;
+    continueWanted_ = expectsContinue && expected_ > pending_.size();
+    return Status::kNeedMore;
+}
+
+bool HttpRequestReader::TakeContinueRequest() {
+    const bool wanted = continueWanted_ && inBody_;
+    continueWanted_ = false;
+    return wanted;
+}
+
+HttpRequestReader::Status HttpRequestReader::Fail(Status status) {
+    failure_ = status;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    current_ = HttpRequest{};
+    return status;
+}
+
+}  // namespace zorv::aldrith::networking

@@ -1,0 +1,121 @@
+"""Starts the test hosts and talks to them: their standard output is read line by line on a
+thread, and every wait is bounded."""
+import http.client
+import os
+import queue
+import re
+import socket
+import subprocess
+import threading
+import time
+
+WAIT_SECONDS = 60  # generous: sanitizer builds on a busy machine are slow
+
+
+def free_port():
+    """A port that was free a moment ago (the kernel's pick)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("", 0))
+        return s.getsockname()[1]
+
+
+class Host:
+    """A host program whose output lines arrive in a queue."""
+
+    def __init__(self, argv):
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        self.seen = []
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def next_line(self, timeout=WAIT_SECONDS):
+        line = self.lines.get(timeout=timeout)
+        if line is not None:
+            self.seen.append(line)
+        return line
+
+    def wait_for(self, pattern, timeout=WAIT_SECONDS):
+        """The first further line matching the regular expression; fails at end of output."""
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self.next_line(max(0.1, deadline - time.monotonic()))
+            if line is None:
+                raise AssertionError(f"output ended before {pattern!r}; seen: {self.seen}")
+            match = re.search(pattern, line)
+            if match:
+                return match
+
+    def send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+
+    def thread_count(self):
+        return len(os.listdir(f"/proc/{self.proc.pid}/task"))
+
+    def finish(self):
+        """Ends the input, waits for a normal exit and returns the remaining output lines."""
+        self.proc.stdin.close()
+        code = self.proc.wait(timeout=WAIT_SECONDS)
+        rest = []
+        while (line := self.next_line()) is not None:
+            rest.append(line)
+        if code != 0:
+            raise AssertionError(f"host exited with {code}; output: {self.seen}")
+        return rest
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            if not pipe.closed:
+                pipe.close()
+
+
+class DiagHost(Host):
+    """The product with its diagnostics server on a free port."""
+
+    def __init__(self, start_seconds=0):
+        self.port = free_port()
+        super().__init__([os.environ["DIAG_HOST"], str(self.port), str(start_seconds)])
+        self.wait_for(r"^ready$")
+
+    def wait_until_running(self):
+        return self.wait_for(r"^\[aldrith-diagnostics\] Server 1\.9\.1 \(Aug 19 2022,15:51:05\) running on port: "
+                             + str(self.port) + "$")
+
+    def state(self):
+        self.send("state")
+        return int(self.wait_for(r"^state (\d+)$").group(1))
+
+    def wait_for_state(self, wanted):
+        """The server's state once it is `wanted` (its thread logs a step before storing it)."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while (current := self.state()) != wanted and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return current
+
+
+class FrontHost(Host):
+    """The JSON front end alone, with one device (Morvo QRK, device number 3) in its list."""
+
+    def __init__(self):
+        super().__init__([os.environ["FRONT_HOST"]])
+        self.port = int(self.wait_for(r"^port (\d+)$").group(1))
+
+
+def connection(port):
+    return http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS)
+
+
+def get(conn, target):
+    """Sends a GET on the connection and returns (response, body bytes)."""
+    conn.request("GET", target)
+    response = conn.getresponse()
+    return response, response.read()

@@ -1,0 +1,38 @@
+// A program that uses the diagnostics server as the library's users do, through the product's
+// exports, and takes commands on standard input so that a test can drive it:
+//   diag_host <port> <start delay seconds>
+// Commands: "state" (prints "state <n>"), "starttime <s>", "dispose". End of input ends the
+// program normally, so the library's exit handler runs.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "zorv_aldrith/diagnostics.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <port> <start delay seconds>\n", argv[0]);
+        return 2;
+    }
+    const int32_t port = std::atoi(argv[1]);
+    c_Aldrith_Diagnostics_Create1(port);
+    c_Aldrith_Diagnostics_SetSecondsToStart(std::atoi(argv[2]));
+    std::cout << "ready" << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line == "state") {
+            // Create1 reports the state; the port it passes is the one already set.
+            std::cout << "state " << c_Aldrith_Diagnostics_Create1(port) << std::endl;
+        } else if (line.rfind("starttime ", 0) == 0) {
+            c_SetAldrithDiagnosticsStartTime(std::atoi(line.c_str() + 10));
+            std::cout << "ok" << std::endl;
+        } else if (line == "dispose") {
+            c_Aldrith_Diagnostics_Dispose();
+            std::cout << "disposed" << std::endl;
+        } else {
+            std::cout << "unknown " << line << std::endl;
+        }
+    }
+    return 0;
+}

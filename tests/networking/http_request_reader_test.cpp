@@ -1,0 +1,172 @@
+#include "networking/http_request_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::HttpRequestReader;
+using Status = HttpRequestReader::Status;
+
+namespace {
+
+const HttpRequestReader::Limits kLimits{};
+
+// Every request the reader hands out, and the status that stopped it.
+struct Drained {
+    std::vector<HttpRequest> requests;
+    Status last = Status::kNeedMore;
+};
+
+Drained Drain(HttpRequestReader& reader) {
+    Drained out;
+    HttpRequest request;
+    while ((out.last = reader.Next(request)) == Status::kRequest) out.requests.push_back(request);
+    return out;
+}
+
+void Feed(HttpRequestReader& reader, const std::string& bytes, int64_t nowMs = 0) {
+    reader.Append(bytes.data(), bytes.size(), nowMs);
+}
+
+TEST(HttpRequestReader, HeaderSplitAcrossReadsIsJoined) {
+    HttpRequestReader reader(kLimits);
+    const std::string request = "GET /?action=getversion HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<HttpRequest> seen;
+    for (char c : request) {
+        Feed(reader, std::string(1, c));
+        Drained d = Drain(reader);
+        EXPECT_EQ(d.last, Status::kNeedMore);
+        seen.insert(seen.end(), d.requests.begin(), d.requests.end());
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].head, request);
+    EXPECT_EQ(seen[0].RequestLine(), "GET /?action=getversion HTTP/1.1");
+    EXPECT_EQ(seen[0].body, "");
+}
+
+TEST(HttpRequestReader, SeveralRequestsInOneReadComeOutInOrderWithTheirBodies) {
+    HttpRequestReader reader(kLimits);
+    Feed(reader,
+         "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"
+         "GET /b HTTP/1.1\r\n\r\n"
+         "POST /c HTTP/1.1\r\ncontent-length:3\r\n\r\nxyzGET /d HTTP/1.1\r\n");
+    Drained d = Drain(reader);
+    EXPECT_EQ(d.last, Status::kNeedMore);
+    ASSERT_EQ(d.requests.size(), 3u);
+    EXPECT_EQ(d.requests[0].RequestLine(), "POST /a HTTP/1.1");
+    EXPECT_EQ(d.requests[0].body, "hello");
+    EXPECT_EQ(d.requests[1].RequestLine(), "GET /b HTTP/1.1");
+    EXPECT_EQ(d.requests[2].body, "xyz");
+
+    Feed(reader, "\r\n");  // the rest of the fourth request
+    d = Drain(reader);
+    ASSERT_EQ(d.requests.size(), 1u);
+    EXPECT_EQ(d.requests[0].RequestLine(), "GET /d HTTP/1.1");
+}
+
+TEST(HttpRequestReader, BodyBytesInTheHeaderReadAreKeptAndTheRestFollows) {
+    HttpRequestReader reader(kLimits);
+    Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123");
+    EXPECT_EQ(Drain(reader).requests.size(), 0u);
+    Feed(reader, "456789");
+    Drained d = Drain(reader);
+    ASSERT_EQ(d.requests.size(), 1u);
+    EXPECT_EQ(d.requests[0].body, "0123456789");
+}
+
+TEST(HttpRequestReader, HeaderBlockIsBounded) {
+    {
+        HttpRequestReader reader(kLimits);
+        Feed(reader, "GET / HTTP/1.1\r\nX: " + std::string(kLimits.maxHeaderBytes, 'a'));
+        EXPECT_EQ(Drain(reader).last, Status::kHeaderTooLarge);
+        Feed(reader, "\r\n\r\nGET / HTTP/1.1\r\n\r\n");  // nothing after a fault is trusted
+        EXPECT_EQ(Drain(reader).last, Status::kHeaderTooLarge);
+    }
+    {
+        // Exactly at the limit, blank line included, is still a request.
+        HttpRequestReader reader(kLimits);
+        const std::string start = "GET / HTTP/1.1\r\nX: ";
+        Feed(reader, start + std::string(kLimits.maxHeaderBytes - start.size() - 4, 'a') + "\r\n\r\n");
+        EXPECT_EQ(Drain(reader).requests.size(), 1u);
+    }
+    {
+        HttpRequestReader reader(kLimits);
+        const std::string start = "GET / HTTP/1.1\r\nX: ";
+        Feed(reader, start + std::string(kLimits.maxHeaderBytes - start.size() - 3, 'a') + "\r\n\r\n");
+        EXPECT_EQ(Drain(reader).last, Status::kHeaderTooLarge);
+    }
+}
+
+TEST(HttpRequestReader, AnnouncedLengthsAreCheckedBeforeAnythingIsStored) {
+    const struct {
+        const char* headers;
+        Status expected;
+    } cases[] = {
+        {"Content-Length: 8388608\r\n", Status::kNeedMore},  // the limit itself is accepted
+        {"Content-Length: 8388609\r\n", Status::kBodyTooLarge},
+        {"Content-Length: 9223372036854775808\r\n", Status::kBodyTooLarge},  // 2^63
+        {"Content-Length: 99999999999999999999999999\r\n", Status::kBodyTooLarge},
+        {"Content-Length: -1\r\n", Status::kBadFraming},
+        {"Content-Length: 12abc\r\n", Status::kBadFraming},
+        {"Content-Length:\r\n", Status::kBadFraming},
+        {"Content-Length: 4\r\nContent-Length: 5\r\n", Status::kBadFraming},
+        {"Content-Length: 4\r\nContent-Length: 4\r\n", Status::kNeedMore},
+        {"Transfer-Encoding: chunked\r\n", Status::kBadFraming},
+    };
+    for (const auto& c : cases) {
+        HttpRequestReader reader(kLimits);
+        Feed(reader, std::string("POST / HTTP/1.1\r\n") + c.headers + "\r\n");
+        EXPECT_EQ(Drain(reader).last, c.expected) << c.headers;
+    }
+}
+
+TEST(HttpRequestReader, ABodyBlockAfterTooLongAPauseAbandonsTheRequest) {
+    HttpRequestReader reader(kLimits);
+    Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 6\r\n\r\nab", 5000);
+    EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+    Feed(reader, "cd", 6000);  // 1000 ms later: still in time
+    EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+    Feed(reader, "ef", 7001);  // 1001 ms later
+    Drained d = Drain(reader);
+    EXPECT_EQ(d.last, Status::kBodyStalled);
+    EXPECT_TRUE(d.requests.empty());
+}
+
+TEST(HttpRequestReader, PausesBetweenRequestsDoNotCount) {
+    HttpRequestReader reader(kLimits);
+    Feed(reader, "GET / HTTP/1.1\r\n\r\n", 0);
+    EXPECT_EQ(Drain(reader).requests.size(), 1u);
+    Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\n", 60'000);
+    Feed(reader, "ok", 60'500);
+    EXPECT_EQ(Drain(reader).requests.size(), 1u);
+}
+
+TEST(HttpRequestReader, ContinueIsAskedOnceAndOnlyWhileTheBodyIsMissing) {
+    {
+        HttpRequestReader reader(kLimits);
+        Feed(reader, "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        EXPECT_TRUE(reader.TakeContinueRequest());
+        EXPECT_FALSE(reader.TakeContinueRequest());
+        Feed(reader, "abc");
+        EXPECT_EQ(Drain(reader).requests.size(), 1u);
+    }
+    {
+        HttpRequestReader reader(kLimits);
+        Feed(reader, "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\nabc");
+        EXPECT_EQ(Drain(reader).requests.size(), 1u);
+        EXPECT_FALSE(reader.TakeContinueRequest());
+    }
+}
+
+TEST(HttpRequest, HeaderLookupIgnoresCaseAndTakesTheLastOne) {
+    HttpRequest request;
+    request.head = "POST /x HTTP/1.1\r\ncontent-type: text/plain\r\nHost: h\r\nContent-TYPE:  multipart/form-data \r\n\r\n";
+    EXPECT_EQ(request.LastHeader("Content-Type").value_or("?"), "multipart/form-data");
+    EXPECT_EQ(request.LastHeader("Host").value_or("?"), "h");
+    EXPECT_FALSE(request.LastHeader("Content-Length").has_value());
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// The TCP transport over real sockets on 127.0.0.1, with a handler that echoes what it received.
+#include "networking/tcp_server.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diagnostics/diag_log.h"
+#include "networking/test_client.h"
+
+using testing_support::Get;
+using testing_support::Reply;
+using testing_support::TestClient;
+using zorv::aldrith::diagnostics::DiagLog;
+using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::TCPServer;
+
+namespace {
+
+// Waits (sleeping) for a condition that other threads make true; false after a generous bound.
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return condition();
+}
+
+class EchoServer : public TCPServer {
+public:
+    ~EchoServer() override { StopAndWaitForConnections(); }
+
+    std::atomic<int> launchFailures{0};  // how many launches to fail before working again
+
+protected:
+    std::string HandleRequest(const HttpRequest& request) override {
+        if (request.RequestLine().find("/big") != std::string::npos) return std::string(8 * 1024 * 1024, 'b');
+        return request.RequestLine() + "|" + std::to_string(request.body.size());
+    }
+    std::string HandleInvalidRequest() override { return "invalid"; }
+    void LaunchConnection(int socket) override {
+        if (launchFailures.load() > 0) {
+            --launchFailures;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        TCPServer::LaunchConnection(socket);
+    }
+};
+
+class TcpServerTest : public testing::Test {
+protected:
+    void Start(const TCPServer::Limits& limits = {}) {
+        server_.SetLimits(limits);
+        ASSERT_EQ(server_.Setup(0), 0);
+        port_ = server_.BoundPort();
+        ASSERT_NE(port_, 0);
+    }
+    bool AllConnectionsEnded() {
+        return WaitUntil([this] { return server_.ActiveConnections() == 0; });
+    }
+
+    EchoServer server_;
+    uint16_t port_ = 0;
+};
+
+TEST_F(TcpServerTest, RepliesCarryTheFixedHeaderBlockAndTheBodyLength) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send(Get("/?x=1")));
+    const Reply reply = client.ReadReply();
+    ASSERT_TRUE(reply.ok);
+    const std::string body = "GET /?x=1 HTTP/1.1|0";
+    EXPECT_EQ(reply.header, TCPServer::ReplyHeader(body.size()));
+    EXPECT_EQ(reply.header,
+              "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Type: application/json\r\nContent-Length: 20\r\n"
+              "Cache-Control: no-cache, no-store\r\n\r\n");
+    EXPECT_EQ(reply.body, body);
+}
+
+TEST_F(TcpServerTest, KeepAliveServesPipelinedAndSplitRequestsInOrder) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send(Get("/1") + "POST /2 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + Get("/3")));
+    ASSERT_TRUE(client.Send("GET /4 HT"));
+    ASSERT_TRUE(client.Send("TP/1.1\r\n\r"));
+    ASSERT_TRUE(client.Send("\n"));
+    const std::vector<std::string> expected = {"GET /1 HTTP/1.1|0", "POST /2 HTTP/1.1|3", "GET /3 HTTP/1.1|0",
+                                               "GET /4 HTTP/1.1|0"};
+    for (const std::string& body : expected) {
+        const Reply reply = client.ReadReply();
+        ASSERT_TRUE(reply.ok);
+        EXPECT_EQ(reply.body, body);
+    }
+}
+
+TEST_F(TcpServerTest, UnframableRequestsGetTheInvalidReplyAndTheConnectionCloses) {
+    Start();
+    const std::string cases[] = {
+        "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'),
+        "POST / HTTP/1.1\r\nContent-Length: 9223372036854775808\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 9000000\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+    };
+    for (const std::string& request : cases) {
+        TestClient client(port_);
+        ASSERT_TRUE(client.Send(request));
+        const Reply reply = client.ReadReply();
+        ASSERT_TRUE(reply.ok) << request.substr(0, 60);
+        EXPECT_EQ(reply.body, "invalid");
+        EXPECT_TRUE(client.WaitForClose());
+    }
+    TestClient after(port_);
+    ASSERT_TRUE(after.Send(Get("/ok")));
+    EXPECT_EQ(after.ReadReply().body, "GET /ok HTTP/1.1|0");
+}
+
+TEST_F(TcpServerTest, ExpectContinueGetsTheInterimLineBeforeTheBody) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send("POST /up HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n"));
+    char interim[64] = {};
+    const std::string expected = "HTTP/1.1 100 Continue\r\n\r\n";
+    size_t got = 0;
+    while (got < expected.size()) {
+        const ssize_t n = ::recv(client.fd(), interim + got, expected.size() - got, 0);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(std::string(interim, got), expected);
+    ASSERT_TRUE(client.Send("data"));
+    EXPECT_EQ(client.ReadReply().body, "POST /up HTTP/1.1|4");
+}
+
+TEST_F(TcpServerTest, SilentPeerTimesOut) {
+    TCPServer::Limits limits;
+    limits.idleTimeoutMs = 50;
+    Start(limits);
+    TestClient client(port_);
+    ASSERT_TRUE(client.connected());
+    EXPECT_TRUE(client.WaitForClose());
+    EXPECT_TRUE(AllConnectionsEnded());
+}
+
+TEST_F(TcpServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+    TCPServer::Limits limits;
+    limits.maxConnections = 2;
+    Start(limits);
+    TestClient first(port_), second(port_);
+    ASSERT_TRUE(first.Send(Get("/a")));
+    ASSERT_TRUE(second.Send(Get("/b")));
+    ASSERT_TRUE(first.ReadReply().ok);
+    ASSERT_TRUE(second.ReadReply().ok);  // both are now being served
+    TestClient third(port_);
+    EXPECT_TRUE(third.WaitForClose());
+    ASSERT_TRUE(first.Send(Get("/again")));
+    EXPECT_EQ(first.ReadReply().body, "GET /again HTTP/1.1|0");
+    first.Close();
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 1; }));
+    TestClient fourth(port_);
+    ASSERT_TRUE(fourth.Send(Get("/d")));
+    EXPECT_TRUE(fourth.ReadReply().ok);
+}
+
+TEST_F(TcpServerTest, PeerThatLeavesMidReplyOnlyEndsItsOwnConnection) {
+    Start();
+    {
+        TestClient client(port_);
+        ASSERT_TRUE(client.Send(Get("/big")));
+        ::shutdown(client.fd(), SHUT_WR);  // the server's side half-closes, so a reset means EPIPE
+        char some[100];
+        ASSERT_GT(::recv(client.fd(), some, sizeof some, 0), 0);
+    }  // closed with most of the 8 MiB reply unread: the server's send fails without a signal
+    EXPECT_TRUE(AllConnectionsEnded());
+    TestClient next(port_);
+    ASSERT_TRUE(next.Send(Get("/next")));
+    EXPECT_EQ(next.ReadReply().body, "GET /next HTTP/1.1|0");
+}
+
+TEST_F(TcpServerTest, LargeRepliesArriveWholeAndEverySocketIsCloseOnExec) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send(Get("/big") + Get("/small")));
+    const Reply big = client.ReadReply();
+    ASSERT_TRUE(big.ok);
+    EXPECT_EQ(big.body, std::string(8 * 1024 * 1024, 'b'));
+    EXPECT_EQ(client.ReadReply().body, "GET /small HTTP/1.1|0");
+
+    // The listener and the accepted socket live in this process too: none may leak into a child.
+    int sockets = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    for (dirent* entry; (entry = ::readdir(fds)) != nullptr;) {
+        const int fd = std::atoi(entry->d_name);
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (entry->d_name[0] == '.' || ::readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+        if (std::string(target).rfind("socket:", 0) != 0) continue;
+        ++sockets;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
+    }
+    ::closedir(fds);
+    EXPECT_GE(sockets, 3);  // listener, accepted connection, client
+}
+
+TEST_F(TcpServerTest, PeerThatNeverReadsIsDroppedAfterTheSendTimeout) {
+    TCPServer::Limits limits;
+    limits.sendTimeoutMs = 50;
+    Start(limits);
+    TestClient client(port_);
+    int small = 4096;
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_TRUE(client.Send(Get("/big")));
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 1; }));
+    EXPECT_TRUE(AllConnectionsEnded());
+}
+
+TEST_F(TcpServerTest, CloseShutsEveryConnectionDownOnceAndSetupCanOpenAgain) {
+    Start();
+    TestClient a(port_), b(port_);
+    ASSERT_TRUE(a.Send(Get("/a")));
+    ASSERT_TRUE(b.Send(Get("/b")));
+    ASSERT_TRUE(a.ReadReply().ok);
+    ASSERT_TRUE(b.ReadReply().ok);
+
+    DiagLog::SetMasks(0, 8);
+    testing::internal::CaptureStdout();
+    server_.Close();
+    EXPECT_FALSE(server_.IsOpen());
+    EXPECT_TRUE(a.WaitForClose());
+    EXPECT_TRUE(b.WaitForClose());
+    EXPECT_TRUE(AllConnectionsEnded());
+    const std::string out = testing::internal::GetCapturedStdout();
+    DiagLog::ResetMasks();
+    int freed = 0, removed = 0;
+    for (size_t at = out.find("FreeAll port "); at != std::string::npos; at = out.find("FreeAll port ", at + 1)) ++freed;
+    for (size_t at = out.find("Removed port "); at != std::string::npos; at = out.find("Removed port ", at + 1)) ++removed;
+    EXPECT_EQ(freed, 2) << out;
+    EXPECT_EQ(removed, 2) << out;
+    EXPECT_NE(out.find("[aldrith-tcp] Closed listener"), std::string::npos) << out;
+
+    ASSERT_EQ(server_.Setup(0), 0);
+    TestClient again(server_.BoundPort());
+    ASSERT_TRUE(again.Send(Get("/again")));
+    EXPECT_TRUE(again.ReadReply().ok);
+}
+
+TEST_F(TcpServerTest, PortInUseFailsSetupWithBindError) {
+    Start();
+    EchoServer second;
+    DiagLog::SetMasks(0, 8);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(second.Setup(port_), TCPServer::kSetupBindFailed);
+    const std::string out = testing::internal::GetCapturedStdout();
+    DiagLog::ResetMasks();
+    EXPECT_NE(out.find("[aldrith-tcp] Setup failed with error: -3\r\n"), std::string::npos) << out;
+    EXPECT_FALSE(second.IsOpen());
+}
+
+TEST_F(TcpServerTest, FailureToStartAConnectionThreadClosesOnlyThatConnection) {
+    Start();
+    server_.launchFailures = 1;
+    TestClient refused(port_);
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(AllConnectionsEnded());
+    TestClient served(port_);
+    ASSERT_TRUE(served.Send(Get("/ok")));
+    EXPECT_TRUE(served.ReadReply().ok);
+}
+
+TEST_F(TcpServerTest, AcceptLoopSurvivesRunningOutOfDescriptors) {
+    TCPServer::Limits limits;
+    limits.acceptRetryMs = 5;
+    Start(limits);
+    {
+        // The accept thread is running before descriptors run out (the sanitizers need some).
+        TestClient warm(port_);
+        ASSERT_TRUE(warm.Send(Get("/warm")));
+        ASSERT_TRUE(warm.ReadReply().ok);
+    }
+    ASSERT_TRUE(AllConnectionsEnded());
+    TestClient client(port_, 10'000, false);
+
+    // Take every free descriptor (under a lowered limit), so that accept fails for want of one.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{256, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> hogs;
+    for (int fd; (fd = ::dup(0)) >= 0;) hogs.push_back(fd);
+    ASSERT_FALSE(hogs.empty());
+    ASSERT_TRUE(client.Connect());  // completed by the kernel; the server cannot take it yet
+    ASSERT_TRUE(client.Send(Get("/later")));
+    const bool sawErrors = WaitUntil([this] { return server_.AcceptErrorCount() > 0; });
+    for (int fd : hogs) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(sawErrors);
+
+    EXPECT_EQ(client.ReadReply().body, "GET /later HTTP/1.1|0");
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(TcpServerTest, InterruptedCallsAreResumed) {
+    Start();
+    TestClient keepAlive(port_);
+    ASSERT_TRUE(keepAlive.Send(Get("/1")));
+    ASSERT_TRUE(keepAlive.ReadReply().ok);
+
+    // A handler without SA_RESTART makes blocked accept and recv calls fail with EINTR.
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    DIR* tasks = ::opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    for (dirent* entry; (entry = ::readdir(tasks)) != nullptr;) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && tid != self) ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR1);
+    }
+    ::closedir(tasks);
+
+    ASSERT_TRUE(keepAlive.Send(Get("/2")));
+    EXPECT_EQ(keepAlive.ReadReply().body, "GET /2 HTTP/1.1|0");
+    TestClient fresh(port_);
+    ASSERT_TRUE(fresh.Send(Get("/3")));
+    EXPECT_EQ(fresh.ReadReply().body, "GET /3 HTTP/1.1|0");
+}
+
+TEST(TcpServerLifetime, DestroyingTheServerWaitsForItsConnections) {
+    uint16_t port;
+    auto server = std::make_unique<EchoServer>();
+    ASSERT_EQ(server->Setup(0), 0);
+    port = server->BoundPort();
+    TestClient client(port);
+    ASSERT_TRUE(client.Send(Get("/x")));
+    ASSERT_TRUE(client.ReadReply().ok);
+    server.reset();  // the connection thread must be gone before the handler is
+    EXPECT_TRUE(client.WaitForClose());
+}
+
+}  // namespace
