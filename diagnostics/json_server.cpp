@@ -7,6 +7,7 @@
 #include "diagnostics/diag_log.h"
 #include "diagnostics/multipart.h"
 #include "diagnostics/version_text.h"
+#include "platform/can/can_comm.h"
 #include "platform/string_util.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -21,8 +22,7 @@ constexpr const char* kWrongContentQuery = "WrongContent";
 constexpr int kDefaultPrintSinkLevels = 1;
 constexpr int kDefaultStdoutLevels = 15;
 
-// The simulated platform's bus adapter has no device name of its own.
-std::string BusAdapterName(const std::string& /*bus*/) { return std::string(); }
+std::string BusAdapterName(const std::string& bus) { return platform::can::GetBusquillDevName(bus.c_str()); }
 
 json DeviceObject(const DeviceEntry& entry) {
     const std::string bus = EntryText(entry.busName);
