@@ -28,7 +28,8 @@ std::string IdentityOf(const json& entry) {
     } else if (ordinal->is_number()) {
         identity += json(ordinal->get<double>()).dump();
     } else {
-        identity += "#" + ordinal->dump();
+        identity += '#';
+        identity += ordinal->dump();
     }
     return identity;
 }

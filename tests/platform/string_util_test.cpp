@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,48 @@ TEST(StrtokNext, WalksEveryTokenWithSeveralDelimiters) {
         cursor = next;
     }
     EXPECT_EQ(tokens, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// Text and delimiter set sit in buffers of exactly their size, so that AddressSanitizer reports any
+// read or write past either terminating NUL (a NUL must never count as a delimiter).
+TEST(StrtokNext, StopsAtTheNulOfTheTextAndOfTheDelimiters) {
+    struct Case {
+        const char* text;
+        const char* cursorToken;  // the token at the cursor after the call; nullptr: cursor cleared
+        const char* next;         // the text at the result; nullptr: no result
+    };
+    const Case cases[] = {
+        {"ab,,", "ab", ""},  // a trailing run ends at the text's NUL
+        {"ab,", "ab", ""},
+        {",,", nullptr, nullptr},
+        {"ab", "ab", nullptr},
+        {",ab", "ab", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t length = std::strlen(c.text) + 1;
+        std::unique_ptr<char[]> text(new char[length]);
+        std::memcpy(text.get(), c.text, length);
+        std::unique_ptr<char[]> delimiters(new char[2]{',', '\0'});
+        char* cursor = text.get();
+        char* next = su::strtok_next(&cursor, delimiters.get());
+        if (c.cursorToken == nullptr) {
+            EXPECT_EQ(cursor, nullptr);
+        } else {
+            ASSERT_NE(cursor, nullptr);
+            EXPECT_STREQ(cursor, c.cursorToken);
+        }
+        if (c.next == nullptr) {
+            EXPECT_EQ(next, nullptr);
+        } else {
+            ASSERT_NE(next, nullptr);
+            EXPECT_STREQ(next, c.next);
+            EXPECT_LT(next, text.get() + length);
+            cursor = next;  // the empty rest ends the walk
+            EXPECT_EQ(su::strtok_next(&cursor, delimiters.get()), nullptr);
+            EXPECT_EQ(cursor, nullptr);
+        }
+    }
 }
 
 TEST(SafeMemcpy, CopiesTheSmallerCountAndRejectsNegatives) {
