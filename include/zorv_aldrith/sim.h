@@ -40,6 +40,16 @@ ZA_API int32_t c_SimGetLastError(int32_t type, int32_t deviceNumber);
 
 #ifdef __cplusplus
 }
+
+/* C++ callers may pass the name as a std::string and the value by reference. */
+#include <string>
+
+inline int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const std::string& name, double value) {
+    return c_SimSetPhysicsInput(type, deviceNumber, name.c_str(), value);
+}
+inline int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const std::string& name, double& value) {
+    return c_SimGetPhysicsValue(type, deviceNumber, name.c_str(), &value);
+}
 #endif
 
 #endif

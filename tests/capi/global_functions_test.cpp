@@ -99,6 +99,14 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
     EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, nullptr, 1.0), -2);
     EXPECT_EQ(value, 12.5);
 
+    // C++ callers may name the input with a std::string and read the value by reference.
+    const std::string name = "velocity";
+    EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, name, -3.25), 0);
+    double byReference = 0;
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, name, byReference), 0);
+    EXPECT_EQ(byReference, -3.25);
+    EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, name, 12.5), 0);
+
     // Unknown kinds and devices.
     EXPECT_EQ(c_SimCreate(42, 1), 101);
     EXPECT_EQ(c_SimCreate(-1, 1), 101);
