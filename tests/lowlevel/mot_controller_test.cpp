@@ -244,6 +244,9 @@ TEST_F(MotControllerTest, OldFirmwareTakesNoControlFrameAndEveryEditSaysSo) {
     EXPECT_FALSE(StoredFrame(mc->GetBaseID() | kMainControl).has_value());
     EXPECT_EQ(mc->SelectProfileSlot(1, 0), -1);
     EXPECT_EQ(mc->SetControlFramePeriod(kMainControl, 20), -9);
+    // Device bits in an API part would reach another device's frame.
+    auto other = Create(12);
+    EXPECT_EQ(mc->SetControlFramePeriod(kMainControl | 12, 20), -9);
 }
 
 TEST_F(MotControllerTest, FirmwareBelow20Point3WithTheFlagIsForcedNeutral) {
