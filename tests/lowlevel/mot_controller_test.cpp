@@ -29,7 +29,7 @@ using zorv::aldrith::platform::can::NetworkStateManager;
 using zorv::aldrith::sim::TestHooks;
 using zorv::aldrith::testing_support::FramesSentTo;
 using zorv::aldrith::testing_support::HooksOf;
-using zorv::aldrith::testing_support::InjectAndAwait;
+using zorv::aldrith::testing_support::AwaitFrame;
 using zorv::aldrith::testing_support::KeepDiagnosticsServerQuiet;
 using zorv::aldrith::testing_support::Payload;
 using zorv::aldrith::testing_support::WaitUntil;
@@ -72,17 +72,18 @@ protected:
         hooks_.ClearEvents();
     }
 
-    std::unique_ptr<MotController_LowLevel> Create(int number, const char* model = "Morvo QRK") {
-        return CreateMotControllerLowLevel(number, model, "");
+    // The simulated device reports its firmware (22.0 unless told otherwise) from power-up on. Waiting
+    // for that report lets the object learn the version while it is constructed, so no later call
+    // flips the frame's firmware-frame bit behind a test's back.
+    std::unique_ptr<MotController_LowLevel> Create(int number) {
+        EXPECT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, number), 0);
+        EXPECT_TRUE(AwaitFrame(hooks_, kQrkBase | 0x41780 | static_cast<uint32_t>(number)));
+        return CreateMotControllerLowLevel(number, "Morvo QRK", "");
     }
 
-    // Creates the simulated device first and has it report a firmware version, so that the object
-    // sees the version while it is being constructed.
-    std::unique_ptr<MotController_LowLevel> CreateWithFirmware(int number, uint8_t major, uint8_t minor,
-                                                               bool flag) {
-        EXPECT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, number), 0);
-        const uint32_t firmId = kQrkBase | 0x41780 | static_cast<uint32_t>(number);
-        EXPECT_TRUE(InjectAndAwait(hooks_, firmId, {major, minor, 0, 0, 0, 0, 0, static_cast<uint8_t>(flag)}));
+    std::unique_ptr<MotController_LowLevel> CreateWithFirmware(int number, int version, bool flag) {
+        hooks_.SetCreationInput(static_cast<uint32_t>(number), "FirmwareVersion", version);
+        hooks_.SetCreationInput(static_cast<uint32_t>(number), "FirmwareFlag", flag ? 1.0 : 0.0);
         return Create(number);
     }
 
@@ -162,7 +163,7 @@ TEST_F(MotControllerTest, TheCommandReachesTheBusWithTheCheckBitApplied) {
 }
 
 TEST_F(MotControllerTest, MusicToneIsAcceptedOnTheBrushlessModel) {
-    auto mc = Create(4, "Morvo ZD");
+    auto mc = CreateMotControllerLowLevel(4, "Morvo ZD", "");
     EXPECT_EQ(mc->Set(13, 0, 440, 0), 0);
     EXPECT_EQ(mc->GetAppliedMode(), 13);
 }
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MotControllerTest, OldFirmwareTakesNoControlFrameAndEveryEditSaysSo) {
-    auto mc = CreateWithFirmware(6, 4, 20, false);
+    auto mc = CreateWithFirmware(6, 0x0414, false);
     EXPECT_EQ(mc->GetFirmVers(), 0x0414);
     EXPECT_FALSE(StoredFrame(mc->GetBaseID() | kMainControl).has_value());
     // Nothing was sent, so success would be a lie.
@@ -250,7 +251,7 @@ TEST_F(MotControllerTest, OldFirmwareTakesNoControlFrameAndEveryEditSaysSo) {
 }
 
 TEST_F(MotControllerTest, FirmwareBelow20Point3WithTheFlagIsForcedNeutral) {
-    auto mc = CreateWithFirmware(7, 20, 2, true);
+    auto mc = CreateWithFirmware(7, 0x1402, true);
     EXPECT_TRUE(mc->HasFirmVersFlag());
     EXPECT_EQ(mc->Set(0, 0, 0.5, 0), -704);
     EXPECT_EQ(mc->GetLastError(), -704);
@@ -259,9 +260,9 @@ TEST_F(MotControllerTest, FirmwareBelow20Point3WithTheFlagIsForcedNeutral) {
     mc->SetSensorPhase(true);
     EXPECT_EQ(Hex(MainFrameOf(*mc)), Hex({0, 0, 0, 0, 0, 0x0F, 0x01, 0})) << "editors are refused too";
 
-    auto current = CreateWithFirmware(8, 20, 3, true);
+    auto current = CreateWithFirmware(8, 0x1403, true);
     EXPECT_EQ(current->Set(0, 0, 0.5, 0), 0);
-    auto unflagged = CreateWithFirmware(9, 20, 2, false);
+    auto unflagged = CreateWithFirmware(9, 0x1402, false);
     EXPECT_EQ(unflagged->Set(0, 0, 0.5, 0), 0);
 }
 
