@@ -40,8 +40,8 @@ bool FirmwareTakesNoControlFrame(int version) {
 
 }  // namespace
 
-MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                               const std::string& model, const std::string& canbus)
+MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan, const std::string& model,
+                                               const std::string& canbus)
     : Device_LowLevel(baseArbId, baseArbId | api::kResetStatus, baseArbId | api::kParamRequest,
                       baseArbId | api::kParamResponse, baseArbId | api::kParamSet,
                       static_cast<int32_t>(baseArbId | api::kFirmwareVersion), canbus),

@@ -68,15 +68,29 @@ inline constexpr int kDisabled = 15;
 class MotController_LowLevel : public Device_LowLevel {
 public:
     // The status and control API parts of the device, in the device's own order.
-    static constexpr uint32_t kStatusApiParts[20] = {
-        api::kStatus1,           api::kStatusFeedback0,   api::kStatusQuadrature,        api::kStatusAinTempVbat,
-        api::kResetStatus,       api::kStatus6,           api::kStatus7,                 api::kStatusPulseWidth,
-        api::kStatusMotionProfile, api::kStatusTrajectory0, api::kStatus11,              api::kStatusFeedback1,
-        api::kStatusPidLoop0,    api::kStatusPidLoop1,    api::kFirmwareVersion,         api::kStatusTrajectory1,
-        api::kStatusIntegratedSensor, api::kStatus18,     api::kStatusCurrents,          api::kStatusExtraFaults};
-    static constexpr uint32_t kControlApiParts[6] = {api::kControl0,           api::kMainControl,
-                                                     api::kControl2,           api::kMotionProfilePoint,
-                                                     api::kMotionProfileAuxPoint, api::kStatusGeneral};
+    static constexpr uint32_t kStatusApiParts[20] = {api::kStatus1,
+                                                     api::kStatusFeedback0,
+                                                     api::kStatusQuadrature,
+                                                     api::kStatusAinTempVbat,
+                                                     api::kResetStatus,
+                                                     api::kStatus6,
+                                                     api::kStatus7,
+                                                     api::kStatusPulseWidth,
+                                                     api::kStatusMotionProfile,
+                                                     api::kStatusTrajectory0,
+                                                     api::kStatus11,
+                                                     api::kStatusFeedback1,
+                                                     api::kStatusPidLoop0,
+                                                     api::kStatusPidLoop1,
+                                                     api::kFirmwareVersion,
+                                                     api::kStatusTrajectory1,
+                                                     api::kStatusIntegratedSensor,
+                                                     api::kStatus18,
+                                                     api::kStatusCurrents,
+                                                     api::kStatusExtraFaults};
+    static constexpr uint32_t kControlApiParts[6] = {
+        api::kControl0,           api::kMainControl,           api::kControl2,
+        api::kMotionProfilePoint, api::kMotionProfileAuxPoint, api::kStatusGeneral};
 
     // Demand0 values of the motion-profile modes.
     static constexpr int kMotionProfileOutputDisable = 0;

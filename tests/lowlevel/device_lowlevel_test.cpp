@@ -22,8 +22,8 @@ using zorv::aldrith::ErrorCode;
 using zorv::aldrith::lowlevel::ConfigParamFrame;
 using zorv::aldrith::lowlevel::Device_LowLevel;
 using zorv::aldrith::platform::DeviceType;
-using zorv::aldrith::platform::LogRecord;
 using zorv::aldrith::platform::Logger;
+using zorv::aldrith::platform::LogRecord;
 using zorv::aldrith::sim::TestHooks;
 using zorv::aldrith::testing_support::FramesSentTo;
 using zorv::aldrith::testing_support::HooksOf;
@@ -264,9 +264,10 @@ TEST_F(FirmwareLogTest, OldAndUnsupportedFirmwareLogTheirTexts) {
         std::vector<std::pair<ErrorCode, std::string>> expected;
     };
     const Case cases[] = {
-        {41, 11, 5,
-         {{-8, "Test Device 41, firm must be >= 22.0"},
-          {-11, "Test Device 41 has unsupported firmware version:11.5"}}},
+        {41,
+         11,
+         5,
+         {{-8, "Test Device 41, firm must be >= 22.0"}, {-11, "Test Device 41 has unsupported firmware version:11.5"}}},
         {42, 20, 0, {{-8, "Test Device 42, firm must be >= 22.0"}}},
         {43, 22, 0, {}},
     };

@@ -1,8 +1,6 @@
 // The motor controller's construction and main control frame, against the real network state
 // manager and the simulated bus.
 
-#include "lowlevel/mot_controller_lowlevel.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "lowlevel/mot_controller_factory.h"
+#include "lowlevel/mot_controller_lowlevel.h"
 #include "lowlevel/sim_bus_fixture.h"
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/sim.h"
@@ -27,9 +26,9 @@ using zorv::aldrith::motorcontrol::lowlevel::MotController_LowLevel;
 using zorv::aldrith::platform::DeviceType;
 using zorv::aldrith::platform::can::NetworkStateManager;
 using zorv::aldrith::sim::TestHooks;
+using zorv::aldrith::testing_support::AwaitFrame;
 using zorv::aldrith::testing_support::FramesSentTo;
 using zorv::aldrith::testing_support::HooksOf;
-using zorv::aldrith::testing_support::AwaitFrame;
 using zorv::aldrith::testing_support::KeepDiagnosticsServerQuiet;
 using zorv::aldrith::testing_support::Payload;
 using zorv::aldrith::testing_support::WaitUntil;
