@@ -8,25 +8,23 @@
 #include "sim/core/config_param_frame.h"
 #include "sim/core/config_param_responder.h"
 #include "sim/core/motor_control_frame.h"
+#include "sim/robot_side.h"
 
 namespace sim = zorv::aldrith::sim;
 
-namespace {
-
-// The host's check bit, computed here from the frame format.
-void ApplyHostCheckBit(uint8_t (&d)[8]) {
-    static constexpr uint8_t kTable[16] = {1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0};
-    const uint8_t x = d[0] ^ d[1] ^ d[2] ^ d[3] ^ d[4] ^ d[5] ^ (d[6] & 0xEF) ^ d[7] ^ 0x4D;
-    d[6] = static_cast<uint8_t>((d[6] & 0xEF) | (kTable[(x ^ (x >> 4)) & 0x0F] << 4));
-}
-
-}  // namespace
+using zorv::aldrith::testing_support::ApplyHostCheckBit;
 
 TEST(MotorControlFrame, DecodesEveryFieldOfAFrameTheHostBuilt) {
     // demand0 -1023 (FF FC 01), demand1 -1023 (bytes 3-4 FF 00, byte 5 bits 7-6 01), soft limits off,
     // voltage compensation, mode 2; limit switches off, demand1 type 2, inversion type, brake;
     // sensor phase, invert, firmware frame off, current limit, slots 3 and 1.
-    uint8_t d[8] = {0xFF, 0xFC, 0x01, 0xFF, 0x00, 0x40 | 0x20 | 0x10 | 0x02, 0x80 | 0x40 | 0x04 | 0x02,
+    uint8_t d[8] = {0xFF,
+                    0xFC,
+                    0x01,
+                    0xFF,
+                    0x00,
+                    0x40 | 0x20 | 0x10 | 0x02,
+                    0x80 | 0x40 | 0x04 | 0x02,
                     0x80 | 0x40 | 0x20 | 0x10 | (3 << 2) | 1};
     ApplyHostCheckBit(d);
     const auto f = sim::DecodeMotorControlFrame(d, 8);
