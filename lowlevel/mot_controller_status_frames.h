@@ -92,9 +92,9 @@ inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {7, 3}};
 inline constexpr BitField kSupplyCurrent{5, 7, 10, false};  // eighths of an ampere
 inline constexpr double kAmpsPerSupplyCurrentUnit = 0.125;
 // Sticky faults 0-9 by position in MotControllerStickyFaults; entry 8 is never set.
-inline constexpr std::array<std::optional<Flag>, 10> kStickyFaults{
-    {Flag{6, 4}, Flag{6, 3}, Flag{6, 2}, Flag{6, 1}, Flag{6, 0}, Flag{7, 2}, Flag{7, 6}, Flag{7, 5}, std::nullopt,
-     Flag{6, 5}}};
+inline constexpr std::array<std::optional<Flag>, 10> kStickyFaults{{Flag{6, 4}, Flag{6, 3}, Flag{6, 2}, Flag{6, 1},
+                                                                    Flag{6, 0}, Flag{7, 2}, Flag{7, 6}, Flag{7, 5},
+                                                                    std::nullopt, Flag{6, 5}}};
 }  // namespace sensor0
 
 // ---- 0x41480: quadrature input ----

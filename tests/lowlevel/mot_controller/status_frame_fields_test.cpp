@@ -1,11 +1,11 @@
 // Field extraction of the status-frame layouts on hand-written bytes: fields that straddle bytes,
 // start mid-byte, sign-extend at odd widths, and the times-eight scale flag.
 
-#include "lowlevel/mot_controller_status_frames.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
+
+#include "lowlevel/mot_controller_status_frames.h"
 
 namespace st = zorv::aldrith::motorcontrol::lowlevel::status;
 
