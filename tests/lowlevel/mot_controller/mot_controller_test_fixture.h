@@ -1,7 +1,7 @@
 #pragma once
 
-// A motor-controller object on the simulated bus whose simulated counterpart stays silent, so that
-// a test decides every status frame the object sees: frames are injected as if the device had sent
+// A motor-controller object on the simulated bus without a simulated counterpart, so that a test
+// decides every status frame the object sees: frames are injected as if the device had sent
 // them, and the parameter frames the object sends are recorded where the device receives them.
 //
 // The clock is a manual one and the receive auto-cache is off. Each delivery first moves the clock a
@@ -65,15 +65,17 @@ inline constexpr Model kMorvoZd{"Morvo ZD", DeviceType::MorvoZD, 0x02040000, tru
 class MotControllerOnQuietBus : public ::testing::Test {
 protected:
     static constexpr int kDeviceNumber = 5;
+    static constexpr int kSimulatedDeviceRefused = -50;
 
     explicit MotControllerOnQuietBus(const Model& model = kMorvoQrk)
         : model_(model), clock_(zorv::aldrith::testing_support::InstallManualClock()) {
         zorv::aldrith::platform::can::NetworkStateManager::GetInstance().SetAutocacheLevel(0);
+        // The object's simulated counterpart fails to come up, so no simulated device sends anything
+        // (not even its firmware version): the library is bound, which is all injection needs.
+        Hooks().SetCreateResult(kSimulatedDeviceRefused);
         device_ = std::make_unique<ll::MotController_LowLevel>(model.familyBase | kDeviceNumber, model.zdKind,
                                                                model.isPellan, model.name, std::string());
-        // The object created its simulated counterpart; stopping the engine thread keeps that
-        // device from sending status frames of its own.
-        platform::SimDestroyAll();
+        Hooks().SetCreateResult(0);
         Hooks().StartRecording();
     }
 

@@ -490,10 +490,12 @@ TEST_F(StatusGetters, AMissingFrameIsReportedAndDecodedAsZeros) {
 }
 
 TEST_F(StatusGetters, StatorCurrentOfAModelWithoutACurrentFrameComesFromItsOwnSimulatedDevice) {
-    ASSERT_EQ(platform::SimSetPhysicsInput(DeviceType::MorvoQRK, kDeviceNumber, "CurrentStator", 7.25), 0);
-    double expected = 0;
+    double amps = 1;
+    EXPECT_EQ(Device().GetStatorCurrent(&amps), 200) << "no simulated device yet";
+    EXPECT_EQ(Device().GetLastError(), 200);
+    ASSERT_EQ(platform::SimCreate(DeviceType::MorvoQRK, kDeviceNumber), 0);
+    double expected = 1;
     ASSERT_EQ(platform::SimGetPhysicsValue(DeviceType::MorvoQRK, kDeviceNumber, "CurrentStator", expected), 0);
-    double amps = 0;
     EXPECT_EQ(Device().GetStatorCurrent(&amps), 0);
     EXPECT_EQ(amps, expected);
 }
@@ -503,13 +505,13 @@ protected:
     PellanStatusGetters() : MotControllerOnQuietBus(kPellanTvk) {}
 };
 
-// There is no simulated device of the brushed model with this number: only the object's own kind
-// can answer.
+// Only the second model's simulated device exists with this number: a read of the brushed model's
+// device would fail.
 TEST_F(PellanStatusGetters, StatorCurrentComesFromTheSecondModelsSimulatedDevice) {
-    ASSERT_EQ(platform::SimSetPhysicsInput(DeviceType::PellanTVK, kDeviceNumber, "CurrentStator", -3.5), 0);
-    double expected = 0;
+    ASSERT_EQ(platform::SimCreate(DeviceType::PellanTVK, kDeviceNumber), 0);
+    double expected = 1;
     ASSERT_EQ(platform::SimGetPhysicsValue(DeviceType::PellanTVK, kDeviceNumber, "CurrentStator", expected), 0);
-    double amps = 0;
+    double amps = 1;
     EXPECT_EQ(Device().GetStatorCurrent(&amps), 0);
     EXPECT_EQ(amps, expected);
     EXPECT_EQ(Device().GetLastError(), 0);
