@@ -3,13 +3,13 @@
 // Where the motor controller keeps each value in its status frames: the frame's API part, the
 // position of its scramble selector in byte 7, and every field as a big-endian bit field or a flag.
 // The status getters decode through these constants only, so a layout lives here and nowhere else.
-// Header-only so that whatever emits these frames can share it.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
 #include "lowlevel/frame_codec.h"
+#include "lowlevel/mot_controller_lowlevel.h"
 #include "lowlevel/status_frame_scrambling.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel::status {
@@ -63,7 +63,7 @@ constexpr int32_t ReadScaled(const uint8_t data[8], ScaledField f) {
 
 // ---- 0x401C0: output, limit switches, applied mode, inversion, present faults ----
 namespace general {
-inline constexpr StatusFrame kFrame{0x401C0, ScrambleSelectorBits::kBits6_5};
+inline constexpr StatusFrame kFrame{api::kStatusGeneral, ScrambleSelectorBits::kBits6_5};
 inline constexpr BitField kOutputPercent{3, 2, 11, true};  // of full scale 1023
 inline constexpr BitField kAppliedMode{5, 3, 4, false};
 inline constexpr Flag kInverted{5, 7};
@@ -77,7 +77,7 @@ inline constexpr std::array<Flag, 12> kFaults{
 
 // ---- 0x41280: extra fault bits of newer firmware; never scrambled ----
 namespace extra_faults {
-inline constexpr StatusFrame kFrame{0x41280, std::nullopt};
+inline constexpr StatusFrame kFrame{api::kStatusExtraFaults, std::nullopt};
 inline constexpr std::array<Flag, 2> kFaults{{{2, 6}, {2, 5}}};        // MotControllerFaults 12, 13
 inline constexpr std::array<Flag, 2> kStickyFaults{{{6, 6}, {6, 5}}};  // MotControllerStickyFaults 11, 12
 inline constexpr int kFirstFault = 12;
@@ -86,7 +86,7 @@ inline constexpr int kFirstStickyFault = 11;
 
 // ---- 0x41440: selected sensor of PID loop 0, sticky faults, supply current (models without 0x41240) ----
 namespace sensor0 {
-inline constexpr StatusFrame kFrame{0x41440, ScrambleSelectorBits::kBits1_0};
+inline constexpr StatusFrame kFrame{api::kStatusFeedback0, ScrambleSelectorBits::kBits1_0};
 inline constexpr ScaledField kPosition{{0, 7, 24, true}, {7, 4}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {7, 3}};
 inline constexpr BitField kSupplyCurrent{5, 7, 10, false};  // eighths of an ampere
@@ -99,7 +99,7 @@ inline constexpr std::array<std::optional<Flag>, 10> kStickyFaults{{Flag{6, 4}, 
 
 // ---- 0x41480: quadrature input ----
 namespace quadrature {
-inline constexpr StatusFrame kFrame{0x41480, ScrambleSelectorBits::kBits4_3};
+inline constexpr StatusFrame kFrame{api::kStatusQuadrature, ScrambleSelectorBits::kBits4_3};
 inline constexpr ScaledField kPosition{{0, 7, 24, true}, {6, 2}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {6, 1}};
 inline constexpr Flag kPinA{7, 7};
@@ -109,7 +109,7 @@ inline constexpr Flag kPinIndex{7, 5};
 
 // ---- 0x414C0: bus voltage, analog input, temperature ----
 namespace analog_temp_vbat {
-inline constexpr StatusFrame kFrame{0x414C0, ScrambleSelectorBits::kBits7_6};
+inline constexpr StatusFrame kFrame{api::kStatusAinTempVbat, ScrambleSelectorBits::kBits7_6};
 inline constexpr BitField kBusVoltage{0, 7, 8, false};  // 0.05 V steps above 4 V
 inline constexpr double kVoltsPerBusVoltageUnit = 0.05;
 inline constexpr double kBusVoltageOffsetVolts = 4.0;
@@ -122,7 +122,7 @@ inline constexpr double kDegreesPerTemperatureUnit = 2.0;
 
 // ---- 0x415C0: pulse-width input ----
 namespace pulse_width {
-inline constexpr StatusFrame kFrame{0x415C0, ScrambleSelectorBits::kBits1_0};
+inline constexpr StatusFrame kFrame{api::kStatusPulseWidth, ScrambleSelectorBits::kBits1_0};
 inline constexpr BitField kPosition{0, 7, 24, true};
 inline constexpr BitField kRiseToRise{3, 7, 19, true};  // units of 0.256 us
 inline constexpr double kUsPerRiseToRiseUnit = 0.256;
@@ -134,8 +134,8 @@ inline constexpr int32_t kDutyFullScale = 4096;
 
 // ---- 0x41640 (PID loop 0) and 0x41C00 (PID loop 1, also the heading): the active trajectory ----
 namespace trajectory {
-inline constexpr StatusFrame kFrame0{0x41640, ScrambleSelectorBits::kBits7_6};
-inline constexpr StatusFrame kFrame1{0x41C00, ScrambleSelectorBits::kBits7_6};
+inline constexpr StatusFrame kFrame0{api::kStatusTrajectory0, ScrambleSelectorBits::kBits7_6};
+inline constexpr StatusFrame kFrame1{api::kStatusTrajectory1, ScrambleSelectorBits::kBits7_6};
 inline constexpr ScaledField kPosition{{0, 7, 24, true}, {7, 1}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {7, 0}};
 inline constexpr BitField kArbFeedFwd{5, 7, 8, true};
@@ -143,7 +143,7 @@ inline constexpr BitField kArbFeedFwd{5, 7, 8, true};
 
 // ---- 0x416C0: selected sensor of PID loop 1, the closed-loop layout flag, one sticky fault ----
 namespace sensor1 {
-inline constexpr StatusFrame kFrame{0x416C0, ScrambleSelectorBits::kBits7_6};
+inline constexpr StatusFrame kFrame{api::kStatusFeedback1, ScrambleSelectorBits::kBits7_6};
 inline constexpr ScaledField kPosition{{0, 7, 24, true}, {5, 7}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {5, 6}};
 // Set: 0x41700/0x41740 use the compact layout, which leaves room for a scramble selector.
@@ -156,8 +156,8 @@ inline constexpr Flag kStickyFault10{5, 5};
 // carries a scramble selector in bits 1-0 of byte 7; the wide one fills all eight bytes with data,
 // so it has no selector, is never scrambled and has no scale flags.
 namespace closed_loop {
-inline constexpr uint32_t kApiPart0 = 0x41700;
-inline constexpr uint32_t kApiPart1 = 0x41740;
+inline constexpr uint32_t kApiPart0 = api::kStatusPidLoop0;
+inline constexpr uint32_t kApiPart1 = api::kStatusPidLoop1;
 inline constexpr ScrambleSelectorBits kCompactSelector = ScrambleSelectorBits::kBits1_0;
 inline constexpr BitField kError{0, 5, 22, true};
 inline constexpr Flag kCompactErrorTimesEight{3, 5};
@@ -169,7 +169,7 @@ inline constexpr BitField kWideDerivative{6, 7, 16, true};
 
 // ---- 0x42500: integrated sensor of the brushless model ----
 namespace integrated_sensor {
-inline constexpr StatusFrame kFrame{0x42500, ScrambleSelectorBits::kBits1_0};
+inline constexpr StatusFrame kFrame{api::kStatusIntegratedSensor, ScrambleSelectorBits::kBits1_0};
 inline constexpr BitField kPosition{0, 7, 27, true};
 inline constexpr BitField kAbsolutePosition{6, 6, 11, false};
 inline constexpr BitField kVelocity{3, 4, 19, true};
@@ -177,7 +177,7 @@ inline constexpr BitField kVelocity{3, 4, 19, true};
 
 // ---- 0x41240: currents of the brushless model; little-endian, never scrambled ----
 namespace currents {
-inline constexpr StatusFrame kFrame{0x41240, std::nullopt};
+inline constexpr StatusFrame kFrame{api::kStatusCurrents, std::nullopt};
 inline constexpr int kStatorFirstByte = 4;  // signed 16-bit little-endian
 inline constexpr int kSupplyFirstByte = 6;  // signed 16-bit little-endian
 inline constexpr double kAmpsPerUnit = 0.01;
