@@ -238,8 +238,11 @@ public:
     ErrorCode GetOutputCurrent(double* out);
 
 protected:
-    // Full ID of one of this device's frames.
-    uint32_t FrameId(uint32_t apiPart) const { return GetBaseID() | apiPart; }
+    // Full ID of one of this device's frames. An API part carries no device number: bits a caller
+    // left there would address another device, so they are dropped.
+    uint32_t FrameId(uint32_t apiPart) const {
+        return GetBaseID() | (apiPart & ~zorv::aldrith::lowlevel::kDeviceNumberMask);
+    }
     // Makes the next Set/SetDemand calls each re-check the firmware (features that need 3.8+).
     void ArmFirmRecheck() { firmRecheckCountdown_ = kFirmRecheckCalls; }
     // The last demand0 of a closed-loop mode (1, 2, 3, 7, 13), read back as the closed-loop target.

@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 constexpr uint32_t kControllerFrame = 0x02040083;  // carries the check bit
-constexpr uint32_t kPlainFrame = 0x020400C3;        // does not
+constexpr uint32_t kPlainFrame = 0x020400C3;       // does not
 
 Bytes Stored(NetworkStateManager& nsm, uint32_t arbId, const std::string& bus = "") {
     uint64_t raw = 0;
@@ -160,7 +160,7 @@ TEST_F(ControlFrames, ChangeDataSendsOnlyWhatTheBusNeeds) {
     ASSERT_EQ(nsm->SetControlFrame("", 0x04041401, 20, 8, first), 0);
     ASSERT_EQ(nsm->SetControlFrame("", 0x04041402, 0, 8, first), 0);  // period 0: not stored
     ASSERT_EQ(nsm->SetControlFrame("", 0x04041403, 10, 8, first), 0);
-    ASSERT_TRUE(nsm->ChangeControlFramePeriod("", 0x04041403, 0));     // stored with period 0
+    ASSERT_TRUE(nsm->ChangeControlFramePeriod("", 0x04041403, 0));  // stored with period 0
     bus.ClearSent();
 
     // Unchanged data at a non-zero period: nothing to send.

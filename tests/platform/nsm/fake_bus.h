@@ -90,8 +90,8 @@ public:
     void CANComm_SendMessage(uint32_t arbId, const uint8_t* data, uint8_t len, int periodMs, int* status,
                              const char* bus, bool fromNetworkMgr) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        sent_.push_back({arbId, std::vector<uint8_t>(data, data + len), periodMs, bus ? bus : "(null)",
-                         fromNetworkMgr});
+        sent_.push_back(
+            {arbId, std::vector<uint8_t>(data, data + len), periodMs, bus ? bus : "(null)", fromNetworkMgr});
         if (!sendStatuses_.empty()) {
             *status = sendStatuses_.front();
             sendStatuses_.pop_front();
