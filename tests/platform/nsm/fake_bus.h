@@ -3,6 +3,7 @@
 // A bus layer for the network state manager's tests: records every send and every read, answers
 // reads from frames the test placed, and fails sends or scheduler queries on request.
 
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -57,6 +58,24 @@ public:
         busList_ = std::move(buses);
     }
 
+    // Makes GetCANbusList (asked before every enable frame) wait until released, so a test can
+    // hold the worker at a known point of its pass.
+    void HoldBusListCalls() {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        held_ = true;
+    }
+    void ReleaseBusListCalls() {
+        {
+            std::lock_guard<std::mutex> lock(gateMutex_);
+            held_ = false;
+        }
+        gate_.notify_all();
+    }
+    int BusListCallsWaiting() const {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        return waiting_;
+    }
+
     // --- what the test reads ---
     std::vector<SentFrame> Sent() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -84,6 +103,12 @@ public:
 
     // --- the bus layer ---
     std::vector<std::string> GetCANbusList() override {
+        {
+            std::unique_lock<std::mutex> gate(gateMutex_);
+            ++waiting_;
+            gate_.wait(gate, [this] { return !held_; });
+            --waiting_;
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         return busList_;
     }
@@ -133,6 +158,11 @@ private:
     int txSchedulerStatus_ = 0;
     int reads_ = 0;
     int txSchedulerQueries_ = 0;
+
+    mutable std::mutex gateMutex_;
+    std::condition_variable gate_;
+    bool held_ = false;
+    int waiting_ = 0;
 };
 
 }  // namespace zorv::aldrith::testing_support

@@ -11,6 +11,7 @@
 
 #include "diagnostics/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
+#include "platform/nsm/fake_bus.h"
 #include "platform/nsm/network_state_manager_test_peer.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_util.h"
@@ -25,6 +26,7 @@ using platform::can::NetworkStateManagerTestPeer;
 using zorv::aldrith::diagnostics::AldrithDiagnosticsServer;
 using zorv::aldrith::sim::RecordedEvent;
 using zorv::aldrith::testing_support::EventsOfKind;
+using zorv::aldrith::testing_support::FakeBus;
 using zorv::aldrith::testing_support::HooksOf;
 using zorv::aldrith::testing_support::WaitUntil;
 
@@ -135,4 +137,31 @@ TEST(ManagerLifecycle, TheEnableFrameFollowsTheFeedOnTheSimulatedBus) {
     hooks.ClearEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(EnableFramePayloads().empty());
+}
+
+TEST(ManagerLifecycle, DisposeDoesNotWaitForTheWorkerWhileHoldingWhatTheWorkerNeeds) {
+    // The worker is held in the middle of a pass, before the steps of the pass that take the
+    // manager's mutex. A dispose that took the mutex before waiting for the worker would never end.
+    FakeBus bus;
+    auto nsm = NetworkStateManagerTestPeer::Make(bus);
+    const uint8_t data[8] = {1};
+    ASSERT_EQ(nsm->SetControlFrame("", 0x04041401, 10, 8, data), 0);
+    bus.HoldBusListCalls();
+    NetworkStateManagerTestPeer::StartWorker(*nsm);
+    ASSERT_TRUE(WaitUntil([&] { return bus.BusListCallsWaiting() == 1; }));
+
+    std::atomic<bool> disposed{false};
+    std::thread disposer([&] {
+        nsm->Dispose();
+        disposed = true;
+    });
+    // Give the dispose time to reach its wait; the outcome does not depend on it, only how likely
+    // a faulty dispose is to be caught.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bus.ReleaseBusListCalls();
+    EXPECT_TRUE(WaitUntil([&] { return disposed.load(); }));
+    disposer.join();
+    EXPECT_FALSE(NetworkStateManagerTestPeer::WorkerRunning(*nsm));
+    uint64_t stored = 0;
+    EXPECT_EQ(nsm->GetControlFrame("", 0x04041401, stored), -1);
 }

@@ -19,6 +19,8 @@ public:
         for (int i = 0; i < passes; ++i) manager.Tick();
     }
 
+    static void StartWorker(NetworkStateManager& manager) { manager.StartWorker(); }
+
     static int32_t AutocacheLevel(NetworkStateManager& manager) {
         std::lock_guard<std::mutex> lock(manager.mutex_);
         return manager.autocacheLevel_;
