@@ -16,8 +16,7 @@ double PidLoop::Step(double target, double measured, double feedForwardOf, const
         integral_ += error;
     }
     if (gains.maxIntegral > 0) integral_ = std::clamp(integral_, -gains.maxIntegral, gains.maxIntegral);
-    const double output =
-        gains.kP * error + gains.kI * integral_ + gains.kD * derivative_ + gains.kF * feedForwardOf;
+    const double output = gains.kP * error + gains.kI * integral_ + gains.kD * derivative_ + gains.kF * feedForwardOf;
     const double peak = std::clamp(gains.peakOutput, 0.0, 1023.0);
     return std::clamp(output, -peak, peak);
 }
@@ -35,7 +34,7 @@ void TrapezoidProfile::Restart(double position, double velocityPer100Ms) {
 }
 
 void TrapezoidProfile::Step(double target, double cruisePer100Ms, double accelPer100MsPerS) {
-    const double cruise = std::fabs(cruisePer100Ms) / 100.0;         // units per ms
+    const double cruise = std::fabs(cruisePer100Ms) / 100.0;             // units per ms
     const double accel = std::fabs(accelPer100MsPerS) / 100.0 / 1000.0;  // units per ms per ms
     const double remaining = target - position_;
     if (cruise <= 0 || accel <= 0) {

@@ -31,20 +31,20 @@ inline constexpr uint32_t kMotionProfilePointApi = 0x40140;
 inline constexpr uint32_t kMotionProfileAuxPointApi = 0x40240;
 
 // Motor-controller status frames.
-inline constexpr uint32_t kStatusGeneralApi = 0x401C0;          // output, limit switches, mode, faults
-inline constexpr uint32_t kStatusFeedback0Api = 0x41440;        // selected sensor (PID 0), sticky faults
-inline constexpr uint32_t kStatusQuadratureApi = 0x41480;       // quadrature sensor, pins
-inline constexpr uint32_t kStatusAnalogTempVbatApi = 0x414C0;   // bus voltage, analog, temperature
-inline constexpr uint32_t kStatusPulseWidthApi = 0x415C0;       // pulse-width sensor
-inline constexpr uint32_t kStatusMotionProfileApi = 0x41600;    // bottom-buffer state
-inline constexpr uint32_t kStatusTrajectory0Api = 0x41640;      // active trajectory (PID 0)
-inline constexpr uint32_t kStatusFeedback1Api = 0x416C0;        // selected sensor (PID 1), layout flag
-inline constexpr uint32_t kStatusClosedLoop0Api = 0x41700;      // error, integral, derivative (PID 0)
-inline constexpr uint32_t kStatusClosedLoop1Api = 0x41740;      // same for PID 1
-inline constexpr uint32_t kStatusTrajectory1Api = 0x41C00;      // active trajectory (PID 1) / heading
-inline constexpr uint32_t kStatusExtraFaultsApi = 0x41280;      // supply fault bits, never scrambled
-inline constexpr uint32_t kStatusIntegratedSensorApi = 0x42500; // brushless model only
-inline constexpr uint32_t kStatusCurrentsApi = 0x41240;         // brushless model only, little-endian
+inline constexpr uint32_t kStatusGeneralApi = 0x401C0;           // output, limit switches, mode, faults
+inline constexpr uint32_t kStatusFeedback0Api = 0x41440;         // selected sensor (PID 0), sticky faults
+inline constexpr uint32_t kStatusQuadratureApi = 0x41480;        // quadrature sensor, pins
+inline constexpr uint32_t kStatusAnalogTempVbatApi = 0x414C0;    // bus voltage, analog, temperature
+inline constexpr uint32_t kStatusPulseWidthApi = 0x415C0;        // pulse-width sensor
+inline constexpr uint32_t kStatusMotionProfileApi = 0x41600;     // bottom-buffer state
+inline constexpr uint32_t kStatusTrajectory0Api = 0x41640;       // active trajectory (PID 0)
+inline constexpr uint32_t kStatusFeedback1Api = 0x416C0;         // selected sensor (PID 1), layout flag
+inline constexpr uint32_t kStatusClosedLoop0Api = 0x41700;       // error, integral, derivative (PID 0)
+inline constexpr uint32_t kStatusClosedLoop1Api = 0x41740;       // same for PID 1
+inline constexpr uint32_t kStatusTrajectory1Api = 0x41C00;       // active trajectory (PID 1) / heading
+inline constexpr uint32_t kStatusExtraFaultsApi = 0x41280;       // supply fault bits, never scrambled
+inline constexpr uint32_t kStatusIntegratedSensorApi = 0x42500;  // brushless model only
+inline constexpr uint32_t kStatusCurrentsApi = 0x41240;          // brushless model only, little-endian
 
 // A periodic status frame: its default period, and where byte 7 keeps its scramble selector (none for
 // the frames that are never scrambled).

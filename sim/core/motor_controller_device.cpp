@@ -45,10 +45,9 @@ double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallbac
 MotorControllerDevice::MotorControllerDevice(const MotorControllerModel& model, uint32_t deviceNumber,
                                              uint32_t familyBase, FrameSink& sink)
     : ProtocolDevice(deviceNumber, familyBase, sink,
-                     model.integratedSensor ? std::span<const frames::StatusFrameSpec>(
-                                                  frames::kBrushlessControllerStatusFrames)
-                                            : std::span<const frames::StatusFrameSpec>(
-                                                  frames::kMotorControllerStatusFrames),
+                     model.integratedSensor
+                         ? std::span<const frames::StatusFrameSpec>(frames::kBrushlessControllerStatusFrames)
+                         : std::span<const frames::StatusFrameSpec>(frames::kMotorControllerStatusFrames),
                      mcparam::kDefaults, lowlevel::ScrambleKeyKind::kMotController),
       model_(model) {}
 
@@ -92,9 +91,7 @@ void MotorControllerDevice::Advance(int elapsedMs) {
     if (elapsedMs > 0) sensors_.analogVelocity = (sensors_.analog - analogBefore) * 100.0 / elapsedMs;
 }
 
-bool MotorControllerDevice::Driving() const {
-    return control_ && controlAgeMs_ <= kControlTimeoutMs && RobotEnabled();
-}
+bool MotorControllerDevice::Driving() const { return control_ && controlAgeMs_ <= kControlTimeoutMs && RobotEnabled(); }
 
 void MotorControllerDevice::StepOneMs() {
     constexpr double kStepS = 0.001;
@@ -138,7 +135,8 @@ std::optional<double> MotorControllerDevice::ModeOutput(bool& closedLoop) {
             // The output that drives demand0 milliamps through the windings at the present speed.
             const MotorModel::Characteristics& m = motor_.Spec();
             const double direction = c.invertOutput ? -1.0 : 1.0;
-            const double drive = c.demand0 / 1000.0 / m.stallCurrentA + direction * motor_.VelocityRps() / m.freeSpeedRps;
+            const double drive =
+                c.demand0 / 1000.0 / m.stallCurrentA + direction * motor_.VelocityRps() / m.freeSpeedRps;
             return busVolts_ > 0 ? std::clamp(drive * m.nominalVolts / busVolts_, -1.0, 1.0) * 1023.0 : 0.0;
         }
         case kMotionMagic: {
@@ -357,8 +355,8 @@ void MotorControllerDevice::OnParameterChanged(const ConfigParam& param) {
         case mcparam::kIntegratedSensorToAbsolute:
             if (model_.integratedSensor) {
                 // The absolute angle of the rotor, shifted by the configured offset (degrees).
-                const double offset = Parameters().Value(mcparam::kIntegratedSensorOffset) / 360.0 *
-                                      kIntegratedUnitsPerRotation;
+                const double offset =
+                    Parameters().Value(mcparam::kIntegratedSensorOffset) / 360.0 * kIntegratedUnitsPerRotation;
                 const double turn = std::fmod(motor_.PositionRotations(), 1.0) * kIntegratedUnitsPerRotation;
                 sensors_.integrated = std::fmod(turn + offset, kIntegratedUnitsPerRotation);
             }

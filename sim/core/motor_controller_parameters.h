@@ -44,10 +44,16 @@ inline constexpr uint32_t kIntegratedSensorToAbsolute = 703;
 inline constexpr double kGainScale = 4194304.0;  // 2^22
 
 inline constexpr ParameterDefault kDefaults[] = {
-    {kNeutralDeadband, 41},        {kPeakOutputForward, 1023},    {kPeakOutputReverse, -1023},
-    {kClosedLoopPeakOutput, 1023}, {kVoltageCompSaturation, 12 * 256}, {351, 32},  // voltage filter samples
-    {339, 65536},                  // feedback coefficient 1.0
-    {360, 1},                      {361, 1},                          {362, 1},    // current limits
+    {kNeutralDeadband, 41},
+    {kPeakOutputForward, 1023},
+    {kPeakOutputReverse, -1023},
+    {kClosedLoopPeakOutput, 1023},
+    {kVoltageCompSaturation, 12 * 256},
+    {351, 32},     // voltage filter samples
+    {339, 65536},  // feedback coefficient 1.0
+    {360, 1},
+    {361, 1},
+    {362, 1},  // current limits
 };
 
 }  // namespace zorv::aldrith::sim::mcparam

@@ -62,8 +62,8 @@ void PlaceBits(uint8_t (&data)[8], uint32_t fields, const BitPlace (&places)[N])
 }
 
 // Position s24 in bytes 0-2 and velocity s16 in bytes 3-4, each with its x8 flag where given.
-void PutSensor(uint8_t (&data)[8], const Status::Sensor& s, uint8_t& posFlagByte, int posFlagBit,
-               uint8_t& velFlagByte, int velFlagBit) {
+void PutSensor(uint8_t (&data)[8], const Status::Sensor& s, uint8_t& posFlagByte, int posFlagBit, uint8_t& velFlagByte,
+               int velFlagBit) {
     const ScaledField pos = Scaled(s.position, 24);
     const ScaledField vel = Scaled(s.velocity, 16);
     codec::Write(data, 0, 3, pos.raw);

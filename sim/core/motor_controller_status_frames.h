@@ -76,9 +76,9 @@ inline constexpr int kMotorFaultCount = 14;
 inline constexpr int kMotorStickyFaultCount = 13;
 // Physics-input names of the faults, "Fault" + name, in field order.
 inline constexpr const char* kMotorFaultNames[kMotorFaultCount] = {
-    "HardwareFailure",  "UnderVoltage",      "ForwardLimitSwitch", "ReverseLimitSwitch", "ForwardSoftLimit",
-    "ReverseSoftLimit", "ResetDuringEnable", "SensorOverflow",     "SensorOutOfPhase",   "HardwareEsdReset",
-    "RemoteLossOfSignal", "ApiError",        "SupplyOverVoltage",  "SupplyUnstable"};
+    "HardwareFailure",    "UnderVoltage",      "ForwardLimitSwitch", "ReverseLimitSwitch", "ForwardSoftLimit",
+    "ReverseSoftLimit",   "ResetDuringEnable", "SensorOverflow",     "SensorOutOfPhase",   "HardwareEsdReset",
+    "RemoteLossOfSignal", "ApiError",          "SupplyOverVoltage",  "SupplyUnstable"};
 
 // Fills the plain (unscrambled) payload of a motor-controller status frame by API part; false for a
 // part that is not a motor-controller status frame. The scramble-selector bits are left 0.

@@ -8,10 +8,10 @@ namespace zorv::aldrith::sim {
 class MotorModel {
 public:
     struct Characteristics {
-        double freeSpeedRps = 100.0;    // at the nominal voltage, unloaded
-        double stallCurrentA = 100.0;   // at the nominal voltage
+        double freeSpeedRps = 100.0;   // at the nominal voltage, unloaded
+        double stallCurrentA = 100.0;  // at the nominal voltage
         double nominalVolts = 12.0;
-        double timeConstantS = 0.05;    // driven
+        double timeConstantS = 0.05;  // driven
         double coastTimeConstantS = 0.5;
         double brakeTimeConstantS = 0.02;
     };

@@ -23,8 +23,7 @@ bool WholeInRange(double value, double min, double max) {
 
 ProtocolDevice::ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
                                std::span<const frames::StatusFrameSpec> statusFrames,
-                               std::span<const ParameterDefault> parameterDefaults,
-                               lowlevel::ScrambleKeyKind keyKind)
+                               std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind)
     : SimDevice(deviceNumber, familyBase, sink),
       statusFrames_(statusFrames),
       keyKind_(keyKind),
@@ -40,7 +39,8 @@ int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_
     const uint32_t fullApi = apiPart | 0x40000u;
     if (fullApi == frames::kParamSetApi || fullApi == frames::kParamRequestApi) {
         const ConfigParam request = DecodeConfigParam(data, len);
-        const ConfigParam reply = fullApi == frames::kParamSetApi ? responder_.OnSet(request) : responder_.OnGet(request);
+        const ConfigParam reply =
+            fullApi == frames::kParamSetApi ? responder_.OnSet(request) : responder_.OnGet(request);
         uint8_t frame[kConfigParamFrameLength];
         EncodeConfigParam(reply, frame);
         Send(frames::kParamResponseApi, frame, kConfigParamFrameLength);
@@ -148,8 +148,7 @@ bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayl
     len = kMaxPayload;
     if (!BuildDeviceStatusFrame(apiPart, data, len, selector)) return false;
     if (selector) {
-        lowlevel::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_,
-                                      static_cast<int>(DeviceNumber()));
+        lowlevel::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
     }
     return true;
 }

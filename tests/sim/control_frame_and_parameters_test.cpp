@@ -18,7 +18,13 @@ TEST(MotorControlFrame, DecodesEveryFieldOfAFrameTheHostBuilt) {
     // demand0 -1023 (FF FC 01), demand1 -1023 (bytes 3-4 FF 00, byte 5 bits 7-6 01), soft limits off,
     // voltage compensation, mode 2; limit switches off, demand1 type 2, inversion type, brake;
     // sensor phase, invert, firmware frame off, current limit, slots 3 and 1.
-    uint8_t d[8] = {0xFF, 0xFC, 0x01, 0xFF, 0x00, 0x40 | 0x20 | 0x10 | 0x02, 0x80 | 0x40 | 0x04 | 0x02,
+    uint8_t d[8] = {0xFF,
+                    0xFC,
+                    0x01,
+                    0xFF,
+                    0x00,
+                    0x40 | 0x20 | 0x10 | 0x02,
+                    0x80 | 0x40 | 0x04 | 0x02,
                     0x80 | 0x40 | 0x20 | 0x10 | (3 << 2) | 1};
     ApplyHostCheckBit(d);
     const auto f = sim::DecodeMotorControlFrame(d, 8);

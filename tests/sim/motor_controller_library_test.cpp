@@ -417,7 +417,7 @@ TEST(SimulatedMotorController, VelocityAndMotionMagicCommandsAreFollowed) {
 
     bench.Send(0x41880, ParamFrame(411, 0, 4096, 0));  // cruise 10 rot/s
     bench.Send(0x41880, ParamFrame(410, 0, 8192, 0));  // reached in half a second
-    bench.Command({.mode = 0, .demand0 = 0});  // from standstill, so the profile starts from rest
+    bench.Command({.mode = 0, .demand0 = 0});          // from standstill, so the profile starts from rest
     bench.Run(500);
     bench.SetPhysics("SensorPosition", 0);
     bench.Command({.mode = 7, .demand0 = 20000});

@@ -34,8 +34,7 @@ Received SendAndReceive(uint32_t apiPart, const MotorControllerStatus& status, l
     if (spec != nullptr && spec->selector) {
         lowlevel::ScrambleStatusFrame(data, *spec->selector, selector, lowlevel::ScrambleKeyKind::kMotController,
                                       deviceNumber);
-        lowlevel::DescrambleStatusFrame(data, *spec->selector, lowlevel::ScrambleKeyKind::kMotController,
-                                        deviceNumber);
+        lowlevel::DescrambleStatusFrame(data, *spec->selector, lowlevel::ScrambleKeyKind::kMotController, deviceNumber);
     }
     Received r;
     std::copy(std::begin(data), std::end(data), r.bytes);
@@ -50,8 +49,7 @@ struct FrameCase {
 };
 
 const FrameCase kCases[] = {
-    {"general frame: output, limits, mode, inversion",
-     frames::kStatusGeneralApi,
+    {"general frame: output, limits, mode, inversion", frames::kStatusGeneralApi,
      [](MotorControllerStatus& s) {
          s.outputPercent = -0.5;
          s.forwardLimitClosed = true;
@@ -65,12 +63,10 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::AppliedMode(d), 7);
          EXPECT_TRUE(decode::Inverted(d));
      }},
-    {"general frame: full output both ways",
-     frames::kStatusGeneralApi,
+    {"general frame: full output both ways", frames::kStatusGeneralApi,
      [](MotorControllerStatus& s) { s.outputPercent = 1.5; },
      [](const uint8_t* d) { EXPECT_DOUBLE_EQ(decode::OutputPercent(d), 1.0); }},
-    {"feedback 0: position needing the x8 flag, negative velocity, supply current",
-     frames::kStatusFeedback0Api,
+    {"feedback 0: position needing the x8 flag, negative velocity, supply current", frames::kStatusFeedback0Api,
      [](MotorControllerStatus& s) {
          s.selected[0] = {40'000'000, -1234};
          s.supplyCurrentA = 37.5;
@@ -80,23 +76,24 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::SelectedVelocity0(d), -1234);
          EXPECT_DOUBLE_EQ(decode::SupplyCurrent(d), 37.5);
      }},
-    {"feedback 0: velocity beyond 16 bits uses the x8 flag",
-     frames::kStatusFeedback0Api,
-     [](MotorControllerStatus& s) { s.selected[0] = {-5, 40960}; },
+    {"feedback 0: velocity beyond 16 bits uses the x8 flag", frames::kStatusFeedback0Api,
+     [](MotorControllerStatus& s) {
+         s.selected[0] = {-5, 40960};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::SelectedPosition0(d), -5);
          EXPECT_EQ(decode::SelectedVelocity0(d), 40960);
      }},
-    {"feedback 1 with its layout flag",
-     frames::kStatusFeedback1Api,
-     [](MotorControllerStatus& s) { s.selected[1] = {-9'000'000, 33000}; },
+    {"feedback 1 with its layout flag", frames::kStatusFeedback1Api,
+     [](MotorControllerStatus& s) {
+         s.selected[1] = {-9'000'000, 33000};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::SelectedPosition1(d), -9'000'000);
          EXPECT_EQ(decode::SelectedVelocity1(d), 33000);
          EXPECT_TRUE(decode::CompactLayout(d));
      }},
-    {"quadrature and pins",
-     frames::kStatusQuadratureApi,
+    {"quadrature and pins", frames::kStatusQuadratureApi,
      [](MotorControllerStatus& s) {
          s.quadrature = {123456, -40000};
          s.pinA = true;
@@ -107,8 +104,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::QuadVelocity(d), -40000);
          EXPECT_EQ(d[7] >> 5, 0b101);
      }},
-    {"bus voltage, temperature, analog",
-     frames::kStatusAnalogTempVbatApi,
+    {"bus voltage, temperature, analog", frames::kStatusAnalogTempVbatApi,
      [](MotorControllerStatus& s) {
          s.busVolts = 12.35;
          s.temperatureC = 52;
@@ -120,8 +116,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::AnalogIn(d), -700);
          EXPECT_EQ(decode::AnalogVelocity(d), 321);
      }},
-    {"bus voltage and temperature beyond their ranges saturate",
-     frames::kStatusAnalogTempVbatApi,
+    {"bus voltage and temperature beyond their ranges saturate", frames::kStatusAnalogTempVbatApi,
      [](MotorControllerStatus& s) {
          s.busVolts = 30;
          s.temperatureC = 500;
@@ -130,8 +125,7 @@ const FrameCase kCases[] = {
          EXPECT_DOUBLE_EQ(decode::BusVoltage(d), 255 * 0.05 + 4.0);
          EXPECT_DOUBLE_EQ(decode::Temperature(d), 126.0);
      }},
-    {"pulse width",
-     frames::kStatusPulseWidthApi,
+    {"pulse width", frames::kStatusPulseWidthApi,
      [](MotorControllerStatus& s) {
          s.pulseWidth = {2048, -300};
          s.pulseWidthRiseToRiseUs = 4096;
@@ -141,40 +135,43 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::PulseWidthVelocity(d), -300);
          EXPECT_EQ(decode::PulseWidthRiseToRiseUs(d), 4096);
      }},
-    {"trajectory 0",
-     frames::kStatusTrajectory0Api,
-     [](MotorControllerStatus& s) { s.trajectory[0] = {-20'000'000, 40000, 15.0 / 1023}; },
+    {"trajectory 0", frames::kStatusTrajectory0Api,
+     [](MotorControllerStatus& s) {
+         s.trajectory[0] = {-20'000'000, 40000, 15.0 / 1023};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::TrajectoryPosition(d), -20'000'000);
          EXPECT_EQ(decode::TrajectoryVelocity(d), 40000);
          EXPECT_DOUBLE_EQ(decode::TrajectoryArbFeedForward(d), 15.0 / 1023);
      }},
-    {"trajectory 1 with full reverse feed-forward",
-     frames::kStatusTrajectory1Api,
-     [](MotorControllerStatus& s) { s.trajectory[1] = {5, -5, -1.0}; },
+    {"trajectory 1 with full reverse feed-forward", frames::kStatusTrajectory1Api,
+     [](MotorControllerStatus& s) {
+         s.trajectory[1] = {5, -5, -1.0};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::TrajectoryPosition(d), 5);
          EXPECT_EQ(decode::TrajectoryVelocity(d), -5);
          EXPECT_DOUBLE_EQ(decode::TrajectoryArbFeedForward(d), -1.0);
      }},
-    {"closed loop 0, packed layout with x8 flags",
-     frames::kStatusClosedLoop0Api,
-     [](MotorControllerStatus& s) { s.closedLoop[0] = {-3'000'000, 2'000'000, -5000}; },
+    {"closed loop 0, packed layout with x8 flags", frames::kStatusClosedLoop0Api,
+     [](MotorControllerStatus& s) {
+         s.closedLoop[0] = {-3'000'000, 2'000'000, -5000};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::ClosedLoopError(d), -3'000'000);
          EXPECT_EQ(decode::IntegralAccumulator(d, true), 2'000'000);
          EXPECT_EQ(decode::ErrorDerivative(d, true), -5000);
      }},
-    {"closed loop 1, packed layout, small values",
-     frames::kStatusClosedLoop1Api,
-     [](MotorControllerStatus& s) { s.closedLoop[1] = {17, -4, 3}; },
+    {"closed loop 1, packed layout, small values", frames::kStatusClosedLoop1Api,
+     [](MotorControllerStatus& s) {
+         s.closedLoop[1] = {17, -4, 3};
+     },
      [](const uint8_t* d) {
          EXPECT_EQ(decode::ClosedLoopError(d), 17);
          EXPECT_EQ(decode::IntegralAccumulator(d, true), -4);
          EXPECT_EQ(decode::ErrorDerivative(d, true), 3);
      }},
-    {"integrated sensor",
-     frames::kStatusIntegratedSensorApi,
+    {"integrated sensor", frames::kStatusIntegratedSensorApi,
      [](MotorControllerStatus& s) {
          s.integrated = {-60'000'000, -200'000};
          s.integratedAbsolute = 2047;
@@ -184,8 +181,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::IntegratedVelocity(d), -200'000);
          EXPECT_EQ(decode::IntegratedAbsolute(d), 2047);
      }},
-    {"currents, little-endian",
-     frames::kStatusCurrentsApi,
+    {"currents, little-endian", frames::kStatusCurrentsApi,
      [](MotorControllerStatus& s) {
          s.statorCurrentA = -12.34;
          s.supplyCurrentA = 5.67;
@@ -200,11 +196,12 @@ const FrameCase kCases[] = {
 
 TEST(MotorControllerStatusFrames, EveryFrameReadsBackThroughTheHostsDescramblerWithEachSelector) {
     for (const FrameCase& c : kCases) {
-        for (const auto selector : {lowlevel::ScrambleSelector::kPlain, lowlevel::ScrambleSelector::kScheme1,
-                                    lowlevel::ScrambleSelector::kScheme2, lowlevel::ScrambleSelector::kPlainAlternate}) {
+        for (const auto selector :
+             {lowlevel::ScrambleSelector::kPlain, lowlevel::ScrambleSelector::kScheme1,
+              lowlevel::ScrambleSelector::kScheme2, lowlevel::ScrambleSelector::kPlainAlternate}) {
             for (const int device : {0, 17, 63}) {
-                SCOPED_TRACE(::testing::Message() << c.what << ", selector " << static_cast<int>(selector)
-                                                  << ", device " << device);
+                SCOPED_TRACE(::testing::Message()
+                             << c.what << ", selector " << static_cast<int>(selector) << ", device " << device);
                 MotorControllerStatus status;
                 c.set(status);
                 c.check(*SendAndReceive(c.apiPart, status, selector, device));

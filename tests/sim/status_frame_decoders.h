@@ -34,9 +34,11 @@ inline uint32_t Faults(const uint8_t* general, const uint8_t* extra) {
 }
 // Sticky fields 0-12 from 0x41440, 0x416C0 and 0x41280 (field 8 is always 0).
 inline uint32_t StickyFaults(const uint8_t* fb0, const uint8_t* fb1, const uint8_t* extra) {
-    const bool f[13] = {BitOf(fb0[6], 4), BitOf(fb0[6], 3), BitOf(fb0[6], 2), BitOf(fb0[6], 1), BitOf(fb0[6], 0),
-                        BitOf(fb0[7], 2), BitOf(fb0[7], 6), BitOf(fb0[7], 5), false,            BitOf(fb0[6], 5),
-                        BitOf(fb1[5], 5), BitOf(extra[6], 6), BitOf(extra[6], 5)};
+    const bool f[13] = {BitOf(fb0[6], 4),  BitOf(fb0[6], 3), BitOf(fb0[6], 2),
+                        BitOf(fb0[6], 1),  BitOf(fb0[6], 0), BitOf(fb0[7], 2),
+                        BitOf(fb0[7], 6),  BitOf(fb0[7], 5), false,
+                        BitOf(fb0[6], 5),  BitOf(fb1[5], 5), BitOf(extra[6], 6),
+                        BitOf(extra[6], 5)};
     uint32_t bits = 0;
     for (int i = 0; i < 13; ++i) bits |= f[i] ? (1u << i) : 0u;
     return bits;
