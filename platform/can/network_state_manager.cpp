@@ -1,5 +1,7 @@
 #include "platform/can/network_state_manager.h"
 
+#include "platform/can/control_frame_check_bit.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -36,18 +38,7 @@ constexpr int kShutdownWaitMs = 200;
 constexpr int32_t kAutocacheOn = 1;
 constexpr const char* kPrintPrefix = "[aldrith] ";
 
-// The check bit's value for each nibble of the folded frame: a fixed table, not a parity.
-constexpr uint8_t kCheckBitTable[16] = {1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0};
-constexpr uint8_t kCheckBitMask = 0x10;
-constexpr uint8_t kCheckBitSeed = 0x4D;
-
 std::atomic<NetworkStateManager*> g_instance{nullptr};
-
-// The main control frame of both motor-controller families, any device number.
-bool CarriesCheckBit(uint32_t arbId) {
-    const uint32_t base = arbId & ~63u;
-    return base == 0x01040080 || base == 0x02040080;
-}
 
 }  // namespace
 
@@ -75,11 +66,9 @@ void NetworkStateManager::AtExit() noexcept {
 }
 
 void NetworkStateManager::ApplyCheckBit(uint32_t arbId, uint8_t data[8]) {
-    if (!CarriesCheckBit(arbId)) return;
-    const uint8_t x = data[0] ^ data[1] ^ data[2] ^ data[3] ^ data[4] ^ data[5] ^ (data[6] & ~kCheckBitMask) ^ data[7] ^
-                      kCheckBitSeed;
-    const uint8_t n = (x ^ (x >> 4)) & 0x0F;
-    data[6] = static_cast<uint8_t>((data[6] & ~kCheckBitMask) | (kCheckBitTable[n] << 4));
+    if (!CarriesControlFrameCheckBit(arbId)) return;
+    data[6] = static_cast<uint8_t>((data[6] & ~kControlFrameCheckBitMask) |
+                                   (ControlFrameCheckBit(data) ? kControlFrameCheckBitMask : 0));
 }
 
 // ---- Control frames ----

@@ -1,32 +1,22 @@
 #include "sim/core/motor_control_frame.h"
 
 #include "lowlevel/frame_codec.h"
+#include "platform/can/control_frame_check_bit.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
 namespace codec = lowlevel::codec;
 
-// The check bit by the folded nibble; part of the frame format, not a parity.
-constexpr uint8_t kCheckBitTable[16] = {1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0};
-constexpr uint8_t kCheckBitMask = 0x10;
-constexpr uint8_t kCheckSeed = 0x4D;
-
 bool Flag(uint8_t byte, int bit) { return codec::Bits(byte, bit, 1) != 0; }
 
 }  // namespace
-
-bool ControlFrameCheckBit(const uint8_t (&data)[8]) {
-    uint8_t x = kCheckSeed;
-    for (int i = 0; i < 8; ++i) x ^= i == 6 ? static_cast<uint8_t>(data[i] & ~kCheckBitMask) : data[i];
-    return kCheckBitTable[(x ^ (x >> 4)) & 0x0F] != 0;
-}
 
 std::optional<MotorControlFrame> DecodeMotorControlFrame(const uint8_t* data, uint8_t len) {
     if (data == nullptr || len < 8) return std::nullopt;
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = data[i];
-    if (ControlFrameCheckBit(bytes) != Flag(bytes[6], 4)) return std::nullopt;
+    if (platform::can::ControlFrameCheckBit(bytes) != Flag(bytes[6], 4)) return std::nullopt;
     MotorControlFrame f;
     f.demand0 = codec::ReadS(bytes, 0, 3);
     f.demand1 = codec::SignExtend((codec::ReadU(bytes, 3, 2) << 2) | codec::Bits(bytes[5], 6, 2), 18);

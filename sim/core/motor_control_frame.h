@@ -30,8 +30,6 @@ struct MotorControlFrame {
     int profileSlot[2] = {0, 0};
 };
 
-// The check bit byte 6 bit 4 must carry for these 8 bytes (the bit's own value does not count).
-bool ControlFrameCheckBit(const uint8_t (&data)[8]);
 
 // Decodes a control frame; nothing when it is shorter than 8 bytes or its check bit is wrong.
 std::optional<MotorControlFrame> DecodeMotorControlFrame(const uint8_t* data, uint8_t len);
