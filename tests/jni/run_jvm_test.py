@@ -4,21 +4,13 @@
 Usage: run_jvm_test.py <java> <java arguments...>
 
 The JVM runs with -Xcheck:jni, whose findings are lines containing "WARNING"; any such line fails the
-test, as does a non-zero exit. The whole output is echoed for the test log. An environment variable
-ZA_JVM_SKIP (a reason) skips the test with exit code 77.
+test, as does a non-zero exit. The whole output is echoed for the test log.
 """
-import os
 import subprocess
 import sys
 
-SKIP = 77
-
 
 def main():
-    reason = os.environ.get("ZA_JVM_SKIP")
-    if reason:
-        print(f"skipped: {reason}")
-        return SKIP
     proc = subprocess.run(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           errors="replace", timeout=240)
     sys.stdout.write(proc.stdout)
