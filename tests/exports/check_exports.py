@@ -3,7 +3,11 @@
 
 Every defined dynamic symbol must be documented: a C name, or a C++ function whose qualified name
 (without its parameter list) is documented. Documented names marked 'required' must be exported.
+
+With --family PREFIX=COUNT, the exported names that start with PREFIX must be exactly the documented
+names with that prefix, and there must be COUNT of them: a family is exported whole or not at all.
 """
+import argparse
 import subprocess
 import sys
 
@@ -33,8 +37,23 @@ def qualified_name(demangled):
     return demangled
 
 
+def check_family(family, documented, seen):
+    prefix, count = family.split("=")
+    listed = {name for name in documented if name.startswith(prefix)}
+    exported = {name for name in seen if name.startswith(prefix)}
+    problems = [f"{prefix}*: documented but not exported: {name}" for name in sorted(listed - exported)]
+    if len(listed) != int(count):
+        problems.append(f"{prefix}*: {len(listed)} names documented, the interface has {count}")
+    return problems
+
+
 def main():
-    library, listing = sys.argv[1], sys.argv[2]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("library")
+    parser.add_argument("listing")
+    parser.add_argument("--family", action="append", default=[], help="PREFIX=COUNT")
+    args = parser.parse_args()
+    library, listing, families = args.library, args.listing, args.family
     documented, required = set(), set()
     for raw in open(listing, encoding="utf-8"):
         line = raw.split("#", 1)[0].strip()
@@ -54,11 +73,14 @@ def main():
             undocumented.append(demangled)
 
     missing = sorted(required - seen)
+    family_problems = [problem for family in families for problem in check_family(family, documented, seen)]
     for name in sorted(undocumented):
         print(f"exported but not documented: {name}")
     for name in missing:
         print(f"documented as required but not exported: {name}")
-    if undocumented or missing:
+    for problem in family_problems:
+        print(problem)
+    if undocumented or missing or family_problems:
         return 1
     print(f"{len(seen)} exported names, all documented")
     return 0
