@@ -1,4 +1,4 @@
-// Motor-controller motion profile: the top-level point buffer, its streaming and its status.
+// Motor-controller motion profile.
 
 #include "capi/mot_controller_registry.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -8,8 +8,8 @@ using Mc = zorv::aldrith::capi::MotControllerObject;
 
 extern "C" {
 
-// The first point and status forms lacked the auxiliary and feed-forward fields; callers use the
-// numbered forms. The handle is still checked under its device mutex.
+// The first point and status forms were never implemented; the handle is still checked under its
+// device mutex, so an unknown handle answers -601 as everywhere else.
 ZA_API int32_t c_MotController_PushMotionProfileTrajectory(void* handle, int32_t, bool, bool) {
     return MotControllers().Call(handle, "PushMotionProfileTrajectory",
                                  [](Mc&) { return zorv::aldrith::error::kNotImplemented; });

@@ -155,43 +155,13 @@ ZA_API int32_t c_MotController_GetActiveTrajectoryAll_5(void* handle, int32_t* v
 
 /* --- Motion profile ----------------------------------------------------------------------------- */
 
-ZA_API int32_t c_MotController_ClearMotionProfileTrajectories(void* handle);
-ZA_API int32_t c_MotController_GetMotionProfileTopLevelBufferCount(void* handle, int32_t* count);
 /* Not implemented: returns 102. */
 ZA_API int32_t c_MotController_PushMotionProfileTrajectory(void* handle, int32_t unused0, bool unused1, bool unused2);
-/* A point without auxiliary PID and without feed-forward. */
-ZA_API int32_t c_MotController_PushMotionProfileTrajectory_2(void* handle, int32_t profileSlotSelect0,
-                                                             int32_t profileSlotSelect1, bool isLastPoint,
-                                                             bool zeroPos, int32_t duration, double position,
-                                                             double velocity, double auxPosition);
-ZA_API int32_t c_MotController_PushMotionProfileTrajectory_3(void* handle, int32_t profileSlotSelect0,
-                                                             int32_t profileSlotSelect1, bool isLastPoint,
-                                                             bool zeroPos, int32_t duration, bool useAuxPID,
-                                                             double position, double velocity, double arbFeedFwd,
-                                                             double auxPosition, double auxVelocity,
-                                                             double auxArbFeedFwd);
-/* Streams the points of a trajectory-point stream handle; controlMode 6 or 10. */
-ZA_API int32_t c_MotController_StartMotionProfile(void* handle, void* pointStreamHandle, int32_t minBufferedPts,
-                                                  int32_t controlMode);
-ZA_API int32_t c_MotController_IsMotionProfileTopLevelBufferFull(void* handle, bool* isFull);
-ZA_API int32_t c_MotController_IsMotionProfileFinished(void* handle, bool* finished);
-ZA_API int32_t c_MotController_ProcessMotionProfileBuffer(void* handle);
-/* Not implemented: returns 102 and writes nothing. Use c_MotController_GetMotionProfileStatus_2. */
+/* Not implemented: returns 102 and writes nothing. */
 ZA_API int32_t c_MotController_GetMotionProfileStatus(void* handle, size_t* topBufferRem, size_t* topBufferCnt,
                                                       int32_t* btmBufferCnt, bool* hasUnderrun, bool* isUnderrun,
                                                       bool* activePointValid, bool* isLast,
                                                       int32_t* profileSlotSelect0, int32_t* outputEnable);
-ZA_API int32_t c_MotController_GetMotionProfileStatus_2(void* handle, size_t* topBufferRem, size_t* topBufferCnt,
-                                                        int32_t* btmBufferCnt, bool* hasUnderrun, bool* isUnderrun,
-                                                        bool* activePointValid, bool* isLast,
-                                                        int32_t* profileSlotSelect0, int32_t* outputEnable,
-                                                        int32_t* timeDurMs, int32_t* profileSlotSelect1);
-ZA_API int32_t c_MotController_ClearMotionProfileHasUnderrun(void* handle, int32_t timeoutMs);
-ZA_API int32_t c_MotController_ChangeMotionControlFramePeriod(void* handle, int32_t periodMs);
-ZA_API int32_t c_MotController_ConfigMotionProfileTrajectoryPeriod(void* handle, int32_t basePeriodMs,
-                                                                   int32_t timeoutMs);
-ZA_API int32_t c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(void* handle, bool enable,
-                                                                                int32_t timeoutMs);
 
 /* --- Status frames and sensors ------------------------------------------------------------------ */
 

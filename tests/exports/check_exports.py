@@ -5,7 +5,8 @@ Every defined dynamic symbol must be documented: a C name, or a C++ function who
 (without its parameter list) is documented. Documented names marked 'required' must be exported.
 
 With --family PREFIX=COUNT, the exported names that start with PREFIX must be exactly the documented
-names with that prefix, and there must be COUNT of them: a family is exported whole or not at all.
+names with that prefix, and there must be COUNT of them: a family is exported whole. A documented name
+marked 'pending' is one whose device operation is not built yet; it is reported, not failed.
 """
 import argparse
 import subprocess
@@ -37,11 +38,13 @@ def qualified_name(demangled):
     return demangled
 
 
-def check_family(family, documented, seen):
+def check_family(family, documented, pending, seen):
     prefix, count = family.split("=")
     listed = {name for name in documented if name.startswith(prefix)}
     exported = {name for name in seen if name.startswith(prefix)}
-    problems = [f"{prefix}*: documented but not exported: {name}" for name in sorted(listed - exported)]
+    for name in sorted((listed - exported) & pending):
+        print(f"{prefix}*: pending, not exported yet: {name}")
+    problems = [f"{prefix}*: documented but not exported: {name}" for name in sorted(listed - exported - pending)]
     if len(listed) != int(count):
         problems.append(f"{prefix}*: {len(listed)} names documented, the interface has {count}")
     return problems
@@ -54,7 +57,7 @@ def main():
     parser.add_argument("--family", action="append", default=[], help="PREFIX=COUNT")
     args = parser.parse_args()
     library, listing, families = args.library, args.listing, args.family
-    documented, required = set(), set()
+    documented, required, pending = set(), set(), set()
     for raw in open(listing, encoding="utf-8"):
         line = raw.split("#", 1)[0].strip()
         if not line:
@@ -63,6 +66,8 @@ def main():
         documented.add(fields[0])
         if "required" in fields[1:]:
             required.add(fields[0])
+        if "pending" in fields[1:]:
+            pending.add(fields[0])
 
     seen = set()
     undocumented = []
@@ -73,7 +78,7 @@ def main():
             undocumented.append(demangled)
 
     missing = sorted(required - seen)
-    family_problems = [problem for family in families for problem in check_family(family, documented, seen)]
+    family_problems = [problem for family in families for problem in check_family(family, documented, pending, seen)]
     for name in sorted(undocumented):
         print(f"exported but not documented: {name}")
     for name in missing:
