@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/event.h"
 
 namespace zorv::aldrith::platform::can {
+
+class BaseCANbusDispatcher;
 
 class NetworkStateManager {
 public:
@@ -55,10 +58,86 @@ public:
     static void ApplyCheckBit(uint32_t arbId, uint8_t data[8]);
 
 private:
-    NetworkStateManager();
-    ~NetworkStateManager() = default;
+    friend class NetworkStateManagerTestPeer;
 
-    // (private state: the bus records, the expected-period table, the enable debounce, the worker)
+    struct TxFrame {
+        uint32_t arbId = 0;
+        uint8_t data[8] = {};
+        int32_t periodMs = 0;
+        uint8_t len = 0;
+    };
+    struct RxCacheEntry {
+        uint64_t data = 0;
+        int64_t timeMs = 0;  // steady clock
+        uint32_t timestamp = 0;
+    };
+    struct RxStat {
+        static constexpr int64_t kNever = INT64_MIN;
+        int64_t lastRxMs = kNever;
+        int64_t lastMissMs = 0;
+        int16_t expectedPeriodMs = -1;  // -1: not looked up yet
+        uint32_t missCount = 0;
+    };
+    struct BusRecord {
+        std::map<uint32_t, TxFrame> txFrames;
+        // IDs only: a re-send takes the frame as it is stored when it goes out, so a later update
+        // is not overwritten by an old copy and a withdrawn frame is not brought back.
+        std::set<uint32_t> resendQueue;
+        std::map<uint32_t, RxCacheEntry> rxCache;
+        std::map<uint32_t, RxStat> rxStats;
+        uint32_t txSchedulerFaults = 0;
+        int32_t txSchedulerTick = 0;
+        bool resendAfterFault = false;
+        int32_t faultHoldCountdown = 0;
+    };
+
+    // A manager on the given bus layer, without its worker and without the diagnostics server.
+    explicit NetworkStateManager(BaseCANbusDispatcher& bus);
+    ~NetworkStateManager();
+
+    void StartWorker();
+    // Stops and joins the worker, if it runs; never called with mutex_ held.
+    void Shutdown();
+    void WorkerLoop();
+    // One worker pass; the worker calls it every kTickMs.
+    void Tick();
+    void UpdateEnableState();
+    void WatchTxSchedulers();
+    void DebounceEnable(bool sample);
+    int SendEnableFrame(bool enabled);
+    void ResendQueuedFrames();
+    void CountDownInit();
+    void CountDownFaultHolds();
+
+    // The helpers below expect mutex_ held.
+    BusRecord& Bus(const std::string& name);
+    int SendLocked(const std::string& bus, const TxFrame& frame, int32_t periodMs);
+    bool ChangeControlFramePeriodLocked(const std::string& bus, BusRecord& record, uint32_t arbId, int32_t periodMs);
+    void ResendQueuedFrameLocked(const std::string& bus, BusRecord& record);
+    static void QueueControlFrameResend(BusRecord& record);
+
+    static void PrintMessage(const std::string& text);
+    static void AtExit() noexcept;
+
+    BaseCANbusDispatcher& bus_;
+    const int32_t txSchedulerCheckTicks_ = 20;
+
+    std::mutex threadMutex_;  // serialises starting and stopping the worker
+    std::thread worker_;
+    Event stopEvent_{false};
+    Event exitedEvent_{false};
+
+    std::mutex mutex_;  // guards buses_ and autocacheLevel_
+    std::map<std::string, BusRecord> buses_;
+    int32_t autocacheLevel_ = 1;
+
+    // Worker-only state.
+    int32_t lastSentEnable_ = 0;
+    int32_t enableResendCountdown_ = 0;
+    int32_t initCountdown_ = kInitTicks;
+    int32_t enableState_ = 0;
+    uint32_t disabledSamples_ = 0;
+    uint32_t enabledSamples_ = 0;
 };
 
 }  // namespace zorv::aldrith::platform::can

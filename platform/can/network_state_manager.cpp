@@ -1,0 +1,418 @@
+#include "platform/can/network_state_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/can/can_bus_dispatcher.h"
+#include "platform/can/expected_status_periods.h"
+#include "platform/clock.h"
+#include "platform/console_print.h"
+#include "platform/error_table.h"
+#include "platform/unmanaged.h"
+#include "zorv_aldrith/diagnostics.h"
+
+namespace zorv::aldrith::platform::can {
+namespace {
+
+constexpr int32_t kPeriodOnce = 0;
+constexpr int32_t kPeriodKeep = -1;
+constexpr int32_t kPeriodWithdraw = -2;
+
+constexpr uint32_t kMaxRxAgeMs = 999;
+constexpr int16_t kAutoCacheWindowCapMs = 50;
+constexpr uint32_t kMissesBeforeBackOff = 11;
+constexpr int64_t kMissBackOffMs = 19;
+
+constexpr uint32_t kEnableOnSamples = 5;
+constexpr uint32_t kEnableOffSamples = 9;
+constexpr uint32_t kSampleCountCap = 65535;
+constexpr int32_t kEnableResendTicks = 4;
+constexpr int32_t kFaultHoldTicks = 20;
+constexpr int kShutdownWaitMs = 200;
+
+constexpr int32_t kAutocacheOn = 1;
+constexpr const char* kPrintPrefix = "[aldrith] ";
+
+// The check bit's value for each nibble of the folded frame: a fixed table, not a parity.
+constexpr uint8_t kCheckBitTable[16] = {1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0};
+constexpr uint8_t kCheckBitMask = 0x10;
+constexpr uint8_t kCheckBitSeed = 0x4D;
+
+std::atomic<NetworkStateManager*> g_instance{nullptr};
+
+// The main control frame of both motor-controller families, any device number.
+bool CarriesCheckBit(uint32_t arbId) {
+    const uint32_t base = arbId & ~63u;
+    return base == 0x01040080 || base == 0x02040080;
+}
+
+}  // namespace
+
+NetworkStateManager::NetworkStateManager(BaseCANbusDispatcher& bus) : bus_(bus) {}
+
+NetworkStateManager::~NetworkStateManager() { Shutdown(); }
+
+NetworkStateManager& NetworkStateManager::GetInstance() {
+    static NetworkStateManager* const instance = [] {
+        auto* manager = new NetworkStateManager(CANbusDispatcher::Instance());
+        manager->StartWorker();
+        g_instance.store(manager);  // the exit handler sees the manager only once it is complete
+        // Registered after everything the worker uses exists, so it runs before any of that goes.
+        std::atexit(&NetworkStateManager::AtExit);
+        c_Aldrith_Diagnostics_Create();
+        return manager;
+    }();
+    return *instance;
+}
+
+NetworkStateManager* NetworkStateManager::ExistingInstance() { return g_instance.load(); }
+
+void NetworkStateManager::AtExit() noexcept {
+    if (NetworkStateManager* manager = ExistingInstance()) manager->Dispose();
+}
+
+void NetworkStateManager::ApplyCheckBit(uint32_t arbId, uint8_t data[8]) {
+    if (!CarriesCheckBit(arbId)) return;
+    const uint8_t x = data[0] ^ data[1] ^ data[2] ^ data[3] ^ data[4] ^ data[5] ^ (data[6] & ~kCheckBitMask) ^ data[7] ^
+                      kCheckBitSeed;
+    const uint8_t n = (x ^ (x >> 4)) & 0x0F;
+    data[6] = static_cast<uint8_t>((data[6] & ~kCheckBitMask) | (kCheckBitTable[n] << 4));
+}
+
+// ---- Control frames ----
+
+NetworkStateManager::BusRecord& NetworkStateManager::Bus(const std::string& name) {
+    return buses_.try_emplace(name).first->second;
+}
+
+int NetworkStateManager::SendLocked(const std::string& bus, const TxFrame& frame, int32_t periodMs) {
+    int status = 0;
+    bus_.CANComm_SendMessage(frame.arbId, frame.data, frame.len, periodMs, &status, bus.c_str(), true);
+    return status;
+}
+
+int NetworkStateManager::SetControlFrame(const std::string& bus, uint32_t arbId, int32_t periodMs, uint8_t len,
+                                         const uint8_t* data) {
+    TxFrame frame;
+    frame.arbId = arbId;
+    frame.periodMs = periodMs;
+    frame.len = std::min<uint8_t>(len, 8);
+    if (data != nullptr) std::memcpy(frame.data, data, frame.len);
+    ApplyCheckBit(arbId, frame.data);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusRecord& record = Bus(bus);
+    int32_t sendPeriod = periodMs;
+    if (periodMs == kPeriodOnce || periodMs == kPeriodWithdraw) {
+        record.txFrames.erase(arbId);
+        sendPeriod = kPeriodOnce;
+    } else if (periodMs == kPeriodKeep) {
+        const auto it = record.txFrames.find(arbId);
+        if (it == record.txFrames.end()) {
+            sendPeriod = kPeriodOnce;
+        } else {
+            std::memcpy(it->second.data, frame.data, sizeof frame.data);
+            it->second.len = frame.len;
+            sendPeriod = it->second.periodMs;
+        }
+    } else {
+        record.txFrames[arbId] = frame;
+    }
+    return SendLocked(bus, frame, sendPeriod) == 0 ? error::kOk : error::kTxFailed;
+}
+
+int NetworkStateManager::StartControlFrame(const std::string& bus, uint32_t arbId, int32_t periodMs) {
+    return SetControlFrame(bus, arbId, periodMs, 8, nullptr);
+}
+
+int NetworkStateManager::GetControlFrame(const std::string& bus, uint32_t arbId, uint64_t& data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusRecord& record = Bus(bus);
+    const auto it = record.txFrames.find(arbId);
+    if (it == record.txFrames.end()) return error::kTxFailed;
+    std::memcpy(&data, it->second.data, sizeof data);
+    return error::kOk;
+}
+
+int NetworkStateManager::ChangeControlFrameData(const std::string& bus, uint32_t arbId, const uint8_t data[8],
+                                                bool sendNow) {
+    if (data == nullptr) return error::kInvalidParam;
+    uint8_t bytes[8];
+    std::memcpy(bytes, data, sizeof bytes);
+    ApplyCheckBit(arbId, bytes);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusRecord& record = Bus(bus);
+    const auto it = record.txFrames.find(arbId);
+    if (it == record.txFrames.end()) return 0;
+    TxFrame& stored = it->second;
+    const bool changed = std::memcmp(stored.data, bytes, sizeof bytes) != 0;
+    std::memcpy(stored.data, bytes, sizeof bytes);
+    // A one-shot send leaves the stored period for the next change or re-send.
+    if (sendNow) return SendLocked(bus, stored, kPeriodOnce);
+    if (stored.periodMs == 0 || changed) return SendLocked(bus, stored, stored.periodMs);
+    return 0;
+}
+
+bool NetworkStateManager::ChangeControlFramePeriodLocked(const std::string& bus, BusRecord& record, uint32_t arbId,
+                                                         int32_t periodMs) {
+    const auto it = record.txFrames.find(arbId);
+    if (it == record.txFrames.end()) return false;
+    it->second.periodMs = periodMs;
+    return SendLocked(bus, it->second, periodMs) == 0;
+}
+
+bool NetworkStateManager::ChangeControlFramePeriod(const std::string& bus, uint32_t arbId, int32_t periodMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ChangeControlFramePeriodLocked(bus, Bus(bus), arbId, periodMs);
+}
+
+void NetworkStateManager::ClearControlFrame(const std::string& bus, uint32_t arbId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusRecord& record = Bus(bus);
+    // One last one-shot send also ends the bus layer's periodic transmission of the frame.
+    ChangeControlFramePeriodLocked(bus, record, arbId, kPeriodOnce);
+    record.txFrames.erase(arbId);
+}
+
+// ---- Received frames ----
+
+int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len,
+                                    int32_t maxAgeMs, bool allowCache, uint32_t& timestamp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusRecord& record = Bus(bus);
+    const int64_t now = SteadyMs();
+    // Taken unsigned, so a negative age means the largest.
+    const uint32_t maxAge = std::min(static_cast<uint32_t>(maxAgeMs), kMaxRxAgeMs);
+    const bool autoCache = autocacheLevel_ == kAutocacheOn && allowCache;
+
+    // The latest frame ever read of the ID, stale ones handed out with -3.
+    auto answerFromCache = [&]() {
+        const auto cached = record.rxCache.find(arbId);
+        if (cached == record.rxCache.end()) {
+            data = 0;
+            timestamp = 0;
+            return error::kRxTimeout;
+        }
+        data = cached->second.data;
+        timestamp = cached->second.timestamp;
+        return now - cached->second.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
+    };
+
+    RxStat* stat = nullptr;
+    if (autoCache) {
+        stat = &record.rxStats[arbId];
+        if (stat->expectedPeriodMs < 0) stat->expectedPeriodMs = GetExpectedPeriod(arbId);
+        const int64_t window = std::min(stat->expectedPeriodMs, kAutoCacheWindowCapMs);
+        const int64_t sinceRx = now - stat->lastRxMs;
+        const bool fresh = stat->lastRxMs != RxStat::kNever && sinceRx >= 0 && sinceRx < window;
+        const bool backingOff = stat->missCount >= kMissesBeforeBackOff && now - stat->lastMissMs <= kMissBackOffMs;
+        if (fresh || backingOff) return answerFromCache();
+    }
+
+    uint32_t id = arbId;
+    uint8_t n = 0;
+    int status = 0;
+    bus_.CANComm_ReceiveMessage(&id, 0x1FFFFFFF, reinterpret_cast<uint8_t*>(&data), &n, &timestamp, &status,
+                                bus.c_str(), true);
+    len = n;
+    if (status == 0) {
+        RxCacheEntry& entry = record.rxCache[id];
+        entry.data = data;
+        entry.timeMs = now;
+        entry.timestamp = timestamp;
+        if (stat != nullptr) {
+            stat->lastRxMs = now;
+            stat->missCount = 0;
+        }
+        return error::kOk;
+    }
+    if (stat != nullptr) {
+        stat->lastMissMs = now;
+        ++stat->missCount;
+    }
+    if (!allowCache) {
+        data = 0;
+        timestamp = 0;
+        return error::kRxTimeout;
+    }
+    return answerFromCache();
+}
+
+void NetworkStateManager::SetRxFramePeriod(const std::string& bus, uint32_t arbId, uint8_t periodMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Bus(bus).rxStats[arbId].expectedPeriodMs = periodMs;
+}
+
+uint8_t NetworkStateManager::GetExpectedPeriod(uint32_t arbId) const { return ExpectedStatusFramePeriodMs(arbId); }
+
+void NetworkStateManager::SetAutocacheLevel(int32_t level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    autocacheLevel_ = level;
+}
+
+// ---- Worker ----
+
+void NetworkStateManager::StartWorker() {
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (worker_.joinable()) return;
+    stopEvent_.Reset();
+    exitedEvent_.Reset();
+    worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void NetworkStateManager::WorkerLoop() {
+    while (!stopEvent_.WaitMs(kTickMs)) {
+        try {
+            Tick();
+        } catch (const std::exception&) {
+            // A failed pass (out of memory, a lock error) is tried again on the next tick.
+        }
+    }
+    exitedEvent_.Set();
+}
+
+void NetworkStateManager::Shutdown() {
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (!worker_.joinable()) return;
+    stopEvent_.Set();
+    const bool clean = exitedEvent_.WaitMs(kShutdownWaitMs);
+    worker_.join();
+    PrintMessage(clean ? "Library shutdown cleanly" : "Library could NOT shutdown cleanly");
+}
+
+void NetworkStateManager::Dispose() {
+    // The worker takes mutex_ on every pass, so it is stopped before mutex_ is taken here; the
+    // diagnostics server waits for its own thread, so it is disposed after mutex_ is released.
+    Shutdown();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        buses_.clear();
+    }
+    c_Aldrith_Diagnostics_Dispose();
+}
+
+void NetworkStateManager::Tick() {
+    UpdateEnableState();
+    ResendQueuedFrames();
+    CountDownInit();
+    CountDownFaultHolds();
+}
+
+void NetworkStateManager::UpdateEnableState() {
+    WatchTxSchedulers();
+    const bool sample = Unmanaged::GetEnableState();
+    const bool transmit = Unmanaged::GetTransmitEnable();
+    DebounceEnable(sample);
+
+    bool send = false;
+    if (enableState_ != lastSentEnable_) {
+        lastSentEnable_ = enableState_;
+        if (enableResendCountdown_ > 0) --enableResendCountdown_;
+        send = transmit;
+    } else if (enableResendCountdown_ > 0) {
+        --enableResendCountdown_;
+        send = enableResendCountdown_ == 0 && transmit;
+    } else {
+        send = transmit;
+    }
+    // A failed send leaves the countdown at 0, so it is tried again on the next tick.
+    if (send && SendEnableFrame(enableState_ != 0) == 0) enableResendCountdown_ = kEnableResendTicks;
+}
+
+void NetworkStateManager::WatchTxSchedulers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [name, record] : buses_) {
+        if (++record.txSchedulerTick <= txSchedulerCheckTicks_) continue;
+        record.txSchedulerTick = 0;
+        if (bus_.CANComm_GetTxSchedulerStatus(nullptr, name.c_str(), true) != 0) {
+            ++record.txSchedulerFaults;
+            record.faultHoldCountdown = kFaultHoldTicks;
+        }
+    }
+}
+
+void NetworkStateManager::DebounceEnable(bool sample) {
+    if (sample) {
+        disabledSamples_ = 0;
+        if (enabledSamples_ < kSampleCountCap) ++enabledSamples_;
+        if (enabledSamples_ >= kEnableOnSamples) enableState_ = 1;
+    } else {
+        enabledSamples_ = 0;
+        if (disabledSamples_ < kSampleCountCap) ++disabledSamples_;
+        if (disabledSamples_ >= kEnableOffSamples) enableState_ = 0;
+    }
+}
+
+int NetworkStateManager::SendEnableFrame(bool enabled) {
+    uint8_t frame[8] = {};
+    frame[0] = enabled ? 1 : 0;
+    int result = 0;
+    for (const std::string& bus : bus_.GetCANbusList()) {
+        int status = 0;
+        bus_.CANComm_SendMessage(kEnableFrameId, frame, sizeof frame, kPeriodOnce, &status, bus.c_str(), false);
+        if (result == 0) result = status;
+    }
+    return result;
+}
+
+void NetworkStateManager::ResendQueuedFrames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [name, record] : buses_) {
+        if (!record.resendQueue.empty()) ResendQueuedFrameLocked(name, record);
+    }
+}
+
+void NetworkStateManager::ResendQueuedFrameLocked(const std::string& bus, BusRecord& record) {
+    // IDs withdrawn since they were queued are dropped; the first one still stored goes out as it
+    // is stored now.
+    while (!record.resendQueue.empty()) {
+        const auto first = record.resendQueue.begin();
+        const auto it = record.txFrames.find(*first);
+        if (it == record.txFrames.end()) {
+            record.resendQueue.erase(first);
+            continue;
+        }
+        if (SendLocked(bus, it->second, it->second.periodMs) == 0) record.resendQueue.erase(first);
+        return;  // at most one frame per bus and tick; a failed send is tried again next tick
+    }
+}
+
+void NetworkStateManager::QueueControlFrameResend(BusRecord& record) {
+    for (const auto& entry : record.txFrames) record.resendQueue.insert(entry.first);
+}
+
+void NetworkStateManager::CountDownInit() {
+    if (initCountdown_ <= 0 || --initCountdown_ > 0) return;
+    PrintMessage("Library initialization is complete.");
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : buses_) {
+        BusRecord& record = entry.second;
+        if (record.resendAfterFault) {
+            record.resendAfterFault = false;  // a fault already brought every frame back
+        } else {
+            QueueControlFrameResend(record);
+            record.faultHoldCountdown = 0;
+        }
+    }
+}
+
+void NetworkStateManager::CountDownFaultHolds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : buses_) {
+        BusRecord& record = entry.second;
+        if (record.faultHoldCountdown <= 0 || --record.faultHoldCountdown > 0) continue;
+        QueueControlFrameResend(record);
+        record.resendAfterFault = true;
+    }
+}
+
+void NetworkStateManager::PrintMessage(const std::string& text) {
+    const std::string details = kPrintPrefix + text;
+    ConsolePrint(false, 0, false, details.c_str(), "", "");
+}
+
+}  // namespace zorv::aldrith::platform::can
