@@ -9,6 +9,8 @@ SimDevice::SimDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink
 
 int SimDevice::OnFrameFromRobot(uint32_t, const uint8_t*, uint8_t) { return error::kOk; }
 
+void SimDevice::OnRobotEnableFrame(const uint8_t*, uint8_t) {}
+
 void SimDevice::OnDeliveredFrame(uint32_t, const uint8_t*, uint8_t) {}
 
 void SimDevice::Update(int elapsedMs) {

@@ -32,6 +32,8 @@ public:
     virtual int Init() { return 0; }
     // A robot frame of this device's family and number; the result goes back to the sender.
     virtual int OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_t len);
+    // The robot-enable frame, which every device on the bus hears whatever its number.
+    virtual void OnRobotEnableFrame(const uint8_t* data, uint8_t len);
     // A device frame of an ID this device subscribes to, once per engine pass.
     virtual void OnDeliveredFrame(uint32_t arbId, const uint8_t* data, uint8_t len);
     // Advances the device by elapsedMs; the default sends the status frames that fall due.

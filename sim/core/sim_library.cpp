@@ -5,6 +5,7 @@
 
 #include "platform/can/arbitration_id.h"
 #include "platform/error_table.h"
+#include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
 namespace {
@@ -28,7 +29,10 @@ int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
     const auto number = static_cast<uint32_t>(deviceNumber);
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
-    devices_[number] = family_.makeDevice(number, family_.familyBase, *this);
+    auto device = family_.makeDevice(number, family_.familyBase, *this);
+    // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
+    for (const auto& [name, value] : hooks_.CreationInputs(number)) device->SetPhysicsInput(name, value);
+    devices_[number] = std::move(device);
     const uint64_t newHandle = nextHandle_++;
     handles_[newHandle] = number;
     *handle = newHandle;
@@ -91,6 +95,14 @@ int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* dat
     if (data == nullptr) len = 0;
     len = std::min(len, SimDevice::kMaxPayload);
     if (hooks_.Recording()) hooks_.Record({RecordedEvent::Kind::FrameFromRobot, arbId, Bytes(data, len), 0, 0});
+    if (arbId == frames::kRobotEnableId) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& [number, device] : devices_) device->OnRobotEnableFrame(data, len);
+        }
+        FlushOutbox();
+        return error::kOk;
+    }
     if (arbid::Family(arbId) != family_.familyBase) return error::kOk;
     int result;
     {

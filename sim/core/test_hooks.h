@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,17 @@ public:
     void ReplyToDeliveredFrames(uint32_t replyId) {
         std::lock_guard<std::mutex> lock(mutex_);
         deliverReplyId_ = replyId;
+    }
+
+    // Physics inputs applied to a device of this number each time the library creates it, before its
+    // Init: what it powers up with (firmware version, scrambling, ...).
+    void SetCreationInput(uint32_t deviceNumber, const std::string& name, double value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        creationInputs_[deviceNumber][name] = value;
+    }
+    void ClearCreationInputs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        creationInputs_.clear();
     }
 
     // --- recorder ---
@@ -112,6 +124,11 @@ public:
         const auto found = subscriptions_.find(deviceNumber);
         if (found != subscriptions_.end()) ids.insert(ids.end(), found->second.begin(), found->second.end());
     }
+    std::map<std::string, double> CreationInputs(uint32_t deviceNumber) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = creationInputs_.find(deviceNumber);
+        return found == creationInputs_.end() ? std::map<std::string, double>() : found->second;
+    }
     std::optional<uint32_t> DeliverReplyId() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return deliverReplyId_;
@@ -147,6 +164,7 @@ private:
     std::optional<int> lastError_;
     std::map<uint32_t, std::vector<uint32_t>> subscriptions_;
     std::optional<uint32_t> deliverReplyId_;
+    std::map<uint32_t, std::map<std::string, double>> creationInputs_;
     bool recording_ = false;
     std::vector<RecordedEvent> events_;
     int bindCount_ = 0;

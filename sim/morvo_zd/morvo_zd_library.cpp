@@ -2,6 +2,7 @@
 
 #include "platform/can/arbitration_id.h"
 #include "platform/sim/sim_api.h"
+#include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
 #include "sim/sim_test_hooks.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"MorvoZD", platform::can::arbid::FamilyBase(0x02), &MakePlainDevice});
+        new SimLibrary(SimFamily{"MorvoZD", platform::can::arbid::FamilyBase(0x02), &MakeMorvoZdDevice});
     return *library;
 }
 

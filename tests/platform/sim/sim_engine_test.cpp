@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ std::vector<uint32_t> Ids(const std::vector<_canframe_t>& frames) {
     std::vector<uint32_t> ids;
     for (const auto& f : frames) ids.push_back(f.arbID);
     return ids;
+}
+
+// The frames among `frames` whose ID is in `ids`: the simulated motor controllers send frames of their
+// own (power-up, status), which tests of the engine's plumbing leave aside.
+std::vector<_canframe_t> WithIds(const std::vector<_canframe_t>& frames, std::initializer_list<uint32_t> ids) {
+    std::vector<_canframe_t> kept;
+    for (const auto& f : frames) {
+        if (std::find(ids.begin(), ids.end(), f.arbID) != ids.end()) kept.push_back(f);
+    }
+    return kept;
 }
 
 // The frames a library was shown by the robot side.
@@ -294,7 +305,7 @@ TEST(SimEngineFrames, ADeviceFrameLongerThanEightBytesIsCutOnEntry) {
     ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041401, longFrame.data(), 100), 0);
     ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041402, nullptr, 6), 0);
 
-    const auto frames = DrainQueue();
+    const auto frames = WithIds(DrainQueue(), {0x05041401, 0x05041402});
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].len, 8);
     EXPECT_EQ(std::vector<uint8_t>(frames[0].data, frames[0].data + 8),
@@ -342,11 +353,11 @@ TEST(SimEngineFrames, ADeviceMayTransmitWhileAFrameIsDeliveredToIt) {
     CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::Vortisk, 3}});
     TestHooks& controller = HooksOf(DeviceType::MorvoQRK);
     controller.Subscribe(1, 0x05041403);
-    controller.ReplyToDeliveredFrames(0x02041441);
+    controller.ReplyToDeliveredFrames(0x02041BC1);  // an ID the controller sends nothing else under
     ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041403, std::vector<uint8_t>{4, 5}), 0);
     Engine().RunPass();  // would deadlock if the delivery held the latest-frame lock
-    const auto frames = DrainQueue();
-    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041403, 0x02041441}));
+    const auto frames = WithIds(DrainQueue(), {0x05041403, 0x02041BC1});
+    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041403, 0x02041BC1}));
     EXPECT_EQ(frames[1].len, 2);
     EXPECT_EQ(frames[1].data[1], 5);
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sim/core/closed_loop.h"
+#include "sim/core/motor_control_frame.h"
+#include "sim/core/motor_controller_status_frames.h"
+#include "sim/core/motor_model.h"
+#include "sim/core/protocol_device.h"
+
+namespace zorv::aldrith::sim {
+
+// What distinguishes the simulated motor-controller models.
+struct MotorControllerModel {
+    const char* name;
+    // The brushless model: its selected sensor is the integrated one, and it sends 0x42500 and 0x41240.
+    bool integratedSensor;
+};
+
+inline constexpr MotorControllerModel kMorvoQrkModel{"MorvoQRK", false};
+inline constexpr MotorControllerModel kPellanTvkModel{"PellanTVK", false};
+inline constexpr MotorControllerModel kMorvoZdModel{"MorvoZD", true};
+
+// A simulated motor controller: follows its control frame while the robot is enabled, drives a
+// first-order motor every millisecond (open loop, position, velocity, current and motion-magic
+// closed loops), and reports through every status frame the host reads.
+//
+// Physics inputs (besides those of ProtocolDevice): "BusVoltage" (V), "Load" (0..0.95 of the free
+// speed taken away), "Temperature" (deg C), "SensorPosition" (selected sensor, sensor units),
+// "QuadraturePosition", "PulseWidthPosition", "IntegratedSensorPosition", "AnalogPosition" (raw),
+// "PulseWidthRiseToRiseUs", "LimitSwitchForward" / "LimitSwitchReverse" (1 closed), "Fault<name>"
+// (1 forces that fault, names in kMotorFaultNames), "CompactClosedLoopLayout" (1 packed, 0 wide).
+// Physics values: all of those, and "Position" (rotations), "Velocity" (rotations/s), "MotorOutput"
+// (applied, -1..1, after inversion), "OutputPercent" (as 0x401C0 reports it), "CurrentStator",
+// "CurrentSupply" (A), "SensorVelocity", "QuadratureVelocity", "IntegratedSensorVelocity" (units per
+// 100 ms), "AppliedMode", "Demand0", "Demand1", "NeutralMode", "Inverted", "SensorPhase",
+// "ClosedLoopError", "Faults", "StickyFaults" (bit i = field i), "ControlFramesRejected".
+class MotorControllerDevice final : public ProtocolDevice {
+public:
+    static constexpr int kControlTimeoutMs = 100;
+    static constexpr double kQuadratureUnitsPerRotation = 4096;
+    static constexpr double kPulseWidthUnitsPerRotation = 4096;
+    static constexpr double kIntegratedUnitsPerRotation = 2048;
+    static constexpr double kUnderVoltageThreshold = 6.5;
+
+    MotorControllerDevice(const MotorControllerModel& model, uint32_t deviceNumber, uint32_t familyBase,
+                          FrameSink& sink);
+
+    int SetPhysicsInput(const std::string& name, double value) override;
+    int GetPhysicsValue(const std::string& name, double& value) override;
+
+    // The status as the frames report it now.
+    MotorControllerStatus Status() const;
+
+protected:
+    int OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) override;
+    void Advance(int elapsedMs) override;
+    bool BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
+                                std::optional<lowlevel::ScrambleSelectorBits>& selector) override;
+    void OnReset(bool whileEnabled) override;
+    void OnParameterChanged(const ConfigParam& param) override;
+
+private:
+    struct Sensors {
+        double selected = 0;  // PID 0, sensor units
+        double quadrature = 0;
+        double pulseWidth = 0;
+        double integrated = 0;
+        double analog = 0;
+        double analogVelocity = 0;
+    };
+
+    void OnControlFrame(const uint8_t* data, uint8_t len);
+    // Where the motion-profile bottom buffer takes the point frames 0x40140 / 0x40240 (and from where
+    // it reports 0x41600); until it is wired in, points are not buffered and modes 6 and 10 hold neutral.
+    void OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len);
+
+    void StepOneMs();
+    // The controller's output (1/1023 of full, before inversion) for the present mode; nothing while
+    // the mode does not drive the motor.
+    std::optional<double> ModeOutput(bool& closedLoop);
+    double ShapeOutput(double output, bool closedLoop);
+    PidGains GainsOf(int slot, bool velocityLoop) const;
+    void FollowShaft(double deltaRotations);
+    uint32_t LiveFaults() const;
+
+    double SelectedUnitsPerRotation() const;
+    // +1 or -1: how the selected sensor turns with the controller's output.
+    double SelectedSign() const;
+    double SelectedVelocity() const;
+    bool Driving() const;
+
+    const MotorControllerModel model_;
+    MotorModel motor_;
+    Sensors sensors_;
+    std::optional<MotorControlFrame> control_;
+    int controlAgeMs_ = kControlTimeoutMs + 1;
+    uint32_t controlFramesRejected_ = 0;
+    PidLoop pid_;
+    bool closedLoopActive_ = false;
+    TrapezoidProfile profile_;
+    bool profileActive_ = false;
+    double output1023_ = 0;  // after shaping, before inversion
+    double busVolts_ = 12.0;
+    double temperatureC_ = 25.0;
+    double riseToRiseUs_ = 4096.0;
+    bool forwardLimitClosed_ = false;
+    bool reverseLimitClosed_ = false;
+    uint32_t forcedFaults_ = 0;
+    uint32_t stickyFaults_ = 0;
+    bool compactLayout_ = true;
+};
+
+std::unique_ptr<SimDevice> MakeMorvoQrkDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+std::unique_ptr<SimDevice> MakePellanTvkDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+std::unique_ptr<SimDevice> MakeMorvoZdDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+
+}  // namespace zorv::aldrith::sim

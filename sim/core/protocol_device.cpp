@@ -1,0 +1,192 @@
+#include "sim/core/protocol_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lowlevel/frame_codec.h"
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::sim {
+namespace {
+
+namespace codec = lowlevel::codec;
+using lowlevel::ScrambleSelector;
+
+constexpr int kMaxFirmwareVersion = 0xFFFF;
+
+// The physics inputs that must be whole numbers in a range.
+bool WholeInRange(double value, double min, double max) {
+    return std::isfinite(value) && value >= min && value <= max && std::trunc(value) == value;
+}
+
+}  // namespace
+
+ProtocolDevice::ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
+                               std::span<const frames::StatusFrameSpec> statusFrames,
+                               std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind)
+    : SimDevice(deviceNumber, familyBase, sink),
+      statusFrames_(statusFrames),
+      keyKind_(keyKind),
+      responder_(parameterDefaults, *this) {}
+
+int ProtocolDevice::Init() {
+    Reset(kResetFlagPowerUp);
+    return error::kOk;
+}
+
+int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_t len) {
+    const uint32_t apiPart = arbId & 0xFFC0u;
+    const uint32_t fullApi = apiPart | 0x40000u;
+    if (fullApi == frames::kParamSetApi || fullApi == frames::kParamRequestApi) {
+        const ConfigParam request = DecodeConfigParam(data, len);
+        const ConfigParam reply =
+            fullApi == frames::kParamSetApi ? responder_.OnSet(request) : responder_.OnGet(request);
+        uint8_t frame[kConfigParamFrameLength];
+        EncodeConfigParam(reply, frame);
+        Send(frames::kParamResponseApi, frame, kConfigParamFrameLength);
+        return error::kOk;
+    }
+    return OnDeviceFrame(fullApi, data, len);
+}
+
+void ProtocolDevice::OnRobotEnableFrame(const uint8_t* data, uint8_t len) {
+    robotEnabled_ = len > 0 && (data[0] & 1) != 0;
+    sinceEnableFrameMs_ = 0;
+}
+
+void ProtocolDevice::Update(int elapsedMs) {
+    const int elapsed = std::max(elapsedMs, 0);
+    // Saturate: a device left alone for a long time stays timed out without overflowing.
+    sinceEnableFrameMs_ = std::min(sinceEnableFrameMs_ + elapsed, kEnableTimeoutMs + 1);
+    Advance(elapsed);
+    SimDevice::Update(elapsed);
+}
+
+int ProtocolDevice::SetPhysicsInput(const std::string& name, double value) {
+    if (name == "FirmwareVersion") {
+        if (!WholeInRange(value, 0, kMaxFirmwareVersion)) return error::kInvalidParam;
+        firmwareVersion_ = static_cast<int>(value);
+    } else if (name == "FirmwareFlag") {
+        firmwareFlag_ = value != 0;
+    } else if (name == "Reset") {
+        if (value != 0) Reset(kResetFlagCommanded);
+    } else if (name == "ScrambleSelector") {
+        if (!WholeInRange(value, 0, 3)) return error::kInvalidParam;
+        scrambleSelector_ = static_cast<ScrambleSelector>(static_cast<int>(value));
+    } else {
+        return SimDevice::SetPhysicsInput(name, value);
+    }
+    return error::kOk;
+}
+
+int ProtocolDevice::GetPhysicsValue(const std::string& name, double& value) {
+    if (name == "FirmwareVersion") {
+        value = firmwareVersion_;
+    } else if (name == "FirmwareFlag") {
+        value = firmwareFlag_ ? 1 : 0;
+    } else if (name == "ScrambleSelector") {
+        value = static_cast<int>(scrambleSelector_);
+    } else if (name == "ResetCount") {
+        value = resetCount_;
+    } else if (name == "RobotEnabled") {
+        value = RobotEnabled() ? 1 : 0;
+    } else {
+        return SimDevice::GetPhysicsValue(name, value);
+    }
+    return error::kOk;
+}
+
+int ProtocolDevice::OnDeviceFrame(uint32_t, const uint8_t*, uint8_t) { return error::kOk; }
+
+void ProtocolDevice::Advance(int) {}
+
+bool ProtocolDevice::BuildDeviceStatusFrame(uint32_t, uint8_t (&)[kMaxPayload], uint8_t&,
+                                            std::optional<lowlevel::ScrambleSelectorBits>&) {
+    return false;
+}
+
+void ProtocolDevice::OnReset(bool) {}
+
+void ProtocolDevice::OnParameterChanged(const ConfigParam&) {}
+
+void ProtocolDevice::EnableFirmwareFrame(bool enable) {
+    if (enable == firmwareFrameEnabled_) return;
+    firmwareFrameEnabled_ = enable;
+    Scheduler().SetPeriod(frames::kFirmwareVersionApi, enable ? periods_[frames::kFirmwareVersionApi] : 0);
+}
+
+void ProtocolDevice::SetStatusFramePeriod(uint32_t arbId, uint8_t periodMs) {
+    const auto apiPart = OwnApiPart(arbId);
+    if (!apiPart) return;
+    const auto known = periods_.find(*apiPart);
+    if (known == periods_.end()) return;  // not a frame this device sends
+    known->second = periodMs;
+    if (*apiPart == frames::kFirmwareVersionApi && !firmwareFrameEnabled_) return;
+    Scheduler().SetPeriod(*apiPart, periodMs);
+}
+
+uint8_t ProtocolDevice::StatusFramePeriod(uint32_t arbId) const {
+    const auto apiPart = OwnApiPart(arbId);
+    if (!apiPart) return 0;
+    const auto known = periods_.find(*apiPart);
+    return known == periods_.end() ? 0 : static_cast<uint8_t>(std::min<uint32_t>(known->second, 255));
+}
+
+std::optional<uint32_t> ProtocolDevice::OwnApiPart(uint32_t arbId) const {
+    if ((arbId & ~0xFFC0u) != ArbId(0)) return std::nullopt;
+    return (arbId & 0xFFC0u) | 0x40000u;
+}
+
+bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len) {
+    if (apiPart == frames::kFirmwareVersionApi) {
+        SendFirmwareFrame();
+        return false;
+    }
+    const frames::StatusFrameSpec* spec = frames::FindStatusFrame(statusFrames_, apiPart);
+    if (spec == nullptr) return false;
+    std::optional<lowlevel::ScrambleSelectorBits> selector = spec->selector;
+    len = kMaxPayload;
+    if (!BuildDeviceStatusFrame(apiPart, data, len, selector)) return false;
+    if (selector) {
+        lowlevel::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
+    }
+    return true;
+}
+
+void ProtocolDevice::StartSchedule() {
+    periods_.clear();
+    for (const frames::StatusFrameSpec& spec : statusFrames_) {
+        periods_[spec.apiPart] = spec.periodMs;
+        Scheduler().SetPeriod(spec.apiPart, spec.periodMs);
+    }
+    periods_[frames::kFirmwareVersionApi] = frames::kFirmwareVersionPeriodMs;
+    Scheduler().SetPeriod(frames::kFirmwareVersionApi, firmwareFrameEnabled_ ? frames::kFirmwareVersionPeriodMs : 0);
+}
+
+void ProtocolDevice::SendResetFrame() {
+    uint8_t data[kMaxPayload] = {};
+    codec::Write(data, 0, 2, resetCount_);
+    codec::Write(data, 2, 2, resetFlags_);
+    Send(frames::kResetStatusApi, data, kMaxPayload);
+}
+
+void ProtocolDevice::SendFirmwareFrame() {
+    uint8_t data[kMaxPayload] = {};
+    data[0] = static_cast<uint8_t>(firmwareVersion_ >> 8);
+    data[1] = static_cast<uint8_t>(firmwareVersion_ & 0xFF);
+    data[7] = firmwareFlag_ ? 1 : 0;
+    Send(frames::kFirmwareVersionApi, data, kMaxPayload);
+}
+
+void ProtocolDevice::Reset(uint16_t flags) {
+    const bool wasEnabled = RobotEnabled();
+    ++resetCount_;
+    resetFlags_ = flags;
+    firmwareFrameEnabled_ = true;
+    StartSchedule();
+    OnReset(wasEnabled);
+    SendResetFrame();
+    SendFirmwareFrame();
+}
+
+}  // namespace zorv::aldrith::sim
