@@ -106,6 +106,20 @@ inline std::vector<Demand> DemandsSentTo(const sim::TestHooks& hooks, uint32_t m
     return out;
 }
 
+inline bool LastDemandSentIs(const sim::TestHooks& hooks, uint32_t mainId, Demand demand) {
+    const std::vector<Demand> demands = DemandsSentTo(hooks, mainId);
+    return !demands.empty() && demands.back() == demand;
+}
+
+// Those in a motion-profile mode (6 or 10): what the profile commanded, without what came before.
+inline std::vector<Demand> ProfileDemandsSentTo(const sim::TestHooks& hooks, uint32_t mainId) {
+    std::vector<Demand> out;
+    for (const Demand& d : DemandsSentTo(hooks, mainId)) {
+        if (d.mode == 6 || d.mode == 10) out.push_back(d);
+    }
+    return out;
+}
+
 // A stream of `points` points that moves smoothly (half a cosine) from 0 to `distance` sensor
 // units, each point lasting durationMs; the last one is flagged. The handle is registered with the
 // stream C functions.

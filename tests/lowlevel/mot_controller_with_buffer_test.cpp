@@ -88,12 +88,14 @@ TEST_P(PushArgumentsTest, EachArgumentReachesItsFieldOfTheFramesSent) {
     EXPECT_EQ(sent.velocity, want.velocity);
     EXPECT_EQ(sent.position, want.position);
 
-    const std::vector<Payload> aux = DistinctFramesSentTo(hooks_, Id(kAuxPointFrameApi));
     if (!c.auxiliary) {
-        EXPECT_TRUE(aux.empty());
+        EXPECT_TRUE(DistinctFramesSentTo(hooks_, Id(kAuxPointFrameApi)).empty());
         EXPECT_FALSE(StoredControlFrame(Id(kAuxPointFrameApi)).has_value());
         return;
     }
+    // The auxiliary frame goes out on its own period, maybe after the point frame.
+    ASSERT_TRUE(WaitUntil([&] { return !DistinctFramesSentTo(hooks_, Id(kAuxPointFrameApi)).empty(); }));
+    const std::vector<Payload> aux = DistinctFramesSentTo(hooks_, Id(kAuxPointFrameApi));
     ASSERT_EQ(aux.size(), 1u);
     const PointFrame a = motion::DecodePointFrame(aux[0].data());
     EXPECT_EQ(a.sequence, 1);
@@ -206,8 +208,8 @@ TEST_F(MotControllerWithBufferTest, AProfileGoesDisableFillEnableHoldAndARestart
     bool finished = false;
     EXPECT_EQ(controller_->IsMotionProfileFinished(&finished), 0);
     EXPECT_TRUE(finished);
-    ASSERT_TRUE(WaitUntil([&] { return DemandsSentTo(hooks_, Id(kMainControlApi)).back() == Demand{6, 2}; }));
-    EXPECT_EQ(DemandsSentTo(hooks_, Id(kMainControlApi)), (std::vector<Demand>{{6, 0}, {6, 1}, {6, 2}}))
+    ASSERT_TRUE(WaitUntil([&] { return LastDemandSentIs(hooks_, Id(kMainControlApi), Demand{6, 2}); }));
+    EXPECT_EQ(ProfileDemandsSentTo(hooks_, Id(kMainControlApi)), (std::vector<Demand>{{6, 0}, {6, 1}, {6, 2}}))
         << "disable, enable, hold";
     EXPECT_GE(PointsSentBeforeEnable(hooks_, Id(kPointFrameApi), Id(kMainControlApi)), kMinBuffered)
         << "the output is enabled only once the device holds minBufferedPts points";
@@ -223,7 +225,7 @@ TEST_F(MotControllerWithBufferTest, AProfileGoesDisableFillEnableHoldAndARestart
     ASSERT_EQ(controller_->StartMotionProfile(stream, kMinBuffered, 6), 0);
     EXPECT_EQ(controller_->GetMotionProfileState(), MotionProfileState::kWaitingForEmptyDevice);
     ASSERT_TRUE(WaitUntil([&] { return controller_->GetMotionProfileState() == MotionProfileState::kFinished; }));
-    ASSERT_TRUE(WaitUntil([&] { return DemandsSentTo(hooks_, Id(kMainControlApi)).back() == Demand{6, 2}; }));
+    ASSERT_TRUE(WaitUntil([&] { return LastDemandSentIs(hooks_, Id(kMainControlApi), Demand{6, 2}); }));
     EXPECT_EQ(DemandsSentTo(hooks_, Id(kMainControlApi)), (std::vector<Demand>{{6, 2}, {6, 1}, {6, 2}}));
 }
 
@@ -232,7 +234,7 @@ TEST_F(MotControllerWithBufferTest, AProfileShorterThanMinBufferedPointsStillRun
     void* handle = CreateSmoothMoveStream(3, 20, 500);
     ASSERT_EQ(controller_->StartMotionProfile(ShareStream(handle), 20, 10), 0);
     ASSERT_TRUE(WaitUntil([&] { return controller_->GetMotionProfileState() == MotionProfileState::kFinished; }));
-    EXPECT_TRUE(WaitUntil([&] { return DemandsSentTo(hooks_, Id(kMainControlApi)).back() == Demand{10, 2}; }));
+    EXPECT_TRUE(WaitUntil([&] { return LastDemandSentIs(hooks_, Id(kMainControlApi), Demand{10, 2}); }));
 }
 
 struct ParamCase {
