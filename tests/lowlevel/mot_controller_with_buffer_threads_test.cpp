@@ -38,7 +38,8 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
               0);
 
     // Each thread edits or reads what the streaming thread edits too: the control frame, the last
-    // error, the buffer and its state.
+    // error, the buffer and its state. The motion-profile calls pause between rounds so that the
+    // control-frame calls (which take no lock of their own) also meet the thread mid-pass.
     std::atomic<bool> done{false};
     std::vector<std::thread> callers;
     callers.emplace_back([&] {
@@ -60,13 +61,14 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
                 bool full = false;
                 return c.IsMotionProfileTopLevelBufferFull(&full);
             });
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
     callers.emplace_back([&] {
         while (!done) {
             registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.ProcessMotionProfileBuffer(); });
             registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.ChangeMotionControlFramePeriod(10); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
 
