@@ -59,11 +59,11 @@ struct FromRawRule {
 // Parameters not listed are reported as the raw integer. Ramps and output limits (301 to 308) are
 // converted by the motor controller's own setters, so they are sent as given but read back scaled.
 constexpr FromRawRule kFromRawRules[] = {
-    {301, FromRaw::kRampSeconds, 1.0}, {302, FromRaw::kRampSeconds, 1.0}, {303, FromRaw::kDivide, 1023.0},
-    {305, FromRaw::kDivide, 1023.0},   {306, FromRaw::kDivide, 1023.0},   {307, FromRaw::kDivide, 1023.0},
-    {308, FromRaw::kDivide, 1023.0},   {317, FromRaw::kDivide, 1023.0},   {310, FromRaw::kDivide, kGainScale},
+    {301, FromRaw::kRampSeconds, 1.0},   {302, FromRaw::kRampSeconds, 1.0},   {303, FromRaw::kDivide, 1023.0},
+    {305, FromRaw::kDivide, 1023.0},     {306, FromRaw::kDivide, 1023.0},     {307, FromRaw::kDivide, 1023.0},
+    {308, FromRaw::kDivide, 1023.0},     {317, FromRaw::kDivide, 1023.0},     {310, FromRaw::kDivide, kGainScale},
     {311, FromRaw::kDivide, kGainScale}, {312, FromRaw::kDivide, kGainScale}, {313, FromRaw::kDivide, kGainScale},
-    {339, FromRaw::kDivide, 65536.0},  {350, FromRaw::kDivide, 256.0},    {364, FromRaw::kDivide, 1000.0},
+    {339, FromRaw::kDivide, 65536.0},    {350, FromRaw::kDivide, 256.0},      {364, FromRaw::kDivide, 1000.0},
     {902, FromRaw::kDivide, 256.0},
 };
 constexpr FromRawRule kFromRawDefault{0, FromRaw::kDivide, 1.0};

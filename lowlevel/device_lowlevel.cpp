@@ -33,9 +33,8 @@ bool FitsParamFrame(int param, int ordinal) {
 
 }  // namespace
 
-Device_LowLevel::Device_LowLevel(uint32_t baseArbId, uint32_t resetStatusId, uint32_t paramReqId,
-                                 uint32_t paramRespId, uint32_t paramSetId, int32_t firmVersStatusId,
-                                 const std::string& canbus)
+Device_LowLevel::Device_LowLevel(uint32_t baseArbId, uint32_t resetStatusId, uint32_t paramReqId, uint32_t paramRespId,
+                                 uint32_t paramSetId, int32_t firmVersStatusId, const std::string& canbus)
     : baseArbId_(baseArbId),
       canbus_(canbus),
       deviceNumber_(baseArbId & kDeviceNumberMask),
@@ -224,8 +223,7 @@ void Device_LowLevel::EraseCachedParam(int param) {
 
 namespace {
 
-ErrorCode SendParamFrame(const std::string& canbus, uint32_t id, int param, int value, uint8_t subValue,
-                         int ordinal) {
+ErrorCode SendParamFrame(const std::string& canbus, uint32_t id, int param, int value, uint8_t subValue, int ordinal) {
     ConfigParamFrame frame;
     frame.param = static_cast<uint32_t>(param);
     frame.ordinal = static_cast<uint32_t>(ordinal);
@@ -250,8 +248,7 @@ ErrorCode Device_LowLevel::SendParamSet(int param, int value, uint8_t subValue, 
     return SendParamFrame(canbus_, paramSetId_ | deviceNumber_, param, value, subValue, ordinal);
 }
 
-ErrorCode Device_LowLevel::ConfigSetParameterRaw(int param, int value, uint8_t subValue, int ordinal,
-                                                 int timeoutMs) {
+ErrorCode Device_LowLevel::ConfigSetParameterRaw(int param, int value, uint8_t subValue, int ordinal, int timeoutMs) {
     OpenParamStream();
     if (timeoutMs != 0) EraseCachedParam(param);
     ErrorCode result = SendParamSet(param, value, subValue, ordinal);
@@ -271,13 +268,12 @@ ErrorCode Device_LowLevel::ConfigSetParameterRaw(int param, int value, uint8_t s
     return SetLastError(result);
 }
 
-ErrorCode Device_LowLevel::ConfigSetParameter(int param, double value, uint8_t subValue, int ordinal,
-                                              int timeoutMs) {
+ErrorCode Device_LowLevel::ConfigSetParameter(int param, double value, uint8_t subValue, int ordinal, int timeoutMs) {
     return ConfigSetParameterRaw(param, ParamValueToRaw(param, value), subValue, ordinal, timeoutMs);
 }
 
-ErrorCode Device_LowLevel::ConfigGetParameterRaw(int param, int valueToSend, int* out, uint8_t* subValue,
-                                                 int ordinal, int timeoutMs) {
+ErrorCode Device_LowLevel::ConfigGetParameterRaw(int param, int valueToSend, int* out, uint8_t* subValue, int ordinal,
+                                                 int timeoutMs) {
     OpenParamStream();
     EraseCachedParam(param);
     const ErrorCode sendResult = RequestParam(param, valueToSend, *subValue, ordinal);
@@ -336,8 +332,8 @@ ErrorCode Device_LowLevel::SetStatusFramePeriod(uint32_t statusFrameArbId, uint8
 ErrorCode Device_LowLevel::GetStatusFramePeriod(uint32_t statusFrameArbId, int* periodMs, int timeoutMs) {
     int echoedId = 0;
     uint8_t subValue = 0;
-    const ErrorCode rc = ConfigGetParameterRaw(kParamStatusFramePeriod, static_cast<int>(statusFrameArbId),
-                                               &echoedId, &subValue, 0, timeoutMs);
+    const ErrorCode rc = ConfigGetParameterRaw(kParamStatusFramePeriod, static_cast<int>(statusFrameArbId), &echoedId,
+                                               &subValue, 0, timeoutMs);
     *periodMs = subValue;
     return rc;
 }
@@ -365,8 +361,8 @@ ErrorCode Device_LowLevel::ReceiveFrame(const std::string& canbus, uint32_t arbI
                                         bool allowCache, uint32_t* timestampUs) {
     uint64_t word = 0;
     uint32_t timestamp = 0;
-    const ErrorCode rc = NetworkStateManager::GetInstance().GetRxFrame(canbus, arbId, word, *len,
-                                                                       kStatusFrameMaxAgeMs, allowCache, timestamp);
+    const ErrorCode rc = NetworkStateManager::GetInstance().GetRxFrame(canbus, arbId, word, *len, kStatusFrameMaxAgeMs,
+                                                                       allowCache, timestamp);
     FromWord(word, data);
     if (timestampUs != nullptr) *timestampUs = timestamp;
     return rc;

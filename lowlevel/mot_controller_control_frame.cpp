@@ -10,7 +10,9 @@ void SetField(uint8_t frame[8], Field field, uint32_t value) {
     codec::SetBits(frame[field.byte], field.lsb, field.width, value);
 }
 
-uint32_t GetField(const uint8_t frame[8], Field field) { return codec::Bits(frame[field.byte], field.lsb, field.width); }
+uint32_t GetField(const uint8_t frame[8], Field field) {
+    return codec::Bits(frame[field.byte], field.lsb, field.width);
+}
 
 void WriteDemand0(uint8_t frame[8], int32_t demand0) {
     codec::Write(frame, 0, 3, static_cast<uint32_t>(codec::SaturateSigned(demand0, kDemand0Bits)));

@@ -15,13 +15,13 @@ struct Field {
     int width;
 };
 
-inline constexpr Field kSoftLimitsOverridden{5, 5, 1};     // 1 = soft limits off
+inline constexpr Field kSoftLimitsOverridden{5, 5, 1};  // 1 = soft limits off
 inline constexpr Field kVoltageCompensation{5, 4, 1};
 inline constexpr Field kMode{5, 0, 4};
 inline constexpr Field kLimitSwitchesOverridden{6, 7, 1};  // 1 = limit switches off
 inline constexpr Field kDemand1Type{6, 5, 2};              // 0 none, 1 raw, 2 percent scaled
 inline constexpr Field kDemand1TypePercent{6, 6, 1};
-inline constexpr Field kInversionType{6, 2, 1};            // set by inversion types 2 and 3
+inline constexpr Field kInversionType{6, 2, 1};  // set by inversion types 2 and 3
 inline constexpr Field kNeutralMode{6, 0, 2};
 inline constexpr Field kSensorPhase{7, 7, 1};
 inline constexpr Field kInvertOutput{7, 6, 1};

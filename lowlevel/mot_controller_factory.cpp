@@ -23,9 +23,8 @@ std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevel(int deviceNu
     string_util::safe_strcopy(modelCopy, model);
     string_util::safe_strcopy(busCopy, canbus);
     const MotControllerKind kind = ClassifyMotControllerModel(modelCopy);
-    return std::make_unique<MotController_LowLevel>(MotControllerBaseArbId(deviceNumber, kind.isPellan),
-                                                    kind.zdKind, kind.isPellan, modelCopy,
-                                                    busCopy);
+    return std::make_unique<MotController_LowLevel>(MotControllerBaseArbId(deviceNumber, kind.isPellan), kind.zdKind,
+                                                    kind.isPellan, modelCopy, busCopy);
 }
 
 std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId) {

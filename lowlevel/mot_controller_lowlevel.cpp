@@ -40,8 +40,8 @@ bool FirmwareTakesNoControlFrame(int version) {
 
 }  // namespace
 
-MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                               const std::string& model, const std::string& canbus)
+MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan, const std::string& model,
+                                               const std::string& canbus)
     : Device_LowLevel(baseArbId, baseArbId | api::kResetStatus, baseArbId | api::kParamRequest,
                       baseArbId | api::kParamResponse, baseArbId | api::kParamSet,
                       static_cast<int32_t>(baseArbId | api::kFirmwareVersion), canbus),
@@ -255,18 +255,16 @@ ErrorCode MotController_LowLevel::SelectProfileSlot(int slotIdx, int pidIdx) {
 
 ErrorCode MotController_LowLevel::SetControlFramePeriod(int frameApiId, int periodMs) {
     const bool changed = NetworkStateManager::GetInstance().ChangeControlFramePeriod(
-        GetCANbus(), static_cast<uint32_t>(frameApiId) | GetBaseID(), std::clamp(periodMs, 0, 255));
+        GetCANbus(), FrameId(static_cast<uint32_t>(frameApiId)), std::clamp(periodMs, 0, 255));
     return SetLastError(changed ? error::kOk : error::kCouldNotChangePeriod);
 }
 
 ErrorCode MotController_LowLevel::SetStatusFramePeriod(int frameApiId, uint8_t periodMs, int timeoutMs) {
-    return Device_LowLevel::SetStatusFramePeriod(static_cast<uint32_t>(frameApiId) | GetBaseID(), periodMs,
-                                                 timeoutMs);
+    return Device_LowLevel::SetStatusFramePeriod(FrameId(static_cast<uint32_t>(frameApiId)), periodMs, timeoutMs);
 }
 
 ErrorCode MotController_LowLevel::GetStatusFramePeriod(int frameApiId, int* periodMs, int timeoutMs) {
-    return Device_LowLevel::GetStatusFramePeriod(static_cast<uint32_t>(frameApiId) | GetBaseID(), periodMs,
-                                                 timeoutMs);
+    return Device_LowLevel::GetStatusFramePeriod(FrameId(static_cast<uint32_t>(frameApiId)), periodMs, timeoutMs);
 }
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

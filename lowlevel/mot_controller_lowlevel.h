@@ -68,15 +68,29 @@ inline constexpr int kDisabled = 15;
 class MotController_LowLevel : public Device_LowLevel {
 public:
     // The status and control API parts of the device, in the device's own order.
-    static constexpr uint32_t kStatusApiParts[20] = {
-        api::kStatus1,           api::kStatusFeedback0,   api::kStatusQuadrature,        api::kStatusAinTempVbat,
-        api::kResetStatus,       api::kStatus6,           api::kStatus7,                 api::kStatusPulseWidth,
-        api::kStatusMotionProfile, api::kStatusTrajectory0, api::kStatus11,              api::kStatusFeedback1,
-        api::kStatusPidLoop0,    api::kStatusPidLoop1,    api::kFirmwareVersion,         api::kStatusTrajectory1,
-        api::kStatusIntegratedSensor, api::kStatus18,     api::kStatusCurrents,          api::kStatusExtraFaults};
-    static constexpr uint32_t kControlApiParts[6] = {api::kControl0,           api::kMainControl,
-                                                     api::kControl2,           api::kMotionProfilePoint,
-                                                     api::kMotionProfileAuxPoint, api::kStatusGeneral};
+    static constexpr uint32_t kStatusApiParts[20] = {api::kStatus1,
+                                                     api::kStatusFeedback0,
+                                                     api::kStatusQuadrature,
+                                                     api::kStatusAinTempVbat,
+                                                     api::kResetStatus,
+                                                     api::kStatus6,
+                                                     api::kStatus7,
+                                                     api::kStatusPulseWidth,
+                                                     api::kStatusMotionProfile,
+                                                     api::kStatusTrajectory0,
+                                                     api::kStatus11,
+                                                     api::kStatusFeedback1,
+                                                     api::kStatusPidLoop0,
+                                                     api::kStatusPidLoop1,
+                                                     api::kFirmwareVersion,
+                                                     api::kStatusTrajectory1,
+                                                     api::kStatusIntegratedSensor,
+                                                     api::kStatus18,
+                                                     api::kStatusCurrents,
+                                                     api::kStatusExtraFaults};
+    static constexpr uint32_t kControlApiParts[6] = {
+        api::kControl0,           api::kMainControl,           api::kControl2,
+        api::kMotionProfilePoint, api::kMotionProfileAuxPoint, api::kStatusGeneral};
 
     // Demand0 values of the motion-profile modes.
     static constexpr int kMotionProfileOutputDisable = 0;
@@ -238,8 +252,11 @@ public:
     ErrorCode GetOutputCurrent(double* out);
 
 protected:
-    // Full ID of one of this device's frames.
-    uint32_t FrameId(uint32_t apiPart) const { return GetBaseID() | apiPart; }
+    // Full ID of one of this device's frames. An API part carries no device number: bits a caller
+    // left there would address another device, so they are dropped.
+    uint32_t FrameId(uint32_t apiPart) const {
+        return GetBaseID() | (apiPart & ~zorv::aldrith::lowlevel::kDeviceNumberMask);
+    }
     // Makes the next Set/SetDemand calls each re-check the firmware (features that need 3.8+).
     void ArmFirmRecheck() { firmRecheckCountdown_ = kFirmRecheckCalls; }
     // The last demand0 of a closed-loop mode (1, 2, 3, 7, 13), read back as the closed-loop target.

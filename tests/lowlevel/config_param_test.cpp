@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToRawCase{317, 0.5, 511}, ToRawCase{317, 1.2, 1023}, ToRawCase{317, -0.1, 0}, ToRawCase{317, 1.0, 1023},
         // Feedback coefficient x 65536; volts x 256 clamped 0..65280; seconds as ms x 1000.
         ToRawCase{339, 0.5, 32768}, ToRawCase{339, -1.0, -65536}, ToRawCase{350, 12.0, 3072},
-        ToRawCase{350, 300.0, 65280}, ToRawCase{350, -5.0, 0}, ToRawCase{364, 0.0015, 1},
-        ToRawCase{902, 1.5, 384},
+        ToRawCase{350, 300.0, 65280}, ToRawCase{350, -5.0, 0}, ToRawCase{364, 0.0015, 1}, ToRawCase{902, 1.5, 384},
         // Everything else, 827 included, is truncated toward zero.
         ToRawCase{827, 3.9, 3}, ToRawCase{500, -7.9, -7}, ToRawCase{301, 12.0, 12}, ToRawCase{999, 3e12, kMax},
         ToRawCase{999, -3e12, kMin}, ToRawCase{999, std::nan(""), 0}));
@@ -101,10 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, ParamRawToValueTest,
     ::testing::Values(FromRawCase{301, 0, 0.0}, FromRawCase{301, -5, 0.0}, FromRawCase{302, 1023, 0.01},
                       FromRawCase{301, 1, 1.0 / (1.0 / 1023.0 * 100.0)}, FromRawCase{303, 1023, 1.0},
-                      FromRawCase{305, -1023, -1.0}, FromRawCase{308, 511, 511.0 / 1023.0},
-                      FromRawCase{317, 1023, 1.0}, FromRawCase{310, 0x00600000, 1.5},
-                      FromRawCase{313, kMin, -512.0}, FromRawCase{339, 32768, 0.5}, FromRawCase{350, 3072, 12.0},
-                      FromRawCase{364, 1500, 1.5}, FromRawCase{902, 384, 1.5},
+                      FromRawCase{305, -1023, -1.0}, FromRawCase{308, 511, 511.0 / 1023.0}, FromRawCase{317, 1023, 1.0},
+                      FromRawCase{310, 0x00600000, 1.5}, FromRawCase{313, kMin, -512.0}, FromRawCase{339, 32768, 0.5},
+                      FromRawCase{350, 3072, 12.0}, FromRawCase{364, 1500, 1.5}, FromRawCase{902, 384, 1.5},
                       // Single-precision parameters come back as integers.
                       FromRawCase{824, 0x3FC00000, 1069547520.0}, FromRawCase{500, -7, -7.0}));
 

@@ -1,5 +1,6 @@
 // The device base against the simulated bus: the parameter protocol, firmware version and reset
-// tracking, with the simulated device's answers injected by the test.
+// tracking. Most tests address a device number that has no simulated device and inject its answers;
+// the last ones talk to a simulated device.
 
 #include "lowlevel/device_lowlevel.h"
 
@@ -21,8 +22,8 @@ using zorv::aldrith::ErrorCode;
 using zorv::aldrith::lowlevel::ConfigParamFrame;
 using zorv::aldrith::lowlevel::Device_LowLevel;
 using zorv::aldrith::platform::DeviceType;
-using zorv::aldrith::platform::LogRecord;
 using zorv::aldrith::platform::Logger;
+using zorv::aldrith::platform::LogRecord;
 using zorv::aldrith::sim::TestHooks;
 using zorv::aldrith::testing_support::FramesSentTo;
 using zorv::aldrith::testing_support::HooksOf;
@@ -32,7 +33,8 @@ using zorv::aldrith::testing_support::ParamResponder;
 using zorv::aldrith::testing_support::Payload;
 using zorv::aldrith::testing_support::WaitUntil;
 
-constexpr uint32_t kDeviceNumber = 5;
+constexpr uint32_t kDeviceNumber = 40;  // no simulated device: the test answers for it
+constexpr uint32_t kSimulatedNumber = 5;
 constexpr uint32_t kBase = 0x02040000 | kDeviceNumber;
 constexpr uint32_t kResetId = kBase | 0x41500;
 constexpr uint32_t kFirmId = kBase | 0x41780;
@@ -59,7 +61,8 @@ protected:
         KeepDiagnosticsServerQuiet();
         hooks_.StartRecording();
         hooks_.ClearEvents();
-        ASSERT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, kDeviceNumber), 0);
+        // Binds the library, so its recorder and injector work for every device number.
+        ASSERT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, kSimulatedNumber), 0);
     }
 
     ConfigParamFrame DecodeSent(const Payload& p) { return ConfigParamFrame::Decode(p.data()); }
@@ -250,7 +253,7 @@ TEST_F(FirmwareLogTest, UnknownFirmwareIsSilentForOneHundredChecksThenLogs103) {
     device.CheckFirmVers(22, 0, -8);
     const auto logged = Take();
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_EQ(logged[0], std::make_pair(ErrorCode{103}, std::string("Test Device 5")));
+    EXPECT_EQ(logged[0], std::make_pair(ErrorCode{103}, std::string("Test Device 40")));
     EXPECT_EQ(device.GetLastError(), 0) << "checks only log";
 }
 
@@ -261,14 +264,14 @@ TEST_F(FirmwareLogTest, OldAndUnsupportedFirmwareLogTheirTexts) {
         std::vector<std::pair<ErrorCode, std::string>> expected;
     };
     const Case cases[] = {
-        {10, 11, 5,
-         {{-8, "Test Device 10, firm must be >= 22.0"},
-          {-11, "Test Device 10 has unsupported firmware version:11.5"}}},
-        {11, 20, 0, {{-8, "Test Device 11, firm must be >= 22.0"}}},
-        {12, 22, 0, {}},
+        {41,
+         11,
+         5,
+         {{-8, "Test Device 41, firm must be >= 22.0"}, {-11, "Test Device 41 has unsupported firmware version:11.5"}}},
+        {42, 20, 0, {{-8, "Test Device 42, firm must be >= 22.0"}}},
+        {43, 22, 0, {}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, static_cast<int32_t>(c.deviceNumber)), 0);
         TestDevice device(c.deviceNumber);
         ASSERT_TRUE(InjectAndAwait(hooks_, 0x02041780 | c.deviceNumber, {c.major, c.minor, 0, 0, 0, 0, 0, 0}));
         Take();
@@ -306,13 +309,13 @@ TEST(DeviceLowLevelLocal, IdentityStringsAndBufferBounds) {
     TestDevice device;
     int number = -1;
     EXPECT_EQ(device.GetDeviceNumber(&number), 0);
-    EXPECT_EQ(number, 5);
+    EXPECT_EQ(number, 40);
     EXPECT_EQ(device.GetBaseID(), kBase);
 
     char buf[8];
     size_t written = 99;
     EXPECT_EQ(device.GetDescription(buf, sizeof buf, &written), 0);
-    EXPECT_STREQ(buf, "Test De");
+    EXPECT_STREQ(buf, "Test De");  // "Test Device 40" cut to fit
     EXPECT_EQ(written, 8u);
     EXPECT_EQ(device.GetDescription(buf, -1, &written), -2) << "a negative capacity is not a huge one";
     EXPECT_EQ(written, 0u);
@@ -336,6 +339,47 @@ TEST(DeviceLowLevelLocal, IdentityStringsAndBufferBounds) {
     EXPECT_EQ(device.SetLastErrorFirstNonZero(0, -3), -3);
     EXPECT_EQ(device.SetLastErrorFirstNonZero(101, -3), 101);
     EXPECT_EQ(device.GetLastError(), 101);
+}
+
+// ---- Against a simulated device ----
+
+TEST_F(DeviceLowLevelTest, SimulatedDeviceStoresAParameterAndReadsItBack) {
+    TestDevice device(kSimulatedNumber);
+    EXPECT_EQ(device.ConfigSetParameter(311, 0.75, 0, 2, 500), 0);
+    double gain = 0;
+    EXPECT_EQ(device.ConfigGetParameter(311, &gain, 2, 500), 0);
+    EXPECT_DOUBLE_EQ(gain, 0.75);
+    EXPECT_EQ(device.ConfigSetCustomParam(-77, 1, 500), 0);
+    int custom = 0;
+    EXPECT_EQ(device.ConfigGetCustomParam(&custom, 1, 500), 0);
+    EXPECT_EQ(custom, -77);
+
+    constexpr uint32_t kStatusId = 0x02041440 | kSimulatedNumber;
+    EXPECT_EQ(device.SetStatusFramePeriod(kStatusId, 40, 500), 0);
+    int period = 0;
+    EXPECT_EQ(device.GetStatusFramePeriod(kStatusId, &period, 500), 0);
+    EXPECT_EQ(period, 40);
+}
+
+TEST_F(DeviceLowLevelTest, SimulatedDeviceReportsItsFirmwareAndItsResets) {
+    TestDevice device(kSimulatedNumber);
+    ASSERT_TRUE(WaitUntil([&] { return device.GetFirmVers() != -1; }));
+    int version = 0;
+    EXPECT_EQ(device.GetFirmwareVersion(&version), 0);
+    EXPECT_EQ(version, 0x1600);
+    EXPECT_EQ(device.enableCalls, std::vector<bool>{false});
+
+    ASSERT_TRUE(WaitUntil([&] { return device.TakeResetOccurred(); })) << "the power-up reset";
+    EXPECT_FALSE(device.TakeResetOccurred());
+    ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_MORVO_QRK, kSimulatedNumber, "Reset", 1.0), 0);
+    int count = 0;
+    ASSERT_TRUE(WaitUntil([&] { return device.GetResetCount(&count) == 0; }));
+    EXPECT_EQ(count, 2) << "power-up and the simulated reset";
+    bool occurred = false;
+    EXPECT_EQ(device.HasResetOccurred(&occurred), 0);
+    EXPECT_TRUE(occurred);
+    EXPECT_EQ(device.HasResetOccurred(&occurred), 0);
+    EXPECT_FALSE(occurred);
 }
 
 }  // namespace

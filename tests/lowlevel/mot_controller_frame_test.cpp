@@ -37,15 +37,14 @@ TEST_P(DemandFieldsTest, WritesBigEndianDemandsAndKeepsTheOtherBitsOfByteFive) {
     EXPECT_EQ(frame[6], 0xA5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, DemandFieldsTest,
-    ::testing::Values(DemandCase{511, 0, {0x00, 0x01, 0xFF, 0x00, 0x00, 0x3F}},
-                      DemandCase{-1023, 511, {0xFF, 0xFC, 0x01, 0x00, 0x7F, 0xFF}},
-                      DemandCase{0, -1023, {0x00, 0x00, 0x00, 0xFF, 0x00, 0x7F}},
-                      // Out-of-field demands saturate at the field's ends instead of wrapping.
-                      DemandCase{0x01000000, 0x20000, {0x7F, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF}},
-                      DemandCase{-0x01000001, -0x7FFFFFFF, {0x80, 0x00, 0x00, 0x80, 0x00, 0x3F}},
-                      DemandCase{0x7FFFFF, -0x20000, {0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x3F}}));
+INSTANTIATE_TEST_SUITE_P(Fields, DemandFieldsTest,
+                         ::testing::Values(DemandCase{511, 0, {0x00, 0x01, 0xFF, 0x00, 0x00, 0x3F}},
+                                           DemandCase{-1023, 511, {0xFF, 0xFC, 0x01, 0x00, 0x7F, 0xFF}},
+                                           DemandCase{0, -1023, {0x00, 0x00, 0x00, 0xFF, 0x00, 0x7F}},
+                                           // Out-of-field demands saturate at the field's ends instead of wrapping.
+                                           DemandCase{0x01000000, 0x20000, {0x7F, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF}},
+                                           DemandCase{-0x01000001, -0x7FFFFFFF, {0x80, 0x00, 0x00, 0x80, 0x00, 0x3F}},
+                                           DemandCase{0x7FFFFF, -0x20000, {0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x3F}}));
 
 TEST(ControlFrameFields, ReadBackSignExtends) {
     Frame frame{};
@@ -56,11 +55,11 @@ TEST(ControlFrameFields, ReadBackSignExtends) {
 }
 
 TEST(ControlFrameFields, EachBitFieldTouchesOnlyItsOwnBits) {
-    const cf::Field fields[] = {cf::kSoftLimitsOverridden, cf::kVoltageCompensation, cf::kMode,
-                                cf::kLimitSwitchesOverridden, cf::kDemand1Type, cf::kInversionType,
-                                cf::kNeutralMode, cf::kSensorPhase, cf::kInvertOutput,
-                                cf::kFirmStatusFrameDisabled, cf::kCurrentLimit, cf::kProfileSlotPid1,
-                                cf::kProfileSlotPid0};
+    const cf::Field fields[] = {
+        cf::kSoftLimitsOverridden, cf::kVoltageCompensation,     cf::kMode,         cf::kLimitSwitchesOverridden,
+        cf::kDemand1Type,          cf::kInversionType,           cf::kNeutralMode,  cf::kSensorPhase,
+        cf::kInvertOutput,         cf::kFirmStatusFrameDisabled, cf::kCurrentLimit, cf::kProfileSlotPid1,
+        cf::kProfileSlotPid0};
     for (const cf::Field& field : fields) {
         Frame frame{};
         cf::SetField(frame.data(), field, 0xFFFFFFFF);

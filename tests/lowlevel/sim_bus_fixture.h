@@ -138,15 +138,16 @@ inline std::vector<Payload> FramesSentTo(const sim::TestHooks& hooks, uint32_t a
     return out;
 }
 
-// Injects a device frame and waits until the robot side has received it, so that the next read of
-// its ID finds it in the receive cache. Uses a stream session of its own, which sees a copy.
-inline bool InjectAndAwait(sim::TestHooks& hooks, uint32_t arbId, const Payload& data) {
+// Waits until the robot side has received a frame of arbId (injecting `inject` first when given), so
+// that the next read of that ID finds it in the receive cache. Uses a stream session of its own,
+// which sees a copy and leaves the cached frame in place.
+inline bool AwaitFrame(sim::TestHooks& hooks, uint32_t arbId, const std::optional<Payload>& inject = std::nullopt) {
     uint32_t session = 0;
     int status = 0;
     platform::can::CANComm_OpenStreamSession(&session, arbId, 0xFFFFFFFF, 4, &status, "", false);
     if (status != 0) return false;
     bool seen = false;
-    if (hooks.Inject(arbId, data.data(), 8) == 0) {
+    if (!inject || hooks.Inject(arbId, inject->data(), 8) == 0) {
         seen = WaitUntil([&] {
             platform::can::_canframe_t frames[4];
             uint32_t count = 0;
@@ -157,6 +158,10 @@ inline bool InjectAndAwait(sim::TestHooks& hooks, uint32_t arbId, const Payload&
     }
     platform::can::CANComm_CloseStreamSession(session, "", false);
     return seen;
+}
+
+inline bool InjectAndAwait(sim::TestHooks& hooks, uint32_t arbId, const Payload& data) {
+    return AwaitFrame(hooks, arbId, data);
 }
 
 // Keeps the diagnostics server (created with the network state manager) from ever listening.

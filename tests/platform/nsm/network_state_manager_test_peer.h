@@ -1,0 +1,38 @@
+#pragma once
+
+// Test access to the network state manager: managers of their own on a fake bus, without a worker
+// or a diagnostics server, whose worker passes the test runs one at a time.
+
+#include <memory>
+
+#include "platform/can/network_state_manager.h"
+
+namespace zorv::aldrith::platform::can {
+
+class NetworkStateManagerTestPeer {
+public:
+    using Owned = std::unique_ptr<NetworkStateManager, void (*)(NetworkStateManager*)>;
+
+    static Owned Make(BaseCANbusDispatcher& bus) { return Owned(new NetworkStateManager(bus), &Destroy); }
+
+    static void Tick(NetworkStateManager& manager, int passes = 1) {
+        for (int i = 0; i < passes; ++i) manager.Tick();
+    }
+
+    static void StartWorker(NetworkStateManager& manager) { manager.StartWorker(); }
+
+    static int32_t AutocacheLevel(NetworkStateManager& manager) {
+        std::lock_guard<std::mutex> lock(manager.mutex_);
+        return manager.autocacheLevel_;
+    }
+
+    static bool WorkerRunning(NetworkStateManager& manager) {
+        std::lock_guard<std::mutex> lock(manager.threadMutex_);
+        return manager.worker_.joinable();
+    }
+
+private:
+    static void Destroy(NetworkStateManager* manager) { delete manager; }
+};
+
+}  // namespace zorv::aldrith::platform::can
