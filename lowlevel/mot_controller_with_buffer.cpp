@@ -1,5 +1,6 @@
 #include "lowlevel/mot_controller_with_buffer.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/can/network_state_manager.h"
@@ -21,8 +22,7 @@ bool IsMotionProfileMode(int mode) {
 }  // namespace
 
 MotControllerWithBuffer_LowLevel::MotControllerWithBuffer_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                                                   const std::string& model,
-                                                                   const std::string& canbus)
+                                                                   const std::string& model, const std::string& canbus)
     : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus) {}
 
 MotControllerWithBuffer_LowLevel::~MotControllerWithBuffer_LowLevel() {
@@ -84,8 +84,8 @@ void MotControllerWithBuffer_LowLevel::StreamingPassLocked() {
             const ErrorCode rc = ReceiveStatusLocked(&status);
             ProcessBufferLocked(status);
             // A profile shorter than minBufferedPts starts once the device holds all of it.
-            const bool wholeProfileInDevice = lastPointPulled_ && topBuffer_.Count() == 0 &&
-                                              status.sequence == topBuffer_.Sequence();
+            const bool wholeProfileInDevice =
+                lastPointPulled_ && topBuffer_.Count() == 0 && status.sequence == topBuffer_.Sequence();
             if (rc == error::kOk && (status.btmBufferCnt >= minBufferedPts_ || wholeProfileInDevice)) {
                 state_ = MotionProfileState::kRunning;
                 SetOutputLocked(MotionProfileOutput::kEnable);
@@ -218,12 +218,9 @@ ErrorCode MotControllerWithBuffer_LowLevel::GetMotionProfileTopLevelBufferCount(
     return SetLastError(error::kOk);
 }
 
-ErrorCode MotControllerWithBuffer_LowLevel::PushMotionProfileTrajectory(int profileSlotSelect0, int profileSlotSelect1,
-                                                                        bool isLastPoint, bool zeroPos, int duration,
-                                                                        bool useAuxPID, double position,
-                                                                        double velocity, double arbFeedFwd,
-                                                                        double auxPosition, double auxVelocity,
-                                                                        double auxArbFeedFwd) {
+ErrorCode MotControllerWithBuffer_LowLevel::PushMotionProfileTrajectory(
+    int profileSlotSelect0, int profileSlotSelect1, bool isLastPoint, bool zeroPos, int duration, bool useAuxPID,
+    double position, double velocity, double arbFeedFwd, double auxPosition, double auxVelocity, double auxArbFeedFwd) {
     motion::TrajectoryPoint point;
     point.position = position;
     point.velocity = velocity;
@@ -245,9 +242,8 @@ ErrorCode MotControllerWithBuffer_LowLevel::PushMotionProfileTrajectory(int prof
 ErrorCode MotControllerWithBuffer_LowLevel::PushTrajectoryPoint(const motion::TrajectoryPoint& point) {
     return PushMotionProfileTrajectory(static_cast<int>(point.profileSlotSelect0),
                                        static_cast<int>(point.profileSlotSelect1), point.isLastPoint, point.zeroPos,
-                                       static_cast<int>(point.timeDur), point.useAuxPID, point.position,
-                                       point.velocity, point.arbFeedFwd, point.auxPosition, point.auxVelocity,
-                                       point.auxArbFeedFwd);
+                                       static_cast<int>(point.timeDur), point.useAuxPID, point.position, point.velocity,
+                                       point.arbFeedFwd, point.auxPosition, point.auxVelocity, point.auxArbFeedFwd);
 }
 
 ErrorCode MotControllerWithBuffer_LowLevel::ProcessMotionProfileBuffer() {
@@ -292,8 +288,7 @@ ErrorCode MotControllerWithBuffer_LowLevel::ClearMotionProfileHasUnderrun(int ti
 ErrorCode MotControllerWithBuffer_LowLevel::ChangeMotionControlFramePeriod(int periodMs) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     motionFramePeriodMs_ = periodMs;
-    NetworkStateManager::GetInstance().ChangeControlFramePeriod(GetCANbus(), FrameId(motion::kPointFrameApi),
-                                                                periodMs);
+    NetworkStateManager::GetInstance().ChangeControlFramePeriod(GetCANbus(), FrameId(motion::kPointFrameApi), periodMs);
     wake_.notify_all();  // the thread takes up the new pace at once
     return SetLastError(error::kOk);
 }
@@ -304,7 +299,7 @@ ErrorCode MotControllerWithBuffer_LowLevel::ConfigMotionProfileTrajectoryPeriod(
 }
 
 ErrorCode MotControllerWithBuffer_LowLevel::ConfigMotionProfileTrajectoryInterpolationEnable(bool enable,
-                                                                                            int timeoutMs) {
+                                                                                             int timeoutMs) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return ConfigSetParameterRaw(kParamTrajectoryInterpolation, enable ? 1 : 0, 0, 0, timeoutMs);
 }

@@ -40,8 +40,8 @@ enum class MotionProfileState : int {
     kStopped = -2,
     kWaitingForEmptyDevice = 0,
     kFilling = 1,
-    kRunning = 2,    // output enable
-    kFinished = 3,   // the device runs the last point; output hold
+    kRunning = 2,   // output enable
+    kFinished = 3,  // the device runs the last point; output hold
 };
 
 class MotControllerWithBuffer_LowLevel final : public MotController_LowLevel {
@@ -78,9 +78,9 @@ public:
     // Any output may be null. The receive code of the status frame (outputs decoded from zeros
     // when it is missing).
     virtual ErrorCode GetMotionProfileStatus(uint64_t* topBufferRem, uint64_t* topBufferCnt, uint32_t* btmBufferCnt,
-                                             bool* hasUnderrun, bool* isUnderrun, bool* activePointValid,
-                                             bool* isLast, uint32_t* profileSlotSelect0, uint32_t* outputEnable,
-                                             uint32_t* timeDurMs, uint32_t* profileSlotSelect1);
+                                             bool* hasUnderrun, bool* isUnderrun, bool* activePointValid, bool* isLast,
+                                             uint32_t* profileSlotSelect0, uint32_t* outputEnable, uint32_t* timeDurMs,
+                                             uint32_t* profileSlotSelect1);
     virtual ErrorCode ClearMotionProfileHasUnderrun(int timeoutMs);
     // The period of the point frame, and of the streaming thread's passes (half of it).
     virtual ErrorCode ChangeMotionControlFramePeriod(int periodMs);

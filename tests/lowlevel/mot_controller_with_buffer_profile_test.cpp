@@ -40,8 +40,8 @@ TEST_F(MotControllerWithBufferTest, TheMotorFollowsA200PointProfileToItsLastPoin
     std::vector<Sample> samples;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            samples.push_back({controller_->GetMotionProfileState(), ReadProfileStatus(*controller_),
-                               SensorPosition(kDeviceNumber)});
+            samples.push_back(
+                {controller_->GetMotionProfileState(), ReadProfileStatus(*controller_), SensorPosition(kDeviceNumber)});
             return samples.back().state == MotionProfileState::kFinished;
         },
         std::chrono::seconds(60)));

@@ -60,7 +60,7 @@ struct PushCase {
     bool useAux;
     double position, velocity, arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd;
     ErrorCode result;
-    PointFrame primary;                  // sequence 1
+    PointFrame primary;                   // sequence 1
     std::optional<PointFrame> auxiliary;  // nothing: no auxiliary frame is sent
 };
 
@@ -111,14 +111,15 @@ TEST_P(PushArgumentsTest, EachArgumentReachesItsFieldOfTheFramesSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, PushArgumentsTest,
-    ::testing::Values(
-        PushCase{"Primary", 1, 2, false, true, 50, false, 1000, -200, 0.5, 7, 8, -0.5, 0,
-                 PointFrame{1, 1, true, false, false, 50, 63, -200, 1000}, std::nullopt},
-        PushCase{"Auxiliary", 2, 1, true, false, 20, true, -5000.7, 300.9, -0.5, 4000, -12, 2.0, 0,
-                 PointFrame{1, 2, false, true, true, 20, -63, 300, -5000}, PointFrame{1, 1, false, true, true, 20, 127, -12, 4000}},
-        // Slots above 3 (negative ones taken unsigned) and fields that do not fit saturate; -2 says so.
-        PushCase{"Clamped", 5, -1, false, false, 300, true, 1e9, -1e6, 0, 0, 0, 0, -2,
-                 PointFrame{1, 3, false, true, false, 127, 0, -32768, 8388607}, PointFrame{1, 3, false, true, false, 127, 0, 0, 0}}),
+    ::testing::Values(PushCase{"Primary", 1, 2, false, true, 50, false, 1000, -200, 0.5, 7, 8, -0.5, 0,
+                               PointFrame{1, 1, true, false, false, 50, 63, -200, 1000}, std::nullopt},
+                      PushCase{"Auxiliary", 2, 1, true, false, 20, true, -5000.7, 300.9, -0.5, 4000, -12, 2.0, 0,
+                               PointFrame{1, 2, false, true, true, 20, -63, 300, -5000},
+                               PointFrame{1, 1, false, true, true, 20, 127, -12, 4000}},
+                      // Slots above 3 (negative ones taken unsigned) and fields that do not fit saturate; -2 says so.
+                      PushCase{"Clamped", 5, -1, false, false, 300, true, 1e9, -1e6, 0, 0, 0, 0, -2,
+                               PointFrame{1, 3, false, true, false, 127, 0, -32768, 8388607},
+                               PointFrame{1, 3, false, true, false, 127, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MotControllerWithBufferTest, PointsGoOutInOrderOnePerEchoWithSequenceOneTwoThreeOne) {
@@ -259,25 +260,30 @@ TEST_P(MotionProfileParamTest, SetsItsParameterAndWaitsForTheEcho) {
     EXPECT_EQ(frame.subValue, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, MotionProfileParamTest,
-    ::testing::Values(
-        ParamCase{"ClearHasUnderrun",
-                  [](MotControllerWithBuffer_LowLevel& c, int t) { return c.ClearMotionProfileHasUnderrun(t); }, 119, 0},
-        ParamCase{"TrajectoryPeriod",
-                  [](MotControllerWithBuffer_LowLevel& c, int t) { return c.ConfigMotionProfileTrajectoryPeriod(25, t); },
-                  120, 25},
-        ParamCase{"InterpolationOn",
-                  [](MotControllerWithBuffer_LowLevel& c, int t) {
-                      return c.ConfigMotionProfileTrajectoryInterpolationEnable(true, t);
-                  },
-                  121, 1},
-        ParamCase{"InterpolationOff",
-                  [](MotControllerWithBuffer_LowLevel& c, int t) {
-                      return c.ConfigMotionProfileTrajectoryInterpolationEnable(false, t);
-                  },
-                  121, 0}),
-    [](const ::testing::TestParamInfo<ParamCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parameters, MotionProfileParamTest,
+                         ::testing::Values(ParamCase{"ClearHasUnderrun",
+                                                     [](MotControllerWithBuffer_LowLevel& c, int t) {
+                                                         return c.ClearMotionProfileHasUnderrun(t);
+                                                     },
+                                                     119, 0},
+                                           ParamCase{"TrajectoryPeriod",
+                                                     [](MotControllerWithBuffer_LowLevel& c, int t) {
+                                                         return c.ConfigMotionProfileTrajectoryPeriod(25, t);
+                                                     },
+                                                     120, 25},
+                                           ParamCase{"InterpolationOn",
+                                                     [](MotControllerWithBuffer_LowLevel& c, int t) {
+                                                         return c.ConfigMotionProfileTrajectoryInterpolationEnable(true,
+                                                                                                                   t);
+                                                     },
+                                                     121, 1},
+                                           ParamCase{"InterpolationOff",
+                                                     [](MotControllerWithBuffer_LowLevel& c, int t) {
+                                                         return c.ConfigMotionProfileTrajectoryInterpolationEnable(
+                                                             false, t);
+                                                     },
+                                                     121, 0}),
+                         [](const ::testing::TestParamInfo<ParamCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MotControllerWithBufferTest, AStartClearsTheDevicesUnderrunFlag) {
     // The device underruns when enabled with nothing to run; the start's parameter 119 clears it.

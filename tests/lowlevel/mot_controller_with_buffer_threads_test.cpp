@@ -22,7 +22,9 @@ constexpr uint32_t kMainControlApi = 0x40080;
 
 int32_t DescribeNothing(void*, char*, int32_t, size_t*) { return 0; }
 
-bool Finished(MotControllerWithBuffer_LowLevel& c) { return c.GetMotionProfileState() == MotionProfileState::kFinished; }
+bool Finished(MotControllerWithBuffer_LowLevel& c) {
+    return c.GetMotionProfileState() == MotionProfileState::kFinished;
+}
 
 TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThreadNeverEditTheObjectAtOnce) {
     capi::HandleRegistry<MotControllerWithBuffer_LowLevel> registry(DescribeNothing);
@@ -44,8 +46,10 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
     std::vector<std::thread> callers;
     callers.emplace_back([&] {
         while (!done) {
-            registry.CallVoid(handle, "SetNeutralMode", [](MotControllerWithBuffer_LowLevel& c) { c.SetNeutralMode(2); });
-            registry.CallVoid(handle, "SetSensorPhase", [](MotControllerWithBuffer_LowLevel& c) { c.SetSensorPhase(true); });
+            registry.CallVoid(handle, "SetNeutralMode",
+                              [](MotControllerWithBuffer_LowLevel& c) { c.SetNeutralMode(2); });
+            registry.CallVoid(handle, "SetSensorPhase",
+                              [](MotControllerWithBuffer_LowLevel& c) { c.SetSensorPhase(true); });
             registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.GetLastError(); });
         }
     });
@@ -67,7 +71,8 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
     callers.emplace_back([&] {
         while (!done) {
             registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.ProcessMotionProfileBuffer(); });
-            registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.ChangeMotionControlFramePeriod(10); });
+            registry.With(handle,
+                          [](MotControllerWithBuffer_LowLevel& c) { return c.ChangeMotionControlFramePeriod(10); });
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
