@@ -7,6 +7,10 @@
 // under its device mutex. A call that looked the handle up just before sees the object gone once it
 // holds the device mutex and answers -601, so a destroy racing a call never frees memory in use,
 // and destroying twice answers -601 the second time.
+//
+// Lock order of a call: the guard (released at once), the device mutex, then the object's own
+// operation mutex when it has one (HasOperationMutex below). The destructor runs without either,
+// so an object may join its own thread there.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,12 @@ namespace zorv::aldrith::capi {
 
 // Result of a call whose device code threw: no exception may cross the C boundary.
 inline constexpr ErrorCode kUnexpectedException = -10;
+
+// A device object with a thread of its own exposes the mutex that thread takes for its work; every
+// call through the registry then holds it too (after the device mutex), so the C API's calls and the
+// object's thread never edit the object at the same time.
+template <typename T>
+concept HasOperationMutex = requires(T& object) { object.OperationMutex().lock(); };
 
 template <typename T>
 class HandleRegistry {
@@ -87,7 +97,12 @@ public:
         try {
             std::lock_guard<std::mutex> lock(entry->mutex);
             if (!entry->object) return error::kInvalidHandle;  // destroyed while we waited
-            return static_cast<ErrorCode>(op(*entry->object));
+            if constexpr (HasOperationMutex<T>) {
+                std::lock_guard operationLock(entry->object->OperationMutex());
+                return static_cast<ErrorCode>(op(*entry->object));
+            } else {
+                return static_cast<ErrorCode>(op(*entry->object));
+            }
         } catch (...) {
             return kUnexpectedException;
         }

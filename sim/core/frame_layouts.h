@@ -70,6 +70,8 @@ inline constexpr std::array kMotorControllerStatusFrames = {
     StatusFrameSpec{kStatusClosedLoop1Api, 250, ScrambleSelectorBits::kBits1_0},
     StatusFrameSpec{kStatusTrajectory1Api, 160, ScrambleSelectorBits::kBits7_6},
     StatusFrameSpec{kStatusExtraFaultsApi, 100, std::nullopt},
+    // The host paces motion-profile points on this frame's echo, so it comes often.
+    StatusFrameSpec{kStatusMotionProfileApi, 10, std::nullopt},
 };
 
 // The brushless model's own frames, sent besides the ones above.

@@ -61,6 +61,12 @@ void MotionProfileBuffer::Empty() {
     isUnderrun_ = false;
 }
 
+void MotionProfileBuffer::Reset() {
+    Empty();
+    hasUnderrun_ = false;
+    output_ = MotionProfileOutput::kDisable;
+}
+
 bool MotionProfileBuffer::Update(int elapsedMs, MotionProfileOutput output) {
     output_ = output;
     if (output != MotionProfileOutput::kEnable) return false;  // time stands still for the points

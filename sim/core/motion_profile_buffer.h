@@ -70,6 +70,9 @@ public:
     size_t Count() const { return queue_.size(); }
     size_t Capacity() const { return capacity_; }
 
+    // A device reset: empty, no underrun, output disable; the base period (a parameter) stays.
+    void Reset();
+
     // Config parameter 119.
     void ClearHasUnderrun() { hasUnderrun_ = false; }
     // Config parameter 120: added to every point's own duration.

@@ -17,7 +17,9 @@ enum Mode : int {
     kPosition = 1,
     kVelocity = 2,
     kCurrent = 3,
+    kMotionProfile = 6,
     kMotionMagic = 7,
+    kMotionProfileArc = 10,
     kDisabled = 15,
 };
 
@@ -83,7 +85,23 @@ void MotorControllerDevice::OnControlFrame(const uint8_t* data, uint8_t len) {
     EnableFirmwareFrame(!frame->firmwareFrameOff);
 }
 
-void MotorControllerDevice::OnMotionProfilePoint(uint32_t, const uint8_t*, uint8_t) {}
+void MotorControllerDevice::OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len) {
+    motionProfile_.OnPointFrame(apiPart, data, len);
+}
+
+motion::MotionProfileOutput MotorControllerDevice::MotionProfileDemand() const {
+    if (!Driving() || (control_->mode != kMotionProfile && control_->mode != kMotionProfileArc)) {
+        return motion::MotionProfileOutput::kDisable;
+    }
+    switch (control_->demand0) {
+        case static_cast<int>(motion::MotionProfileOutput::kEnable):
+            return motion::MotionProfileOutput::kEnable;
+        case static_cast<int>(motion::MotionProfileOutput::kHold):
+            return motion::MotionProfileOutput::kHold;
+        default:
+            return motion::MotionProfileOutput::kDisable;
+    }
+}
 
 void MotorControllerDevice::Advance(int elapsedMs) {
     const double analogBefore = sensors_.analog;
@@ -96,6 +114,7 @@ bool MotorControllerDevice::Driving() const { return control_ && controlAgeMs_ <
 void MotorControllerDevice::StepOneMs() {
     constexpr double kStepS = 0.001;
     controlAgeMs_ = std::min(controlAgeMs_ + 1, kControlTimeoutMs + 1);
+    if (motionProfile_.Update(1, MotionProfileDemand())) sensors_.selected = 0;
     bool closedLoop = false;
     const std::optional<double> wanted = Driving() ? ModeOutput(closedLoop) : std::nullopt;
     closedLoopActive_ = wanted.has_value() && closedLoop;
@@ -156,8 +175,18 @@ std::optional<double> MotorControllerDevice::ModeOutput(bool& closedLoop) {
             return pid_.Step(profile_.Position(), sensors_.selected, profile_.VelocityPer100Ms(),
                              GainsOf(c.profileSlot[0], false));
         }
+        case kMotionProfile:
+        case kMotionProfileArc: {
+            // The active point's position and velocity, held once the profile's last point is reached.
+            const std::optional<MotionProfileBuffer::Target> target = motionProfile_.CurrentTarget();
+            if (!target) return std::nullopt;
+            closedLoop = true;
+            return pid_.Step(target->position, sensors_.selected, target->velocity,
+                             GainsOf(static_cast<int>(target->profileSlotSelect0), false)) +
+                   target->arbFeedFwd * 1023.0;
+        }
         default:
-            // Follower, motion-profile and tone modes are not simulated: neutral.
+            // Follower and tone modes are not simulated: neutral.
             return std::nullopt;
     }
 }
@@ -292,6 +321,9 @@ MotorControllerStatus MotorControllerDevice::Status() const {
     s.pulseWidth = {sensors_.pulseWidth, motor_.VelocityRps() * kPulseWidthUnitsPerRotation / 10.0};
     s.pulseWidthRiseToRiseUs = riseToRiseUs_;
     if (profileActive_) s.trajectory[0] = {profile_.Position(), profile_.VelocityPer100Ms(), 0};
+    if (const std::optional<MotionProfileBuffer::Target> target = motionProfile_.CurrentTarget()) {
+        s.trajectory[0] = {target->position, target->velocity, target->arbFeedFwd};
+    }
     if (closedLoopActive_) s.closedLoop[0] = {pid_.Error(), pid_.Integral(), pid_.Derivative()};
     s.compactLayout = compactLayout_;
     s.integrated = {sensors_.integrated, motor_.VelocityRps() * kIntegratedUnitsPerRotation / 10.0};
@@ -302,6 +334,11 @@ MotorControllerStatus MotorControllerDevice::Status() const {
 
 bool MotorControllerDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
                                                    std::optional<lowlevel::ScrambleSelectorBits>& selector) {
+    if (apiPart == frames::kStatusMotionProfileApi) {
+        motionProfile_.BuildStatusFrame(data);
+        len = kMaxPayload;
+        return true;
+    }
     const MotorControllerStatus status = Status();
     if (!EncodeMotorControllerStatus(apiPart, status, data)) return false;
     // In the wide layout the closed-loop frames have no room for a selector: they go out plain.
@@ -320,6 +357,7 @@ void MotorControllerDevice::OnReset(bool whileEnabled) {
     closedLoopActive_ = false;
     profileActive_ = false;
     output1023_ = 0;
+    motionProfile_.Reset();
     // Relative sensors start from zero again; the absolute ones keep their reading.
     sensors_.selected = 0;
     sensors_.quadrature = 0;
@@ -339,6 +377,12 @@ void MotorControllerDevice::OnParameterChanged(const ConfigParam& param) {
             break;
         case mcparam::kClearStickyFaults:
             stickyFaults_ = 0;
+            break;
+        case mcparam::kMotionProfileClearHasUnderrun:
+            motionProfile_.ClearHasUnderrun();
+            break;
+        case mcparam::kMotionProfileBasePeriod:
+            motionProfile_.SetBasePeriodMs(static_cast<int>(value));
             break;
         case mcparam::kAnalogPosition:
             sensors_.analog = value;

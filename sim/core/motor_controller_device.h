@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/core/closed_loop.h"
+#include "sim/core/motion_profile_buffer.h"
 #include "sim/core/motor_control_frame.h"
 #include "sim/core/motor_controller_status_frames.h"
 #include "sim/core/motor_model.h"
@@ -75,9 +76,10 @@ private:
     };
 
     void OnControlFrame(const uint8_t* data, uint8_t len);
-    // Where the motion-profile bottom buffer takes the point frames 0x40140 / 0x40240 (and from where
-    // it reports 0x41600); until it is wired in, points are not buffered and modes 6 and 10 hold neutral.
+    // The point frames 0x40140 / 0x40240 go to the motion-profile bottom buffer (reported in 0x41600).
     void OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len);
+    // The demand of the motion-profile modes (6, 10) while driving; disable otherwise.
+    motion::MotionProfileOutput MotionProfileDemand() const;
 
     void StepOneMs();
     // The controller's output (1/1023 of full, before inversion) for the present mode; nothing while
@@ -104,6 +106,7 @@ private:
     bool closedLoopActive_ = false;
     TrapezoidProfile profile_;
     bool profileActive_ = false;
+    MotionProfileBuffer motionProfile_;
     double output1023_ = 0;  // after shaping, before inversion
     double busVolts_ = 12.0;
     double temperatureC_ = 25.0;

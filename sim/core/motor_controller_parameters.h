@@ -10,6 +10,8 @@
 
 namespace zorv::aldrith::sim::mcparam {
 
+inline constexpr uint32_t kMotionProfileClearHasUnderrun = 119;
+inline constexpr uint32_t kMotionProfileBasePeriod = 120;  // ms added to every point's duration
 inline constexpr uint32_t kOpenLoopRamp = 301;
 inline constexpr uint32_t kClosedLoopRamp = 302;
 inline constexpr uint32_t kNeutralDeadband = 303;
