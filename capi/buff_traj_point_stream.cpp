@@ -90,19 +90,9 @@ ZA_API int32_t c_BuffTrajPointStream_Write(void* handle, int32_t profileSlotSele
                                            bool isLastPoint, bool zeroPos, int32_t duration, bool useAuxPID,
                                            double position, double velocity, double arbFeedFwd, double auxPosition,
                                            double auxVelocity, double auxArbFeedFwd) {
-    TrajectoryPoint point;
-    point.position = position;
-    point.velocity = velocity;
-    point.arbFeedFwd = arbFeedFwd;
-    point.auxPosition = auxPosition;
-    point.auxVelocity = auxVelocity;
-    point.auxArbFeedFwd = auxArbFeedFwd;
-    point.profileSlotSelect0 = static_cast<uint32_t>(profileSlotSelect0);
-    point.profileSlotSelect1 = static_cast<uint32_t>(profileSlotSelect1);
-    point.isLastPoint = isLastPoint;
-    point.zeroPos = zeroPos;
-    point.timeDur = static_cast<uint32_t>(duration);
-    point.useAuxPID = useAuxPID;
+    const TrajectoryPoint point = zorv::aldrith::motion::MakeTrajectoryPoint(
+        profileSlotSelect0, profileSlotSelect1, isLastPoint, zeroPos, duration, useAuxPID, position, velocity,
+        arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd);
     return Streams().CallVoid(handle, "Write", [&](StreamRef& stream) { stream->Write(point); });
 }
 

@@ -221,20 +221,9 @@ ErrorCode MotControllerWithBuffer_LowLevel::GetMotionProfileTopLevelBufferCount(
 ErrorCode MotControllerWithBuffer_LowLevel::PushMotionProfileTrajectory(
     int profileSlotSelect0, int profileSlotSelect1, bool isLastPoint, bool zeroPos, int duration, bool useAuxPID,
     double position, double velocity, double arbFeedFwd, double auxPosition, double auxVelocity, double auxArbFeedFwd) {
-    motion::TrajectoryPoint point;
-    point.position = position;
-    point.velocity = velocity;
-    point.arbFeedFwd = arbFeedFwd;
-    point.auxPosition = auxPosition;
-    point.auxVelocity = auxVelocity;
-    point.auxArbFeedFwd = auxArbFeedFwd;
-    // Taken unsigned, so a negative slot is clamped like one above 3.
-    point.profileSlotSelect0 = static_cast<uint32_t>(profileSlotSelect0);
-    point.profileSlotSelect1 = static_cast<uint32_t>(profileSlotSelect1);
-    point.isLastPoint = isLastPoint;
-    point.zeroPos = zeroPos;
-    point.timeDur = static_cast<uint32_t>(duration);
-    point.useAuxPID = useAuxPID;
+    const motion::TrajectoryPoint point =
+        motion::MakeTrajectoryPoint(profileSlotSelect0, profileSlotSelect1, isLastPoint, zeroPos, duration, useAuxPID,
+                                    position, velocity, arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return PushLocked(point);
 }

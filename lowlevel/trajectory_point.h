@@ -25,6 +25,28 @@ struct TrajectoryPoint {
     bool useAuxPID = false;  // the auxiliary fields are used
 };
 
+// A point from the arguments of the write and push calls, in their order. Slots and duration are
+// taken unsigned, so a negative value is clamped like one above the field's range.
+inline TrajectoryPoint MakeTrajectoryPoint(int profileSlotSelect0, int profileSlotSelect1, bool isLastPoint,
+                                           bool zeroPos, int duration, bool useAuxPID, double position,
+                                           double velocity, double arbFeedFwd, double auxPosition, double auxVelocity,
+                                           double auxArbFeedFwd) {
+    TrajectoryPoint point;
+    point.position = position;
+    point.velocity = velocity;
+    point.arbFeedFwd = arbFeedFwd;
+    point.auxPosition = auxPosition;
+    point.auxVelocity = auxVelocity;
+    point.auxArbFeedFwd = auxArbFeedFwd;
+    point.profileSlotSelect0 = static_cast<uint32_t>(profileSlotSelect0);
+    point.profileSlotSelect1 = static_cast<uint32_t>(profileSlotSelect1);
+    point.isLastPoint = isLastPoint;
+    point.zeroPos = zeroPos;
+    point.timeDur = static_cast<uint32_t>(duration);
+    point.useAuxPID = useAuxPID;
+    return point;
+}
+
 static_assert(sizeof(bool) == 1, "the flags of the point record are single bytes");
 static_assert(sizeof(TrajectoryPoint) == 80);
 static_assert(alignof(TrajectoryPoint) == 8);
