@@ -1,19 +1,139 @@
-// A robot program's view of the library: it includes only the public headers and links the
-// shared library.
+// A small robot program, written as a robot programmer would write one: it includes only the public
+// headers and links the shared library. Three simulated motor controllers, one of each model:
+//
+//   motor 1 (Morvo QRK)   percent output, stepping up to 50 %
+//   motor 2 (Pellan TVK)  closed-loop position: three rotations
+//   motor 3 (Morvo ZD)    a buffered motion profile: five rotations along a smooth curve
+//
+// Every 100 ms it prints position (rotations), velocity (rotations per second), output current and
+// bus voltage of each motor, then destroys everything and exits.
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <thread>
 
+#include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/logger.h"
+#include "zorv_aldrith/mot_controller.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 50;         // wait for each configuration reply
+constexpr int kPercentOutput = 0;      // control modes
+constexpr int kPosition = 1;
+constexpr int kMotionProfile = 6;
+constexpr double kQuadratureUnitsPerRotation = 4096;  // motors 1 and 2: quadrature encoder
+constexpr double kIntegratedUnitsPerRotation = 2048;  // motor 3: its integrated sensor
+
+struct Motor {
+    const char* label;
+    void* handle;
+    double unitsPerRotation;
+};
+
+// Stops the program with a readable message when a call fails.
+void Check(int result, const char* what) {
+    if (result == 0) return;
+    char text[128];
+    std::fprintf(stderr, "%s failed: %d (%s)\n", what, result, c_Logger_GetShortDescription(result, text, sizeof text));
+    std::exit(1);
+}
+
+// A smooth move of `rotations` made of `points` points of `pointMs` each: position along half a
+// cosine, velocity its derivative. Positions in sensor units, velocities in units per 100 ms.
+void* MakeSmoothMove(double rotations, double unitsPerRotation, int points, int pointMs) {
+    constexpr double kPi = 3.14159265358979323846;
+    void* stream = c_BuffTrajPointStream_Create1();
+    const double distance = rotations * unitsPerRotation;
+    const double totalMs = static_cast<double>(points) * pointMs;
+    for (int i = 1; i <= points; ++i) {
+        const double t = i * pointMs / totalMs;
+        const double position = distance * (1.0 - std::cos(kPi * t)) / 2.0;
+        const double velocity = distance * kPi / 2.0 * std::sin(kPi * t) / totalMs * 100.0;
+        Check(c_BuffTrajPointStream_Write(stream, 0, 0, i == points, false, pointMs, false, position, velocity, 0.0,
+                                          0.0, 0.0, 0.0),
+              "writing a trajectory point");
+    }
+    return stream;
+}
+
+void PrintHeader(const Motor (&motors)[3]) {
+    std::printf("%6s", "time");
+    for (const Motor& m : motors) std::printf(" | %-27s", m.label);
+    std::printf(" | %6s\n", "bus");
+    std::printf("%6s", "s");
+    for (int i = 0; i < 3; ++i) std::printf(" | %8s %8s %7s  ", "rot", "rot/s", "A");
+    std::printf(" | %6s\n", "V");
+}
+
+void PrintRow(double seconds, const Motor (&motors)[3]) {
+    std::printf("%6.1f", seconds);
+    double volts = 0;
+    for (const Motor& m : motors) {
+        int32_t position = 0;
+        int32_t velocity = 0;  // units per 100 ms
+        double amps = 0;
+        c_MotController_GetSelectedSensorPosition(m.handle, &position, 0);
+        c_MotController_GetSelectedSensorVelocity(m.handle, &velocity, 0);
+        c_MotController_GetOutputCurrent(m.handle, &amps);
+        c_MotController_GetBusVoltage(m.handle, &volts);
+        std::printf(" | %8.2f %8.2f %7.2f  ", position / m.unitsPerRotation, velocity * 10.0 / m.unitsPerRotation,
+                    amps);
+    }
+    std::printf(" | %6.2f\n", volts);
+}
+
+}  // namespace
 
 int main() {
     const int32_t version = c_GetAldrithVersion();
-    std::printf("Library version %d.%d.%d\n", (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
+    std::printf("Library version %d.%d.%d, simulated motor controllers\n\n", (version >> 16) & 0xFF,
+                (version >> 8) & 0xFF, version & 0xFF);
 
-    char text[128];
-    std::printf("Result -601 means: %s\n", c_Logger_GetShortDescription(-601, text, sizeof text));
+    Motor motors[3] = {
+        {"motor 1 Morvo QRK: percent", c_MotController_Create2(1, "Morvo QRK", ""), kQuadratureUnitsPerRotation},
+        {"motor 2 Pellan TVK: position", c_MotController_Create2(2, "Pellan TVK", ""), kQuadratureUnitsPerRotation},
+        {"motor 3 Morvo ZD: profile", c_MotController_Create2(3, "Morvo ZD", ""), kIntegratedUnitsPerRotation},
+    };
 
-    // A failing operation is reported through the logger, once per origin within three seconds.
-    c_Logger_Log(-3, "Demo motor 1", "GetSelectedSensorPosition", 1, nullptr);
-    c_Logger_Log(-3, "Demo motor 1", "GetSelectedSensorPosition", 1, nullptr);  // suppressed repeat
+    // Gains of the two closed loops (slot 0).
+    for (void* handle : {motors[1].handle, motors[2].handle}) {
+        Check(c_MotController_Config_kP(handle, 0, kTimeoutMs, 0.4), "kP");
+        Check(c_MotController_Config_kI(handle, 0, kTimeoutMs, 0.0), "kI");
+        Check(c_MotController_Config_kD(handle, 0, kTimeoutMs, 8.0), "kD");
+        Check(c_MotController_Config_kF(handle, 0, kTimeoutMs, 0.0), "kF");
+    }
+
+    // The robot is enabled while it keeps feeding the watchdog. Give the enable state and the first
+    // status frames a moment to arrive before commanding anything.
+    c_FeedEnable(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    c_FeedEnable(100);
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+
+    // Motor 3 follows 100 points of 20 ms: five rotations in two seconds.
+    void* stream = MakeSmoothMove(5.0, kIntegratedUnitsPerRotation, 100, 20);
+    Check(c_MotController_StartMotionProfile(motors[2].handle, stream, 10, kMotionProfile), "start motion profile");
+    Check(c_MotController_Set_4(motors[1].handle, kPosition, 0, 3.0 * kQuadratureUnitsPerRotation, 0.0),
+          "position command");
+
+    PrintHeader(motors);
+    bool finished = false;
+    for (int tick = 0; tick <= 30; ++tick) {  // three seconds, a row every 100 ms
+        const double percent = tick < 10 ? tick * 0.05 : 0.5;
+        Check(c_MotController_Set_4(motors[0].handle, kPercentOutput, 0, percent, 0.0), "percent command");
+        c_FeedEnable(100);
+        PrintRow(seconds(), motors);
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (tick + 1)));
+    }
+    c_MotController_IsMotionProfileFinished(motors[2].handle, &finished);
+    std::printf("\nmotion profile %s\n", finished ? "finished" : "still running");
+
+    // Stop feeding: the robot disables and the controllers go neutral.
+    c_FeedEnable(0);
+    c_BuffTrajPointStream_Destroy(stream);
+    for (const Motor& m : motors) c_MotController_Destroy(m.handle);
     return 0;
 }

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds the library and runs the demo robot program against the simulated devices.
+# The main job: builds the library and runs the demo robot program against the simulated devices,
+# first in C++, then the same program in Java through the native classes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/release --target demo_robot
-./build/release/examples/demo_robot
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target demo_robot demo_robot_java
+
+echo "== C++ demo"
+"./$build/examples/demo_robot"
+echo
+echo "== Java demo"
+java -Xcheck:jni -Djava.library.path="$build" \
+  -cp "$build/java/zorv_aldrith.jar:$build/examples/demo_robot.jar" DemoRobot
