@@ -71,14 +71,15 @@ struct MotionProfileStatus {
     }
 };
 
-jint GetMotionProfileStatusInto(JNIEnv* env, jlong handle, jintArray status) {
+// The status array kinds: at least `count` elements, filled from the C call's outputs; -2 and the
+// array unchanged when it is missing or shorter. Both forms log under the same label.
+template <typename Read>
+jint MotionProfileStatusInto(JNIEnv* env, jlong handle, jintArray status, jsize count, Read&& read) {
     return Code(env, kMotController, handle, "GetMotionProfileStatus", [&] {
-        return WithArray(env, status, MotionProfileStatus::kShortCount, [&](jint* out, jsize) {
+        return WithArray(env, status, count, [&](jint* out, jsize) {
             MotionProfileStatus s;
-            const int32_t code = c_MotController_GetMotionProfileStatus(
-                ToHandle(handle), &s.topBufferRem, &s.topBufferCnt, &s.btmBufferCnt, &s.hasUnderrun, &s.isUnderrun,
-                &s.activePointValid, &s.isLast, &s.profileSlotSelect0, &s.outputEnable);
-            s.CopyTo(out, MotionProfileStatus::kShortCount);
+            const int32_t code = read(s);
+            s.CopyTo(out, count);
             return code;
         });
     });
@@ -548,7 +549,102 @@ ZA_NATIVE(jint, PushMotionProfileTrajectory)
 }
 
 ZA_NATIVE(jint, GetMotionProfileStatus)(JNIEnv* env, jclass, jlong handle, jintArray status) {
-    return GetMotionProfileStatusInto(env, handle, status);
+    return MotionProfileStatusInto(env, handle, status, MotionProfileStatus::kShortCount, [&](MotionProfileStatus& s) {
+        return c_MotController_GetMotionProfileStatus(
+            ToHandle(handle), &s.topBufferRem, &s.topBufferCnt, &s.btmBufferCnt, &s.hasUnderrun, &s.isUnderrun,
+            &s.activePointValid, &s.isLast, &s.profileSlotSelect0, &s.outputEnable);
+    });
+}
+
+ZA_NATIVE(jint, GetMotionProfileStatus2)(JNIEnv* env, jclass, jlong handle, jintArray status) {
+    return MotionProfileStatusInto(env, handle, status, MotionProfileStatus::kFullCount, [&](MotionProfileStatus& s) {
+        return c_MotController_GetMotionProfileStatus_2(ToHandle(handle), &s.topBufferRem, &s.topBufferCnt,
+                                                        &s.btmBufferCnt, &s.hasUnderrun, &s.isUnderrun,
+                                                        &s.activePointValid, &s.isLast, &s.profileSlotSelect0,
+                                                        &s.outputEnable, &s.timeDurMs, &s.profileSlotSelect1);
+    });
+}
+
+ZA_NATIVE(jint, ClearMotionProfileTrajectories)(JNIEnv* env, jclass, jlong handle) {
+    return Code(env, kMotController, handle, "ClearMotionProfileTrajectories",
+                [&] { return c_MotController_ClearMotionProfileTrajectories(ToHandle(handle)); });
+}
+
+ZA_NATIVE(jint, GetMotionProfileTopLevelBufferCount)(JNIEnv* env, jclass, jlong handle) {
+    return Value<int32_t>(env, kMotController, handle, "GetMotionProfileTopLevelBufferCount", 0, [&](int32_t* out) {
+        return c_MotController_GetMotionProfileTopLevelBufferCount(ToHandle(handle), out);
+    });
+}
+
+ZA_NATIVE(jint, PushMotionProfileTrajectory2)
+(JNIEnv* env, jclass, jlong handle, jint profileSlotSelect0, jint profileSlotSelect1, jboolean isLastPoint,
+ jboolean zeroPos, jint duration, jdouble position, jdouble velocity, jdouble auxPosition) {
+    return Code(env, kMotController, handle, "PushMotionProfileTrajectory_2", [&] {
+        return c_MotController_PushMotionProfileTrajectory_2(ToHandle(handle), profileSlotSelect0, profileSlotSelect1,
+                                                             ToBool(isLastPoint), ToBool(zeroPos), duration, position,
+                                                             velocity, auxPosition);
+    });
+}
+
+ZA_NATIVE(jint, PushMotionProfileTrajectory3)
+(JNIEnv* env, jclass, jlong handle, jint profileSlotSelect0, jint profileSlotSelect1, jboolean isLastPoint,
+ jboolean zeroPos, jint duration, jboolean useAuxPID, jdouble position, jdouble velocity, jdouble arbFeedFwd,
+ jdouble auxPosition, jdouble auxVelocity, jdouble auxArbFeedFwd) {
+    return Code(env, kMotController, handle, "PushMotionProfileTrajectory", [&] {
+        return c_MotController_PushMotionProfileTrajectory_3(
+            ToHandle(handle), profileSlotSelect0, profileSlotSelect1, ToBool(isLastPoint), ToBool(zeroPos), duration,
+            ToBool(useAuxPID), position, velocity, arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd);
+    });
+}
+
+ZA_NATIVE(jint, StartMotionProfile)
+(JNIEnv* env, jclass, jlong handle, jlong pointStreamHandle, jint minBufferedPts, jint controlMode) {
+    return Code(env, kMotController, handle, "StartMotionProfile", [&] {
+        return c_MotController_StartMotionProfile(ToHandle(handle), ToHandle(pointStreamHandle), minBufferedPts,
+                                                  controlMode);
+    });
+}
+
+ZA_NATIVE(jboolean, IsMotionProfileTopLevelBufferFull)(JNIEnv* env, jclass, jlong handle) {
+    return Value<bool>(env, kMotController, handle, "IsMotionProfileTopLevelBufferFull", false, [&](bool* out) {
+        return c_MotController_IsMotionProfileTopLevelBufferFull(ToHandle(handle), out);
+    });
+}
+
+ZA_NATIVE(jboolean, IsMotionProfileFinished)(JNIEnv* env, jclass, jlong handle) {
+    return Value<bool>(env, kMotController, handle, "IsMotionProfileFinished", false,
+                       [&](bool* out) { return c_MotController_IsMotionProfileFinished(ToHandle(handle), out); });
+}
+
+ZA_NATIVE(jint, ProcessMotionProfileBuffer)(JNIEnv* env, jclass, jlong handle) {
+    return Code(env, kMotController, handle, "ProcessMotionProfileBuffer",
+                [&] { return c_MotController_ProcessMotionProfileBuffer(ToHandle(handle)); });
+}
+
+ZA_NATIVE(jint, ClearMotionProfileHasUnderrun)(JNIEnv* env, jclass, jlong handle, jint timeoutMs) {
+    return Code(env, kMotController, handle, "ClearMotionProfileHasUnderrun",
+                [&] { return c_MotController_ClearMotionProfileHasUnderrun(ToHandle(handle), timeoutMs); });
+}
+
+ZA_NATIVE(jint, ChangeMotionControlFramePeriod)(JNIEnv* env, jclass, jlong handle, jint periodMs) {
+    return Code(env, kMotController, handle, "ChangeMotionControlFramePeriod",
+                [&] { return c_MotController_ChangeMotionControlFramePeriod(ToHandle(handle), periodMs); });
+}
+
+// Logged under ChangeMotionControlFramePeriod's label, not its own.
+ZA_NATIVE(jint, ConfigMotionProfileTrajectoryPeriod)
+(JNIEnv* env, jclass, jlong handle, jint basePeriodMs, jint timeoutMs) {
+    return Code(env, kMotController, handle, "ChangeMotionControlFramePeriod", [&] {
+        return c_MotController_ConfigMotionProfileTrajectoryPeriod(ToHandle(handle), basePeriodMs, timeoutMs);
+    });
+}
+
+ZA_NATIVE(jint, ConfigMotionProfileTrajectoryInterpolationEnable)
+(JNIEnv* env, jclass, jlong handle, jboolean enable, jint timeoutMs) {
+    return Code(env, kMotController, handle, "ConfigMotionProfileTrajectoryInterpolationEnable", [&] {
+        return c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(ToHandle(handle), ToBool(enable),
+                                                                                timeoutMs);
+    });
 }
 
 ZA_NATIVE(jint, SetStatusFramePeriod)(JNIEnv* env, jclass, jlong handle, jint frame, jint periodMs, jint timeoutMs) {

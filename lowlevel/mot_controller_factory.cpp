@@ -16,18 +16,18 @@ uint32_t MotControllerBaseArbId(int deviceNumber, bool isPellan) {
                                               static_cast<uint32_t>(deviceNumber));
 }
 
-std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
-                                                                    const char* canbus) {
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
+                                                                              const char* canbus) {
     std::string modelCopy;
     std::string busCopy;
     string_util::safe_strcopy(modelCopy, model);
     string_util::safe_strcopy(busCopy, canbus);
     const MotControllerKind kind = ClassifyMotControllerModel(modelCopy);
-    return std::make_unique<MotController_LowLevel>(MotControllerBaseArbId(deviceNumber, kind.isPellan), kind.zdKind,
-                                                    kind.isPellan, modelCopy, busCopy);
+    return std::make_unique<MotControllerWithBuffer_LowLevel>(MotControllerBaseArbId(deviceNumber, kind.isPellan),
+                                                              kind.zdKind, kind.isPellan, modelCopy, busCopy);
 }
 
-std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId) {
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId) {
     const uint32_t id = static_cast<uint32_t>(arbId);
     const bool isPellan = (id & kPellanFamilyBase) == kPellanFamilyBase;
     return CreateMotControllerLowLevel(static_cast<int>(id & zorv::aldrith::lowlevel::kDeviceNumberMask),

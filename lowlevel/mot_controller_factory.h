@@ -1,12 +1,13 @@
 #pragma once
 
-// Creates motor-controller objects from what the C API is given: a device number with a model name
-// and bus name, or a full arbitration ID.
+// Creates the motor-controller objects the C API hands out, from a device number with a model name
+// and bus name, or from a full arbitration ID. Every one carries the buffered motion profile.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
-#include "lowlevel/mot_controller_lowlevel.h"
+#include "lowlevel/mot_controller_with_buffer.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
@@ -23,8 +24,9 @@ MotControllerKind ClassifyMotControllerModel(const std::string& model);
 uint32_t MotControllerBaseArbId(int deviceNumber, bool isPellan);
 
 // model and canbus are cut to 29 characters; null reads as empty.
-std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
-                                                                    const char* canbus);
-std::unique_ptr<MotController_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId);
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
+                                                                              const char* canbus);
+// The second model when the ID has its family bits, else the brushed model; the default bus.
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId);
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

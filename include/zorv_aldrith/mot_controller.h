@@ -155,13 +155,59 @@ ZA_API int32_t c_MotController_GetActiveTrajectoryAll_5(void* handle, int32_t* v
 
 /* --- Motion profile ----------------------------------------------------------------------------- */
 
+/* Every motor controller keeps a top-level buffer of points (10240 by default) and hands them to the
+ * device one at a time, as the device makes room, each time c_MotController_ProcessMotionProfileBuffer
+ * runs or, after c_MotController_StartMotionProfile, from the controller's own streaming thread. */
+
+/* Empties the top-level buffer and tells the device to empty its own. */
+ZA_API int32_t c_MotController_ClearMotionProfileTrajectories(void* handle);
+ZA_API int32_t c_MotController_GetMotionProfileTopLevelBufferCount(void* handle, int32_t* count);
 /* Not implemented: returns 102. */
 ZA_API int32_t c_MotController_PushMotionProfileTrajectory(void* handle, int32_t unused0, bool unused1, bool unused2);
-/* Not implemented: returns 102 and writes nothing. */
+/* A point without auxiliary PID and without feed-forward. 0; 6 when the top-level buffer is full
+ * (nothing appended); -2 when a profile slot above 3 was stored as 3. */
+ZA_API int32_t c_MotController_PushMotionProfileTrajectory_2(void* handle, int32_t profileSlotSelect0,
+                                                             int32_t profileSlotSelect1, bool isLastPoint,
+                                                             bool zeroPos, int32_t duration, double position,
+                                                             double velocity, double auxPosition);
+/* As c_MotController_PushMotionProfileTrajectory_2, with every field of the point. */
+ZA_API int32_t c_MotController_PushMotionProfileTrajectory_3(void* handle, int32_t profileSlotSelect0,
+                                                             int32_t profileSlotSelect1, bool isLastPoint,
+                                                             bool zeroPos, int32_t duration, bool useAuxPID,
+                                                             double position, double velocity, double arbFeedFwd,
+                                                             double auxPosition, double auxVelocity,
+                                                             double auxArbFeedFwd);
+/* Streams the points of a trajectory-point stream (c_BuffTrajPointStream_Create1) from its first one:
+ * the device buffer is filled to minBufferedPts points (a negative value counts as 0) before the
+ * output is enabled; controlMode 6 or 10, else -2. An unknown stream handle gives -601 and leaves
+ * the motor controller as it was. */
+ZA_API int32_t c_MotController_StartMotionProfile(void* handle, void* pointStreamHandle, int32_t minBufferedPts,
+                                                  int32_t controlMode);
+ZA_API int32_t c_MotController_IsMotionProfileTopLevelBufferFull(void* handle, bool* isFull);
+/* True once the device runs the last point of a started profile (and holds it). */
+ZA_API int32_t c_MotController_IsMotionProfileFinished(void* handle, bool* finished);
+/* Hands the next point to the device when the device has taken the previous one. */
+ZA_API int32_t c_MotController_ProcessMotionProfileBuffer(void* handle);
+/* Not implemented: returns 102 and writes nothing. Use c_MotController_GetMotionProfileStatus_2. */
 ZA_API int32_t c_MotController_GetMotionProfileStatus(void* handle, size_t* topBufferRem, size_t* topBufferCnt,
                                                       int32_t* btmBufferCnt, bool* hasUnderrun, bool* isUnderrun,
                                                       bool* activePointValid, bool* isLast,
                                                       int32_t* profileSlotSelect0, int32_t* outputEnable);
+/* The top-level buffer's free room and count, then the device's motion-profile status (outputEnable
+ * 0 disable, 1 enable, 2 hold). The outputs are written also when no status arrived (then decoded
+ * from zeros, and the receive code returned). */
+ZA_API int32_t c_MotController_GetMotionProfileStatus_2(void* handle, size_t* topBufferRem, size_t* topBufferCnt,
+                                                        int32_t* btmBufferCnt, bool* hasUnderrun, bool* isUnderrun,
+                                                        bool* activePointValid, bool* isLast,
+                                                        int32_t* profileSlotSelect0, int32_t* outputEnable,
+                                                        int32_t* timeDurMs, int32_t* profileSlotSelect1);
+ZA_API int32_t c_MotController_ClearMotionProfileHasUnderrun(void* handle, int32_t timeoutMs);
+/* The period of the point frame; the streaming thread runs at half of it. */
+ZA_API int32_t c_MotController_ChangeMotionControlFramePeriod(void* handle, int32_t periodMs);
+ZA_API int32_t c_MotController_ConfigMotionProfileTrajectoryPeriod(void* handle, int32_t basePeriodMs,
+                                                                   int32_t timeoutMs);
+ZA_API int32_t c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(void* handle, bool enable,
+                                                                                int32_t timeoutMs);
 
 /* --- Status frames and sensors ------------------------------------------------------------------ */
 

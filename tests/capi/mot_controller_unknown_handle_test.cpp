@@ -22,7 +22,7 @@ namespace {
 
 // Every output a call may write, preset to values no device code produces together.
 struct Outputs {
-    int32_t i[4] = {0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A};
+    int32_t i[5] = {0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A};
     double d[3] = {1234.5, 1234.5, 1234.5};
     bool b[4] = {true, false, true, false};
     size_t z[2] = {777, 777};
@@ -139,6 +139,20 @@ const std::vector<UnknownHandleCase>& Cases() {
         // Motion profile.
         {"PushMotionProfileTrajectory", "PushMotionProfileTrajectory", kInvalidHandle, [](void* h) { return c_MotController_PushMotionProfileTrajectory(h, 1, true, false); }},
         {"GetMotionProfileStatus", "GetMotionProfileStatus", kInvalidHandle, [](void* h) { return c_MotController_GetMotionProfileStatus(h, &g.z[0], &g.z[1], &g.i[0], &g.b[0], &g.b[1], &g.b[2], &g.b[3], &g.i[1], &g.i[2]); }},
+        {"ClearMotionProfileTrajectories", "ClearMotionProfileTrajectories", kInvalidHandle, [](void* h) { return c_MotController_ClearMotionProfileTrajectories(h); }},
+        {"GetMotionProfileTopLevelBufferCount", "GetMotionProfileTopLevelBufferCount", kInvalidHandle, [](void* h) { return c_MotController_GetMotionProfileTopLevelBufferCount(h, &g.i[0]); }},
+        {"PushMotionProfileTrajectory_2", "PushMotionProfileTrajectory", kInvalidHandle, [](void* h) { return c_MotController_PushMotionProfileTrajectory_2(h, 0, 0, false, false, 10, 100.0, 10.0, 0.0); }},
+        {"PushMotionProfileTrajectory_3", "PushMotionProfileTrajectory", kInvalidHandle, [](void* h) { return c_MotController_PushMotionProfileTrajectory_3(h, 0, 1, true, false, 10, true, 100.0, 10.0, 0.5, 50.0, 5.0, -0.5); }},
+        // The stream handle is unknown too: its lookup answers first, under the same label.
+        {"StartMotionProfile", "StartMotionProfile", kInvalidHandle, [](void* h) { return c_MotController_StartMotionProfile(h, h, 5, 6); }},
+        {"IsMotionProfileTopLevelBufferFull", "IsMotionProfileTopLevelBufferFull", kInvalidHandle, [](void* h) { return c_MotController_IsMotionProfileTopLevelBufferFull(h, &g.b[0]); }},
+        {"IsMotionProfileFinished", "IsMotionProfileComplete", kInvalidHandle, [](void* h) { return c_MotController_IsMotionProfileFinished(h, &g.b[0]); }},
+        {"ProcessMotionProfileBuffer", "ProcessMotionProfileBuffer", kInvalidHandle, [](void* h) { return c_MotController_ProcessMotionProfileBuffer(h); }},
+        {"GetMotionProfileStatus_2", "GetMotionProfileStatus", kInvalidHandle, [](void* h) { return c_MotController_GetMotionProfileStatus_2(h, &g.z[0], &g.z[1], &g.i[0], &g.b[0], &g.b[1], &g.b[2], &g.b[3], &g.i[1], &g.i[2], &g.i[3], &g.i[4]); }},
+        {"ClearMotionProfileHasUnderrun", "ClearMotionProfileHasUnderrun", kInvalidHandle, [](void* h) { return c_MotController_ClearMotionProfileHasUnderrun(h, 0); }},
+        {"ChangeMotionControlFramePeriod", "ChangeMotionControlFramePeriod", kInvalidHandle, [](void* h) { return c_MotController_ChangeMotionControlFramePeriod(h, 20); }},
+        {"ConfigMotionProfileTrajectoryPeriod", "ConfigMotionProfileTrajectoryPeriod", kInvalidHandle, [](void* h) { return c_MotController_ConfigMotionProfileTrajectoryPeriod(h, 10, 0); }},
+        {"ConfigMotionProfileTrajectoryInterpolationEnable", "ConfigMotionProfileTrajectoryInterpolationEnable", kInvalidHandle, [](void* h) { return c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(h, true, 0); }},
         // Status frames and sensors.
         {"GetBusVoltage", "GetBusVoltage", kInvalidHandle, [](void* h) { return c_MotController_GetBusVoltage(h, &g.d[0]); }},
         {"GetMotorOutputPercent", "GetMotorOutputPercent", kInvalidHandle, [](void* h) { return c_MotController_GetMotorOutputPercent(h, &g.d[0]); }},

@@ -14,8 +14,8 @@
 
 #include "capi/buff_traj_point_stream.h"
 #include "lowlevel/mot_controller_control_frame.h"
+#include "lowlevel/mot_controller_factory.h"
 #include "lowlevel/mot_controller_with_buffer.h"
-#include "lowlevel/mot_controller_with_buffer_factory.h"
 #include "lowlevel/sim_bus_fixture.h"
 #include "lowlevel/trajectory_point_codec.h"
 #include "platform/can/network_state_manager.h"
@@ -152,7 +152,7 @@ protected:
     void SetUp() override {
         KeepDiagnosticsServerQuiet();
         hooks_.StartRecording();
-        controller_ = motorcontrol::lowlevel::CreateMotControllerWithBuffer(kDeviceNumber, "Morvo QRK", "");
+        controller_ = motorcontrol::lowlevel::CreateMotControllerLowLevel(kDeviceNumber, "Morvo QRK", "");
         ASSERT_NE(controller_, nullptr);
     }
     void TearDown() override {

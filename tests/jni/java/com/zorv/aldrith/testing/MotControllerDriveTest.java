@@ -52,6 +52,27 @@ public final class MotControllerDriveTest {
         Check.equal(2, MotControllerJNI.ConfigGetSupplyCurrentLimit(h, firstTwo, 100), "two of four filled");
         Check.equal("[1.0, 30.0]", Arrays.toString(firstTwo), "the first two settings");
 
+        // A short motion profile through the natives: three points queued, then handed to the device one
+        // handshake at a time; the long status form shows where they are and leaves element 11 alone.
+        Check.equal(0, MotControllerJNI.ClearMotionProfileTrajectories(h), "profile cleared");
+        for (int i = 1; i <= 3; i++) {
+            Check.equal(0, MotControllerJNI.PushMotionProfileTrajectory3(h, 1, 0, i == 3, false, 15, false, 100.0 * i,
+                    0.0, 0.0, 0.0, 0.0, 0.0), "point " + i + " queued");
+        }
+        Check.equal(3, MotControllerJNI.GetMotionProfileTopLevelBufferCount(h), "three points queued");
+        Check.isTrue(!MotControllerJNI.IsMotionProfileTopLevelBufferFull(h), "room left");
+        int[] full = new int[12];
+        Arrays.fill(full, 5);
+        Check.isTrue(eventually(() -> {
+            MotControllerJNI.ProcessMotionProfileBuffer(h);
+            return MotControllerJNI.GetMotionProfileStatus2(h, full) == 0 && full[2] == 3;
+        }), "the device holds the three points: " + Arrays.toString(full));
+        Check.equal(10240, full[0], "top-level room");
+        Check.equal(0, full[1], "top-level count");
+        Check.equal(5, full[11], "element 11 untouched");
+        Check.isTrue(!MotControllerJNI.IsMotionProfileFinished(h), "never started: not finished");
+        Check.equal(0, MotControllerJNI.ClearMotionProfileTrajectories(h), "profile cleared again");
+
         // The short motion-profile status: exactly nine elements are taken; the device answers 102 and
         // the array receives the zero start values.
         int[] status = new int[9];

@@ -26,13 +26,6 @@ public final class MotControllerUnknownHandleTest {
             "SetNeutralMode", "SetSensorPhase", "SetInverted", "SetInverted_2", "EnableVoltageCompensation",
             "OverrideLimitSwitchesEnable", "OverrideSoftLimitsEnable");
 
-    /** Methods whose C functions (the motion-profile buffer) are not built yet: no native behind them. */
-    static final Set<String> PENDING = Set.of("ChangeMotionControlFramePeriod", "ClearMotionProfileHasUnderrun",
-            "ClearMotionProfileTrajectories", "ConfigMotionProfileTrajectoryInterpolationEnable",
-            "ConfigMotionProfileTrajectoryPeriod", "ProcessMotionProfileBuffer", "PushMotionProfileTrajectory2",
-            "PushMotionProfileTrajectory3", "StartMotionProfile", "GetMotionProfileTopLevelBufferCount",
-            "IsMotionProfileFinished", "IsMotionProfileTopLevelBufferFull", "GetMotionProfileStatus2");
-
     /** Log labels that are not the method name. */
     static final Map<String, String> LABELS = Map.of(
             "ConfigForwardSoftLimitThreshold", "ConfigForwardSoftLimitTheshold",
@@ -121,11 +114,9 @@ public final class MotControllerUnknownHandleTest {
             try {
                 result = m.invoke(null, args);
             } catch (InvocationTargetException e) {
-                Check.isTrue(PENDING.contains(name) && e.getCause() instanceof UnsatisfiedLinkError,
-                        name + " threw " + e.getCause());
+                Check.isTrue(false, name + " threw " + e.getCause());
                 continue;
             }
-            Check.isTrue(!PENDING.contains(name), name + " is built: take it off the pending list");
             Object expected = expectedResult(m);
             final int code = -601;
             Check.equal(expected, result, name + " result");
@@ -161,25 +152,40 @@ public final class MotControllerUnknownHandleTest {
         }
     }
 
+    /** A status method of MotControllerJNI. */
+    interface StatusMethod {
+        int call(long handle, int[] status);
+    }
+
     static void arrayLengths() {
         // Exactly the minimum length reaches the C function (-601 and its record); one fewer is refused
-        // by the binding alone (-2, hierarchy 2 only) and the array keeps its values.
-        int[][] cases = {{9, -601}, {10, -601}, {8, -2}, {0, -2}};
-        for (int[] c : cases) {
-            int[] status = new int[c[0]];
-            Arrays.fill(status, 77);
-            Check.equal(c[1], MotControllerJNI.GetMotionProfileStatus(UNKNOWN, status),
-                    "GetMotionProfileStatus with " + c[0] + " elements");
-            if (c[1] == -2) {
-                Check.isTrue(Arrays.stream(status).allMatch(v -> v == 77), c[0] + " elements kept: "
-                        + Arrays.toString(status));
+        // by the binding alone (-2, hierarchy 2 only) and the array keeps its values; elements past the
+        // minimum are never written.
+        Object[][] cases = {
+            {"GetMotionProfileStatus", (StatusMethod) MotControllerJNI::GetMotionProfileStatus, 9},
+            {"GetMotionProfileStatus2", (StatusMethod) MotControllerJNI::GetMotionProfileStatus2, 11},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            StatusMethod method = (StatusMethod) c[1];
+            int minimum = (Integer) c[2];
+            for (int length : new int[] {minimum, minimum + 1, minimum - 1, 0}) {
+                String what = name + " with " + length + " elements";
+                int expected = length >= minimum ? -601 : -2;
+                int[] status = new int[length];
+                Arrays.fill(status, 77);
+                Check.equal(expected, method.call(UNKNOWN, status), what);
+                if (expected == -2) {
+                    Check.isTrue(Arrays.stream(status).allMatch(v -> v == 77), what + ": kept "
+                            + Arrays.toString(status));
+                }
+                if (length > minimum) Check.equal(77, status[minimum], what + ": element " + minimum + " untouched");
+                List<LogProbe.Record> records = LogProbe.take();
+                long levelOne = records.stream().filter(r -> r.hierarchy == 1).count();
+                Check.equal(expected == -2 ? 0L : 1L, levelOne, what + ": C record " + records);
+                Check.isTrue(records.stream().anyMatch(r -> r.hierarchy == 2 && r.code == expected
+                        && r.function.equals("GetMotionProfileStatus")), what + ": binding record " + records);
             }
-            if (c[0] == 10) Check.equal(77, status[9], "element 9 untouched");
-            List<LogProbe.Record> records = LogProbe.take();
-            long levelOne = records.stream().filter(r -> r.hierarchy == 1).count();
-            Check.equal(c[1] == -2 ? 0L : 1L, levelOne, c[0] + " elements: C record " + records);
-            Check.isTrue(records.stream().anyMatch(r -> r.hierarchy == 2 && r.code == c[1]
-                    && r.function.equals("GetMotionProfileStatus")), c[0] + " elements: binding record " + records);
         }
 
         Check.equal(-2, MotControllerJNI.GetMotionProfileStatus(UNKNOWN, null), "null status array");
