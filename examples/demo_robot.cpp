@@ -97,12 +97,22 @@ int main() {
         {"motor 3 Morvo ZD: profile", c_MotController_Create2(3, "Morvo ZD", ""), kIntegratedUnitsPerRotation},
     };
 
-    // Gains of the two closed loops (slot 0).
-    for (void* handle : {motors[1].handle, motors[2].handle}) {
-        Check(c_MotController_Config_kP(handle, 0, kTimeoutMs, 0.4), "kP");
-        Check(c_MotController_Config_kI(handle, 0, kTimeoutMs, 0.0), "kI");
-        Check(c_MotController_Config_kD(handle, 0, kTimeoutMs, 8.0), "kD");
-        Check(c_MotController_Config_kF(handle, 0, kTimeoutMs, 0.0), "kF");
+    // Gains of the two closed loops (slot 0). The position loop damps its move with kD; the profile
+    // feeds its velocity forward instead: kF is full output (1023) over the motor's free speed in
+    // sensor units per 100 ms.
+    struct Gains {
+        void* handle;
+        double kP, kI, kD, kF;
+    };
+    const Gains gains[] = {
+        {motors[1].handle, 0.4, 0.0, 8.0, 0.0},
+        {motors[2].handle, 0.4, 0.0, 0.0, 1023.0 / (100.0 * kIntegratedUnitsPerRotation / 10.0)},
+    };
+    for (const Gains& g : gains) {
+        Check(c_MotController_Config_kP(g.handle, 0, kTimeoutMs, g.kP), "kP");
+        Check(c_MotController_Config_kI(g.handle, 0, kTimeoutMs, g.kI), "kI");
+        Check(c_MotController_Config_kD(g.handle, 0, kTimeoutMs, g.kD), "kD");
+        Check(c_MotController_Config_kF(g.handle, 0, kTimeoutMs, g.kF), "kF");
     }
 
     // The robot is enabled while it keeps feeding the watchdog. Give the enable state and the first

@@ -41,11 +41,19 @@ public final class DemoRobot {
         };
         double[] unitsPerRotation = {QUADRATURE_UNITS, QUADRATURE_UNITS, INTEGRATED_UNITS};
 
+        // Gains of the two closed loops (slot 0): {kP, kI, kD, kF}. The position loop damps its move
+        // with kD; the profile feeds its velocity forward instead: kF is full output (1023) over the
+        // motor's free speed in sensor units per 100 ms.
+        double[][] gains = {
+            {0.4, 0.0, 8.0, 0.0},
+            {0.4, 0.0, 0.0, 1023.0 / (100.0 * INTEGRATED_UNITS / 10.0)},
+        };
         for (int i = 1; i <= 2; ++i) {
-            check(MotControllerJNI.Config_kP(motors[i], 0, TIMEOUT_MS, 0.4), "kP");
-            check(MotControllerJNI.Config_kI(motors[i], 0, TIMEOUT_MS, 0.0), "kI");
-            check(MotControllerJNI.Config_kD(motors[i], 0, TIMEOUT_MS, 8.0), "kD");
-            check(MotControllerJNI.Config_kF(motors[i], 0, TIMEOUT_MS, 0.0), "kF");
+            double[] g = gains[i - 1];
+            check(MotControllerJNI.Config_kP(motors[i], 0, TIMEOUT_MS, g[0]), "kP");
+            check(MotControllerJNI.Config_kI(motors[i], 0, TIMEOUT_MS, g[1]), "kI");
+            check(MotControllerJNI.Config_kD(motors[i], 0, TIMEOUT_MS, g[2]), "kD");
+            check(MotControllerJNI.Config_kF(motors[i], 0, TIMEOUT_MS, g[3]), "kF");
         }
 
         // Motor 3: 100 points of 20 ms along half a cosine, five rotations in two seconds.
