@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capi/mot_controller_from_c.h"
+#include "log_probe.h"
 #include "platform/logger.h"
 #include "platform/sim/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
@@ -36,29 +37,7 @@ constexpr int32_t kRefusedOldFirmware = -704;
 
 zorv::aldrith::sim::TestHooks& Hooks() { return *ZorvSimMorvoQRK_TestHooks(); }
 
-// Every record the logger builds, printed or not.
-class LogProbe {
-public:
-    LogProbe() {
-        Logger::GetInstance().SetObserverForTesting([this](const LogRecord& r) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            records_.push_back(r);
-        });
-    }
-    ~LogProbe() { Logger::GetInstance().SetObserverForTesting({}); }
-    std::vector<LogRecord> Records() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return records_;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        records_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<LogRecord> records_;
-};
+using zorv::aldrith::testing_support::LogProbe;
 
 // A parameter set frame as the host sent it.
 struct ParamSet {

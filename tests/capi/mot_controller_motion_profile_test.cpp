@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "log_probe.h"
 #include "platform/logger.h"
 #include "platform/sim/sim_test_util.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
@@ -30,25 +31,7 @@ constexpr int32_t kMotionProfileMode = 6;
 constexpr size_t kTopCapacity = 10240;
 constexpr int32_t kHold = 2;
 
-// Every record the logger builds, printed or not.
-class LogProbe {
-public:
-    LogProbe() {
-        Logger::GetInstance().SetObserverForTesting([this](const LogRecord& r) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            records_.push_back(r);
-        });
-    }
-    ~LogProbe() { Logger::GetInstance().SetObserverForTesting({}); }
-    std::vector<LogRecord> Records() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return records_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<LogRecord> records_;
-};
+using zorv::aldrith::testing_support::LogProbe;
 
 // The outputs of c_MotController_GetMotionProfileStatus_2, preset to values no status produces.
 struct Status {

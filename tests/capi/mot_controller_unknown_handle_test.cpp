@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
 
@@ -216,25 +217,7 @@ const std::vector<UnknownHandleCase>& Cases() {
 }
 // clang-format on
 
-// Every record the logger builds, printed or not.
-class LogProbe {
-public:
-    LogProbe() {
-        Logger::GetInstance().SetObserverForTesting([this](const LogRecord& r) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            records_.push_back(r);
-        });
-    }
-    ~LogProbe() { Logger::GetInstance().SetObserverForTesting({}); }
-    std::vector<LogRecord> Records() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return records_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<LogRecord> records_;
-};
+using zorv::aldrith::testing_support::LogProbe;
 
 int g_neverRegistered = 0;
 void* UnknownHandle() { return &g_neverRegistered; }
