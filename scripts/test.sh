@@ -9,7 +9,9 @@ jobs=$(nproc)
 run_suite() {  # <build dir> <sanitizer> [ctest arguments...]
   local dir=$1 sanitizer=$2
   shift 2
+  # -O1 with line tables: sanitizer reports keep file and line, and the build takes half the time.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZA_SANITIZER="$sanitizer" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DZA_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$dir"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
