@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <numbers>
 #include <thread>
 
 #include "zorv_aldrith/buff_traj_point_stream.h"
@@ -43,7 +45,7 @@ void Check(int result, const char* what) {
 // A smooth move of `rotations` made of `points` points of `pointMs` each: position along half a
 // cosine, velocity its derivative. Positions in sensor units, velocities in units per 100 ms.
 void* MakeSmoothMove(double rotations, double unitsPerRotation, int points, int pointMs) {
-    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kPi = std::numbers::pi;
     void* stream = c_BuffTrajPointStream_Create1();
     const double distance = rotations * unitsPerRotation;
     const double totalMs = static_cast<double>(points) * pointMs;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,7 @@ namespace zorv::aldrith::testing_support {
 using motorcontrol::lowlevel::MotControllerWithBuffer_LowLevel;
 using motorcontrol::lowlevel::MotionProfileState;
 
-inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kPi = std::numbers::pi;
 
 // The outputs of the motion-profile status getter.
 struct ProfileStatus {
