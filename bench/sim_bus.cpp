@@ -31,6 +31,20 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Sleeps through the benchmark's iterations and reports the process's CPU time per wall second.
+void ReportIdleCpu(benchmark::State& state) {
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        cpu += ProcessCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+}
+
 // Sixteen simulated devices spread over every library, created once for the whole program.
 void CreateSixteenDevices() {
     static const bool created = [] {
@@ -62,16 +76,7 @@ void SetRateCounters(benchmark::State& state, int64_t frames) {
 void BM_IdleCpuWithSixteenDevices(benchmark::State& state) {
     CreateSixteenDevices();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let start-up settle
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        cpu += ProcessCpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    }
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    ReportIdleCpu(state);
 }
 BENCHMARK(BM_IdleCpuWithSixteenDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -86,22 +91,13 @@ void BM_IdleCpuOfABareOneMillisecondThread(benchmark::State& state) {
         while (!cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop.load(); })) {
         }
     });
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        cpu += ProcessCpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    }
+    ReportIdleCpu(state);
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
     }
     cv.notify_all();
     waiter.join();
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
 }
 
 BENCHMARK(BM_IdleCpuOfABareOneMillisecondThread)->Iterations(1)->Unit(benchmark::kMillisecond);
