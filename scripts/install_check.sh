@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the library into a temporary prefix and uses it as a robot programmer would: builds and
+# runs examples/installed through the CMake package (find_package), then builds the same program with
+# the flags pkg-config gives, and runs a Java program over the installed jar. Fails on the first error.
+#
+# Usage: install_check.sh [build dir]   (default build/install; a plain build, no sanitizer)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/install}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() { echo "install check: FAILED: $*" >&2; exit 1; }
+
+echo "== install check: building $build and installing into a temporary prefix"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZA_SANITIZER= -DBUILD_TESTING=OFF \
+      -DZA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# GNUInstallDirs picks the library directory (lib, lib64 or lib/<multiarch>): find it by the .pc file.
+pcfile=$(find "$prefix" -name zorv_aldrith.pc -path '*/pkgconfig/*')
+[ -n "$pcfile" ] || fail "no zorv_aldrith.pc installed"
+libdir=$(dirname "$(dirname "$pcfile")")
+
+echo "== install check: installed files"
+for f in libzorv_aldrith.so libzorv_aldrith.so.1 libzorv_aldrith.so.1.0.0 libZORV_SimMorvoQRK.so \
+         libZORV_SimPellanTVK.so libZORV_SimTirrelIMU.so libZORV_SimMorvoZD.so libZORV_SimVortisk.so; do
+  [ -e "$libdir/$f" ] || fail "$libdir/$f missing"
+done
+[ -f "$prefix/include/zorv_aldrith/mot_controller.h" ] || fail "public headers missing"
+jar=$prefix/share/java/zorv_aldrith.jar
+[ -f "$jar" ] || fail "$jar missing"
+readelf -d "$libdir/libzorv_aldrith.so.1.0.0" | grep -q 'Library soname: \[libzorv_aldrith.so.1\]' \
+  || fail "SONAME is not libzorv_aldrith.so.1"
+# The product finds the simulation libraries beside it, without LD_LIBRARY_PATH.
+deps=$(env -u LD_LIBRARY_PATH ldd "$libdir/libzorv_aldrith.so.1")
+if grep -q 'not found' <<<"$deps"; then fail "unresolved dependencies:"$'\n'"$deps"; fi
+[ "$(grep -c "libZORV_Sim.*=> $libdir/" <<<"$deps")" -eq 5 ] \
+  || fail "the simulation libraries do not resolve inside the prefix:"$'\n'"$deps"
+echo "ok"
+
+echo "== install check: examples/installed through find_package(zorv_aldrith)"
+cmake -S examples/installed -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+grep -q "^zorv_aldrith_DIR:PATH=$prefix/" "$work/example/CMakeCache.txt" \
+  || fail "find_package did not take the package from the temporary prefix"
+cmake --build "$work/example" >/dev/null
+env -u LD_LIBRARY_PATH "$work/example/drive_motor"
+
+echo "== install check: the same program with pkg-config's flags"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs zorv_aldrith)
+echo "pkg-config --cflags --libs zorv_aldrith: $flags"
+# shellcheck disable=SC2086  # the flags are a list of words
+cc -std=c11 -Wall -Wextra -Wpedantic -Werror examples/installed/drive_motor.c $flags \
+   -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/drive_motor_pkgconfig"
+env -u LD_LIBRARY_PATH "$work/drive_motor_pkgconfig"
+
+echo "== install check: Java over the installed jar"
+# -Xcheck:jni reports what it finds as warnings: any such line fails the check.
+out=$(env -u LD_LIBRARY_PATH java -Xcheck:jni -Djava.library.path="$libdir" -cp "$jar" \
+      examples/installed/ReadVersion.java 2>&1) || fail "the Java program failed:"$'\n'"$out"
+echo "$out"
+if grep -q WARNING <<<"$out"; then fail "the JVM warned"; fi
+
+echo "== install check: passed"
