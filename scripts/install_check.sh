@@ -10,6 +10,7 @@ build=${1:-build/install}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'echo "install check: FAILED (exit $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 prefix=$work/prefix
 
 fail() { echo "install check: FAILED: $*" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: every test under AddressSanitizer + UndefinedBehaviorSanitizer, then the
-# threaded tests under ThreadSanitizer. Installs what is missing first.
+# threaded tests under ThreadSanitizer, then a plain build installed into a temporary prefix and used
+# from outside the tree. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,3 +27,5 @@ run_suite build/asan address
 bash scripts/fuzz.sh
 echo "== ThreadSanitizer: threaded tests"
 run_suite build/tsan thread -L threaded
+echo "== Installed library: CMake package, pkg-config and jar from a temporary prefix"
+bash scripts/install_check.sh build/install
