@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "diagnostics/diag_log.h"
 #include "diagnostics/impl_device_interface.h"
@@ -72,21 +73,16 @@ void AldrithDiagnosticsServer::DisposeInstance() {
 void AldrithDiagnosticsServer::AtExit() noexcept { DisposeInstance(); }
 
 void AldrithDiagnosticsServer::StartThread() {
-    std::lock_guard<std::mutex> lock(joinMutex_);
-    if (thread_.joinable()) return;
-    stopEvent_.Reset();
-    exitedEvent_.Reset();
+    // A thread that ended on a stop request stays held until the dispose joins it: not restarted.
+    if (worker_.IsRunning()) return;
     try {
-        thread_ = std::thread([this] { ThreadLoop(); });
+        worker_.Start([this] {
+            while (!worker_.WaitForStop(std::chrono::milliseconds(kTickPeriodMs))) Tick(kTickPeriodMs);
+            if (state_.load() != kStateStopped) StopBackendAndClose();
+        });
     } catch (const std::system_error&) {
         // Without its thread the server never opens its port; a later dispose still finishes it.
     }
-}
-
-void AldrithDiagnosticsServer::ThreadLoop() {
-    while (!stopEvent_.WaitMs(kTickPeriodMs)) Tick(kTickPeriodMs);
-    if (state_.load() != kStateStopped) StopBackendAndClose();
-    exitedEvent_.Set();
 }
 
 void AldrithDiagnosticsServer::Tick(int32_t elapsedMs) {
@@ -133,7 +129,7 @@ void AldrithDiagnosticsServer::OpenPort() {
 }
 
 void AldrithDiagnosticsServer::PollDevices() {
-    const int found = ImplDeviceInterface::RefreshDevices(stopEvent_);
+    const int found = ImplDeviceInterface::RefreshDevices(worker_);
     const int copied = std::clamp(ImplDeviceInterface::GetDevices(deviceCache_.data(), kDeviceCacheSize), 0,
                                   static_cast<int>(kDeviceCacheSize));
     std::string text;
@@ -175,14 +171,10 @@ void AldrithDiagnosticsServer::SetSecondsToStart(int32_t seconds) {
 void AldrithDiagnosticsServer::Shutdown(bool wait) {
     const auto t0 = platform::SteadyNow();
     stopFlag_ = true;
-    stopEvent_.Set();
+    worker_.RequestStop();
     if (!wait) return;
 
-    bool threadHeld;
-    {
-        std::lock_guard<std::mutex> lock(joinMutex_);
-        threadHeld = thread_.joinable();
-    }
+    const bool threadHeld = worker_.IsRunning();
     // Without a thread nobody else will finish the stop, so the caller does.
     if (!threadHeld) Tick(0);
     for (int i = 0; threadHeld && i < kShutdownPolls && state_.load() != kStateStopped; ++i) {
@@ -192,15 +184,8 @@ void AldrithDiagnosticsServer::Shutdown(bool wait) {
     const int64_t dur = ElapsedMs(t0);
 
     const auto joinStart = platform::SteadyNow();
-    bool clean = true;
-    {
-        std::lock_guard<std::mutex> lock(joinMutex_);
-        if (thread_.joinable()) {
-            stopEvent_.Set();
-            clean = exitedEvent_.WaitMs(kExitWaitMs);
-            thread_.join();
-        }
-    }
+    const bool clean =
+        worker_.Stop(std::chrono::milliseconds(kExitWaitMs)) != platform::StopOutcome::kNotClean;
     const int64_t joinDur = ElapsedMs(joinStart);
 
     const std::string times = std::to_string(dur) + "|" + std::to_string(joinDur);

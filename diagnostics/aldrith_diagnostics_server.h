@@ -3,12 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 #include "diagnostics/device_entry.h"
 #include "diagnostics/json_server.h"
-#include "platform/event.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -71,16 +69,11 @@ public:
     JsonServer& Front() { return front_; }
 
 private:
-    void ThreadLoop();
     void SetState(uint32_t newState);
     void OpenPort();
     void PollDevices();
     void StopBackendAndClose();
 
-    std::thread thread_;
-    platform::Event stopEvent_{false};
-    platform::Event exitedEvent_{false};
-    std::mutex joinMutex_;
     std::atomic<int32_t> startDelayMs_{kDefaultStartDelayMs};
     std::atomic<uint32_t> openFailureCount_{0};
     std::atomic<uint32_t> state_{kStateWaiting};
@@ -90,6 +83,7 @@ private:
     int pollTicks_ = 0;  // server thread only
     JsonServer front_;
     std::array<DeviceEntry, kDeviceCacheSize> deviceCache_{};
+    platform::Worker worker_;  // last: the thread uses every member above
 };
 
 }  // namespace zorv::aldrith::diagnostics

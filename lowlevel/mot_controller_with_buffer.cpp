@@ -14,6 +14,7 @@ using platform::can::NetworkStateManager;
 
 constexpr uint8_t kFrameLength = 8;
 constexpr int kMaxFramePeriodMs = 255;
+constexpr std::chrono::milliseconds kStreamingStopWait{100};
 
 bool IsMotionProfileMode(int mode) {
     return mode == control_mode::kMotionProfile || mode == control_mode::kMotionProfileArc;
@@ -26,23 +27,17 @@ MotControllerWithBuffer_LowLevel::MotControllerWithBuffer_LowLevel(uint32_t base
     : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus) {}
 
 MotControllerWithBuffer_LowLevel::~MotControllerWithBuffer_LowLevel() {
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        stopFlag_ = true;
-    }
-    wake_.notify_all();
-    // The thread takes mutex_ for its passes, so it is joined without it.
-    if (streamingThread_.joinable()) streamingThread_.join();
+    // The thread takes mutex_ for its passes, so it is stopped without it.
+    streaming_.Stop(kStreamingStopWait);
 }
 
 // ---- Streaming thread ----
 
 void MotControllerWithBuffer_LowLevel::EnsureStreamingLocked() {
     if (topBuffer_.Sequence() < 0) ClearLocked();
-    if (!streamingThread_.joinable() && !stopFlag_) {
-        // Started on first use, long after construction, so the thread only ever sees a whole object.
-        streamingThread_ = std::thread([this] { StreamingLoop(); });
-    }
+    // Started on first use, long after construction, so the thread only ever sees a whole object.
+    // Once started it runs until the object goes; a pass that pushes lands here and starts nothing.
+    if (!streaming_.IsRunning()) streaming_.Start([this] { StreamingLoop(); });
 }
 
 std::chrono::microseconds MotControllerWithBuffer_LowLevel::PassInterval() const {
@@ -54,11 +49,17 @@ std::chrono::microseconds MotControllerWithBuffer_LowLevel::PassInterval() const
 }
 
 void MotControllerWithBuffer_LowLevel::StreamingLoop() {
-    std::unique_lock<std::recursive_mutex> lock(mutex_);
-    while (!stopFlag_) {
-        // The wait gives the lock up, so the C API's calls go in between two passes.
-        wake_.wait_for(lock, PassInterval(), [this] { return stopFlag_; });
-        if (stopFlag_) break;
+    for (;;) {
+        std::chrono::microseconds interval;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            interval = PassInterval();
+        }
+        // Waits without the lock, so the C API's calls go in between two passes; a period change
+        // wakes the wait so the new pace applies at once.
+        if (streaming_.WaitForStop(interval)) return;
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (streaming_.StopRequested()) return;
         try {
             StreamingPassLocked();
         } catch (...) {
@@ -278,7 +279,7 @@ ErrorCode MotControllerWithBuffer_LowLevel::ChangeMotionControlFramePeriod(int p
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     motionFramePeriodMs_ = periodMs;
     NetworkStateManager::GetInstance().ChangeControlFramePeriod(GetCANbus(), FrameId(motion::kPointFrameApi), periodMs);
-    wake_.notify_all();  // the thread takes up the new pace at once
+    streaming_.Wake();  // the thread takes up the new pace at once
     return SetLastError(error::kOk);
 }
 
@@ -348,7 +349,7 @@ int MotControllerWithBuffer_LowLevel::GetMotionProfileSequence() const {
 
 bool MotControllerWithBuffer_LowLevel::IsStreaming() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return streamingThread_.joinable();
+    return streaming_.IsRunning();
 }
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

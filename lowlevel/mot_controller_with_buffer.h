@@ -19,18 +19,17 @@
 // operation of this class takes it again.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "lowlevel/mot_controller_lowlevel.h"
 #include "lowlevel/trajectory_point.h"
 #include "lowlevel/trajectory_point_codec.h"
 #include "lowlevel/trajectory_point_stream.h"
 #include "lowlevel/trajectory_point_top_buffer.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
@@ -120,9 +119,6 @@ private:
     std::chrono::microseconds PassInterval() const;
 
     mutable std::recursive_mutex mutex_;
-    std::condition_variable_any wake_;  // waited on with mutex_; tells the thread to stop
-    bool stopFlag_ = false;
-    std::thread streamingThread_;
 
     motion::TrajectoryPointTopBuffer topBuffer_;
     PointStream stream_;
@@ -134,6 +130,9 @@ private:
     // more is coming and the profile may run even below minBufferedPts.
     bool lastPointPulled_ = false;
     int motionFramePeriodMs_ = kDefaultControlFramePeriodMs;
+
+    // Last: the thread uses every member above. It takes mutex_ for its passes, never while it waits.
+    platform::Worker streaming_;
 };
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

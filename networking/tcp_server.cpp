@@ -25,6 +25,8 @@ constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr int kDrainTimeoutMs = 200;
 constexpr int64_t kDrainBudgetMs = 500;
 constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
+// The accept loop leaves as soon as its listener is shut down; the wait only bounds a stuck one.
+constexpr int kAcceptStopWaitMs = 100;
 
 void SetTimeout(int socket, int option, int ms) {
     timeval tv{};
@@ -104,12 +106,8 @@ int TCPServer::Setup(uint32_t port) {
         }
     }
     if (code == kSetupOk) {
-        {
-            std::lock_guard<std::mutex> connections(connectionsMutex_);
-            closing_ = false;
-        }
         try {
-            acceptThread_ = std::thread([this, fd] { AcceptLoop(fd); });
+            if (!acceptWorker_.Start([this, fd] { AcceptLoop(fd); })) code = kSetupThreadFailed;
         } catch (const std::system_error&) {
             code = kSetupThreadFailed;
         }
@@ -141,12 +139,8 @@ void TCPServer::CloseLocked() {
     // Shutting a listening socket down wakes the blocked accept; the descriptor is closed only
     // after the accept thread has left, so it can never accept on a reused number.
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-    {
-        std::lock_guard<std::mutex> connections(connectionsMutex_);
-        closing_ = true;
-    }
-    connectionsCv_.notify_all();
-    if (acceptThread_.joinable()) acceptThread_.join();
+    // The stop request also ends the accept loop's retry pause.
+    acceptWorker_.Stop(std::chrono::milliseconds(kAcceptStopWaitMs));
     if (fd >= 0) ::close(fd);
     clients_.FreeAll();
 }
@@ -174,11 +168,6 @@ void TCPServer::StopAndWaitForConnections() {
     connectionsCv_.wait(lock, [this] { return activeConnections_ == 0; });
 }
 
-bool TCPServer::WaitForStopMs(int ms) {
-    std::unique_lock<std::mutex> lock(connectionsMutex_);
-    return connectionsCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closing_; });
-}
-
 void TCPServer::AcceptLoop(int listenSocket) {
     platform::SetThreadName("TCP accept thread");
     DiagLog::LogText(kLogVerbose, kTag, "Started listener");
@@ -193,7 +182,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 // The pending connection stays queued; try again once descriptors may have freed.
                 ++acceptErrors_;
-                if (WaitForStopMs(limits_.acceptRetryMs)) break;
+                if (acceptWorker_.WaitForStop(std::chrono::milliseconds(limits_.acceptRetryMs))) break;
                 continue;
             }
             break;  // the listener was shut down

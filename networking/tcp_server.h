@@ -11,6 +11,7 @@
 #include "networking/http_request.h"
 #include "networking/http_request_reader.h"
 #include "networking/socket_set.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::networking {
 
@@ -78,12 +79,10 @@ protected:
 private:
     void AcceptLoop(int listenSocket);
     void CloseLocked();
-    bool WaitForStopMs(int ms);
     void ConnectionEnded();
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
     std::atomic<int> listenSocket_{-1};
-    std::thread acceptThread_;
     std::atomic<bool> stop_{false};
     SocketSet clients_;
     Limits limits_;  // written under mutex_ before Setup, read by the threads it starts
@@ -92,7 +91,8 @@ private:
     mutable std::mutex connectionsMutex_;
     std::condition_variable connectionsCv_;
     std::size_t activeConnections_ = 0;
-    bool closing_ = false;  // wakes the accept loop's retry pause
+
+    platform::Worker acceptWorker_;  // last: the accept loop uses every member above
 };
 
 }  // namespace zorv::aldrith::networking

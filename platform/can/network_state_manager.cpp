@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -246,31 +247,21 @@ void NetworkStateManager::SetAutocacheLevel(int32_t level) {
 // ---- Worker ----
 
 void NetworkStateManager::StartWorker() {
-    std::lock_guard<std::mutex> lock(threadMutex_);
-    if (worker_.joinable()) return;
-    stopEvent_.Reset();
-    exitedEvent_.Reset();
-    worker_ = std::thread([this] { WorkerLoop(); });
-}
-
-void NetworkStateManager::WorkerLoop() {
-    while (!stopEvent_.WaitMs(kTickMs)) {
-        try {
-            Tick();
-        } catch (const std::exception&) {
-            // A failed pass (out of memory, a lock error) is tried again on the next tick.
+    worker_.Start([this] {
+        while (!worker_.WaitForStop(std::chrono::milliseconds(kTickMs))) {
+            try {
+                Tick();
+            } catch (const std::exception&) {
+                // A failed pass (out of memory, a lock error) is tried again on the next tick.
+            }
         }
-    }
-    exitedEvent_.Set();
+    });
 }
 
 void NetworkStateManager::Shutdown() {
-    std::lock_guard<std::mutex> lock(threadMutex_);
-    if (!worker_.joinable()) return;
-    stopEvent_.Set();
-    const bool clean = exitedEvent_.WaitMs(kShutdownWaitMs);
-    worker_.join();
-    PrintMessage(clean ? "Library shutdown cleanly" : "Library could NOT shutdown cleanly");
+    const StopOutcome outcome = worker_.Stop(std::chrono::milliseconds(kShutdownWaitMs));
+    if (outcome == StopOutcome::kNotRunning) return;
+    PrintMessage(outcome == StopOutcome::kClean ? "Library shutdown cleanly" : "Library could NOT shutdown cleanly");
 }
 
 void NetworkStateManager::Dispose() {

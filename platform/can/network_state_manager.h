@@ -9,9 +9,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
-#include "platform/event.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::platform::can {
 
@@ -96,9 +95,8 @@ private:
     ~NetworkStateManager();
 
     void StartWorker();
-    // Stops and joins the worker, if it runs; never called with mutex_ held.
+    // Stops and joins the worker, if it runs, and says how it ended; never called with mutex_ held.
     void Shutdown();
-    void WorkerLoop();
     // One worker pass; the worker calls it every kTickMs.
     void Tick();
     void UpdateEnableState();
@@ -122,11 +120,6 @@ private:
     BaseCANbusDispatcher& bus_;
     const int32_t txSchedulerCheckTicks_ = 20;
 
-    std::mutex threadMutex_;  // serialises starting and stopping the worker
-    std::thread worker_;
-    Event stopEvent_{false};
-    Event exitedEvent_{false};
-
     std::mutex mutex_;  // guards buses_ and autocacheLevel_
     std::map<std::string, BusRecord> buses_;
     int32_t autocacheLevel_ = 1;
@@ -138,6 +131,8 @@ private:
     int32_t enableState_ = 0;
     uint32_t disabledSamples_ = 0;
     uint32_t enabledSamples_ = 0;
+
+    Worker worker_;  // last: the thread uses every member above
 };
 
 }  // namespace zorv::aldrith::platform::can

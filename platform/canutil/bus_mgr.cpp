@@ -145,64 +145,19 @@ uint32_t BusMgr::ReceiveOnce(std::vector<can::_canframe_t>& buffer) {
 
 void BusMgr::Start() {
     std::lock_guard<std::mutex> startStop(startStopMutex_);
-    if (receiveThread_.joinable() || transmitThread_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        stop_ = false;
-    }
-    stopCv_.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(receiveExitedMutex_);
-        receiveExited_ = false;
-    }
-    receiveExitedCv_.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(transmitExitedMutex_);
-        transmitExited_ = false;
-    }
-    transmitExitedCv_.notify_all();
-    receiveThread_ = std::thread(&BusMgr::ReceiveLoop, this);
-    transmitThread_ = std::thread(&BusMgr::TransmitLoop, this);
+    if (receiveWorker_.IsRunning() || transmitWorker_.IsRunning()) return;
+    receiveWorker_.Start([this] { ReceiveLoop(); });
+    transmitWorker_.Start([this] { TransmitLoop(); });
 }
 
-bool BusMgr::IsRunning() const {
-    std::lock_guard<std::mutex> startStop(startStopMutex_);
-    return receiveThread_.joinable() || transmitThread_.joinable();
-}
+bool BusMgr::IsRunning() const { return receiveWorker_.IsRunning() || transmitWorker_.IsRunning(); }
 
 void BusMgr::Stop() {
     std::lock_guard<std::mutex> startStop(startStopMutex_);
-    if (!receiveThread_.joinable() && !transmitThread_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        stop_ = true;
-    }
-    stopCv_.notify_all();
-    const auto timeout = std::chrono::milliseconds(kThreadStopTimeoutMs);
-    bool receiveExited;
-    {
-        std::unique_lock<std::mutex> lock(receiveExitedMutex_);
-        receiveExited = receiveExitedCv_.wait_for(lock, timeout, [this] { return receiveExited_; });
-    }
-    if (receiveExited) {
-        std::unique_lock<std::mutex> lock(transmitExitedMutex_);
-        transmitExitedCv_.wait_for(lock, timeout, [this] { return transmitExited_; });
-    }
-    if (receiveThread_.joinable()) receiveThread_.join();
-    if (transmitThread_.joinable()) transmitThread_.join();
-}
-
-bool BusMgr::StopRequested() {
-    std::lock_guard<std::mutex> lock(stopMutex_);
-    return stop_;
-}
-
-void BusMgr::MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& exited) {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        exited = true;
-    }
-    cv.notify_all();
+    const auto bound = std::chrono::milliseconds(kThreadStopTimeoutMs);
+    transmitWorker_.RequestStop();  // both wind down at once; each is then waited for and joined
+    receiveWorker_.Stop(bound);
+    transmitWorker_.Stop(bound);
 }
 
 std::chrono::nanoseconds BusMgr::TimeToNextTransmission() {
@@ -218,37 +173,20 @@ std::chrono::nanoseconds BusMgr::TimeToNextTransmission() {
     return wait;
 }
 
-void BusMgr::NotifyScheduleChanged() {
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        scheduleChanged_ = true;
-    }
-    stopCv_.notify_all();
-}
+void BusMgr::NotifyScheduleChanged() { transmitWorker_.Wake(); }
 
 void BusMgr::TransmitLoop() {
     // Rests until the next periodic frame falls due, a new schedule arrives or a stop is requested,
     // so an idle bus costs no wake-up every millisecond.
-    for (;;) {
-        const auto wait = TimeToNextTransmission();
-        {
-            std::unique_lock<std::mutex> lock(stopMutex_);
-            stopCv_.wait_for(lock, wait, [this] { return stop_ || scheduleChanged_; });
-            if (stop_) break;
-            scheduleChanged_ = false;
-        }
-        TransmitDuePeriodicFrames();
-    }
-    MarkExited(transmitExitedMutex_, transmitExitedCv_, transmitExited_);
+    while (!transmitWorker_.WaitForStop(TimeToNextTransmission())) TransmitDuePeriodicFrames();
 }
 
 void BusMgr::ReceiveLoop() {
     std::vector<can::_canframe_t> buffer(driver_->GetRxCapacity());
-    while (!StopRequested()) {
+    while (!receiveWorker_.StopRequested()) {
         // The driver's read waits a little for the first frame; an empty read rests 1 ms.
-        if (ReceiveOnce(buffer) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ReceiveOnce(buffer) == 0) receiveWorker_.WaitForStop(std::chrono::milliseconds(1));
     }
-    MarkExited(receiveExitedMutex_, receiveExitedCv_, receiveExited_);
 }
 
 }  // namespace zorv::aldrith::platform::canutil

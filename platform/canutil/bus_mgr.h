@@ -1,18 +1,17 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/can/can_comm.h"
 #include "platform/can/can_driver.h"
 #include "platform/canutil/stream_fifo.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::platform::canutil {
 
@@ -37,7 +36,8 @@ public:
     // Read result after frames were dropped from a full stream session.
     static constexpr int kStreamOverflow = -6;
 
-    // Takes the (possibly absent) bus name, keeps the driver and starts both threads.
+    // Takes the (possibly absent) bus name, keeps the driver and starts both threads, as the last
+    // step of construction (the class is final, so the object is whole by then).
     BusMgr(std::unique_ptr<std::string> busName, can::BaseCANDriver* driver);
     ~BusMgr();
     BusMgr(const BusMgr&) = delete;
@@ -86,8 +86,6 @@ private:
     // Wakes the transmit thread after an entry was added or its period changed.
     void NotifyScheduleChanged();
     void ReceiveLoop();
-    bool StopRequested();
-    void MarkExited(std::mutex& mutex, std::condition_variable& cv, bool& exited);
 
     std::map<uint32_t, PeriodicEntry> transmitTable_;
     std::recursive_mutex transmitMutex_;
@@ -96,23 +94,16 @@ private:
     std::map<uint32_t, std::unique_ptr<StreamFifo>> sessions_;
     std::recursive_mutex sessionsMutex_;
 
-    std::thread receiveThread_;
-    std::thread transmitThread_;
-    std::mutex stopMutex_;
-    std::condition_variable stopCv_;
-    bool stop_ = false;
-    bool scheduleChanged_ = false;
-    std::mutex receiveExitedMutex_;
-    std::condition_variable receiveExitedCv_;
-    bool receiveExited_ = false;
-    std::mutex transmitExitedMutex_;
-    std::condition_variable transmitExitedCv_;
-    bool transmitExited_ = false;
-    mutable std::mutex startStopMutex_;
+    std::mutex startStopMutex_;  // starts and stops both threads as one; neither thread takes it
 
     uint32_t nextSession_ = kFirstSessionNumber;
     const std::unique_ptr<std::string> busName_;
     can::BaseCANDriver* const driver_;
+
+    // Last: the threads use every member above, and a constructor that fails after starting one
+    // stops it before anything it uses goes.
+    Worker receiveWorker_;
+    Worker transmitWorker_;  // woken when the schedule changes
 };
 
 }  // namespace zorv::aldrith::platform::canutil

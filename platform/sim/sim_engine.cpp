@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -45,8 +46,6 @@ int FrameFromDeviceCallback(uint32_t arbId, uint32_t len, const uint8_t* data) {
 uint32_t DeviceNumberKey(int deviceNumber) { return static_cast<uint32_t>(deviceNumber); }
 
 }  // namespace
-
-SimEngine::SimEngine() : AbstractThreadedTask(10) {}
 
 SimEngine& SimEngine::Instance() {
     static SimEngine* const instance = [] {
@@ -96,7 +95,7 @@ int SimEngine::Create(DeviceType type, int deviceNumber) {
         }
     }
     // Outside the engine mutex: a concurrent stop joins the thread, which takes that mutex.
-    Start();
+    StartThread();
     return error::kOk;
 }
 
@@ -123,19 +122,28 @@ int SimEngine::Destroy(DeviceType type, int deviceNumber) {
 }
 
 void SimEngine::StopThreadUnlessDevicesRemain() {
-    Stop(kStopTimeoutMs);
+    StopThread();
     bool devicesAppeared;
     {
         std::lock_guard<std::mutex> lock(engineMutex_);
         devicesAppeared = !devices_.empty();
     }
-    if (devicesAppeared) Start();
+    if (devicesAppeared) StartThread();
 }
 
 int SimEngine::DestroyAll() {
-    Stop(kStopTimeoutMs);
+    StopThread();
     return error::kOk;
 }
+
+void SimEngine::StartThread() {
+    worker_.Start([this] {
+        // One wait per pass: it paces the loop at 1 ms and ends it at once when a stop is requested.
+        while (!worker_.WaitForStop(std::chrono::milliseconds(1))) RunPass();
+    });
+}
+
+void SimEngine::StopThread() { worker_.Stop(std::chrono::milliseconds(kStopTimeoutMs)); }
 
 int SimEngine::FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const {
     const auto ofType = devices_.find(type);
@@ -249,16 +257,11 @@ void SimEngine::RunPass() {
     }
 }
 
-void SimEngine::Run() {
-    // One wait per pass: it paces the loop at 1 ms and ends it at once when a stop is requested.
-    while (!WaitForStop(1)) RunPass();
-}
-
 int SimEngine::Log(const char*, ...) { return 0; }
 
 void SimEngine::StopAtExit() noexcept {
     SimEngine* const engine = g_engine.load(std::memory_order_acquire);
-    if (engine != nullptr && engine->IsRunning()) engine->Stop(kStopTimeoutMs);
+    if (engine != nullptr) engine->StopThread();
 }
 
 }  // namespace zorv::aldrith::platform

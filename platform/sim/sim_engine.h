@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "platform/abstract_threaded_task.h"
 #include "platform/can/can_comm.h"
 #include "platform/sim/device_to_robot_queue.h"
 #include "platform/sim/sim_api.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/worker.h"
 
 namespace zorv::aldrith::platform {
 
@@ -23,7 +23,7 @@ class BusMgr;
 // every robot frame to every bound library, queues every device frame for the robot side, forwards
 // device frames to the simulated devices that subscribe to them, and advances every simulated device
 // from its own thread about once a millisecond.
-class SimEngine final : public threading::AbstractThreadedTask {
+class SimEngine final {
 public:
     static constexpr uint32_t kDeviceToRobotCapacity = 10000;
     static constexpr int kStopTimeoutMs = 100;
@@ -65,16 +65,21 @@ public:
     size_t QueuedDeviceFrames() const { return queue_.Size(); }
     bool IsThroughController(uint32_t deviceNumber) const;
 
+    // True while the engine thread is held (started and not yet stopped).
+    bool IsRunning() const { return worker_.IsRunning(); }
+
     // The libraries' log sink: prints nothing and returns 0.
     static int Log(const char* format, ...);
     // Exit handler: stops the engine thread, if there is one, without freeing anything.
     static void StopAtExit() noexcept;
 
-protected:
-    void Run() override;
-
 private:
-    SimEngine();
+    SimEngine() = default;
+
+    // Starts the engine thread unless it runs; never called with engineMutex_ held.
+    void StartThread();
+    // Stops the engine thread (bounded wait, then join); never called with engineMutex_ held.
+    void StopThread();
 
     int LoadLibraryLocked(DeviceType type);
     // The handle and library of a registered device, or the result to return instead.
@@ -97,6 +102,8 @@ private:
 
     std::mutex latestMutex_;
     std::map<uint32_t, can::_canframe_t> latest_;
+
+    Worker worker_;  // last: the thread uses every member above
 };
 
 }  // namespace zorv::aldrith::platform

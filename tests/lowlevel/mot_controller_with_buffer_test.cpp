@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -223,8 +224,14 @@ TEST_F(MotControllerWithBufferTest, AProfileGoesDisableFillEnableHoldAndARestart
 
     // Restarted in the mode already applied: hold while the device buffer is emptied and refilled.
     hooks_.ClearEvents();
-    ASSERT_EQ(controller_->StartMotionProfile(stream, kMinBuffered, 6), 0);
-    EXPECT_EQ(controller_->GetMotionProfileState(), MotionProfileState::kWaitingForEmptyDevice);
+    {
+        // The device is already empty and holding, so the streaming thread may leave the waiting
+        // state on its very next pass. Holding the operation lock keeps that pass out until the
+        // state the start left behind has been read.
+        std::lock_guard<std::recursive_mutex> noPassMeanwhile(controller_->OperationMutex());
+        ASSERT_EQ(controller_->StartMotionProfile(stream, kMinBuffered, 6), 0);
+        EXPECT_EQ(controller_->GetMotionProfileState(), MotionProfileState::kWaitingForEmptyDevice);
+    }
     ASSERT_TRUE(WaitUntil([&] { return controller_->GetMotionProfileState() == MotionProfileState::kFinished; }));
     ASSERT_TRUE(WaitUntil([&] { return LastDemandSentIs(hooks_, Id(kMainControlApi), Demand{6, 2}); }));
     EXPECT_EQ(DemandsSentTo(hooks_, Id(kMainControlApi)), (std::vector<Demand>{{6, 2}, {6, 1}, {6, 2}}));

@@ -26,10 +26,7 @@ public:
         return manager.autocacheLevel_;
     }
 
-    static bool WorkerRunning(NetworkStateManager& manager) {
-        std::lock_guard<std::mutex> lock(manager.threadMutex_);
-        return manager.worker_.joinable();
-    }
+    static bool WorkerRunning(NetworkStateManager& manager) { return manager.worker_.IsRunning(); }
 
 private:
     static void Destroy(NetworkStateManager* manager) { delete manager; }
