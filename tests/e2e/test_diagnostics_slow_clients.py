@@ -46,43 +46,42 @@ def read_to_end(sock):
     return data
 
 
-class SlowClient:
-    """One connection from SLOW_PEER that sends its start at once and then a byte now and then."""
+class SlowClient(threading.Thread):
+    """One connection from SLOW_PEER that sends its start at once and then a byte every
+    TRICKLE_SECONDS, until the server closes it (or it gives up)."""
 
     def __init__(self, port, start, deadline_seconds):
+        super().__init__(daemon=True)
+        self.port = port
+        self.start_bytes = start
         self.deadline_seconds = deadline_seconds
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS,
-                                             source_address=(SLOW_PEER, 0))
-        self.started = time.monotonic()
+        self.started = None
         self.closed = None
         self.received = b""
-        try:
-            self.sock.sendall(start)
-        except OSError:
-            self.closed = time.monotonic()
-        self.sock.setblocking(False)
 
-    def step(self):
-        """Sends one more byte and notices the server closing; True once closed."""
-        if self.closed is not None:
-            return True
+    def run(self):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT_SECONDS,
+                                        source_address=(SLOW_PEER, 0))
+        self.started = time.monotonic()
+        give_up = self.started + self.deadline_seconds + SLACK_SECONDS + 5
         try:
-            while chunk := self.sock.recv(65536):
+            sock.sendall(self.start_bytes)
+            sock.settimeout(TRICKLE_SECONDS)
+            while time.monotonic() < give_up:
+                try:
+                    chunk = sock.recv(65536)
+                except socket.timeout:
+                    sock.send(b"x")
+                    continue
+                if not chunk:
+                    break
                 self.received += chunk
-            self.closed = time.monotonic()  # end of stream
-        except BlockingIOError:
-            try:
-                self.sock.send(b"x")
-            except BlockingIOError:
-                pass
-            except OSError:
-                self.closed = time.monotonic()
         except OSError:
-            self.closed = time.monotonic()
-        return self.closed is not None
-
-    def close(self):
-        self.sock.close()
+            pass  # reset or broken pipe: closed by the server
+        finally:
+            if time.monotonic() < give_up:
+                self.closed = time.monotonic()
+            sock.close()
 
 
 class Poller(threading.Thread):
@@ -141,27 +140,22 @@ class SlowClients(ServerUnderLoad):
         slow_body = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
                      b"Content-Length: " + str(SLOW_BODY_BYTES).encode() + b"\r\n\r\n" + b"a" * (SLOW_BODY_BYTES - 4096))
         body_deadline = (BODY_BASE_MS + SLOW_BODY_BYTES * 1000 // BODY_RATE) / 1000
-        clients = []
+        # 40 slow header blocks and 32 slow bodies, interleaved so that both kinds get slots.
+        clients = [SlowClient(self.host.port, slow_header, HEADER_MS / 1000) if i % 9 < 5
+                   else SlowClient(self.host.port, slow_body, body_deadline) for i in range(72)]
         try:
-            # 40 slow header blocks and 32 slow bodies, interleaved so that both kinds get slots.
-            for i in range(72):
-                if i % 9 < 5:
-                    clients.append(SlowClient(self.host.port, slow_header, HEADER_MS / 1000))
-                else:
-                    clients.append(SlowClient(self.host.port, slow_body, body_deadline))
-            give_up = time.monotonic() + body_deadline + SLACK_SECONDS + 5
-            while not all(c.step() for c in clients) and time.monotonic() < give_up:
-                time.sleep(TRICKLE_SECONDS)
+            for c in clients:
+                c.start()
+            for c in clients:
+                c.join(body_deadline + SLACK_SECONDS + WAIT_SECONDS)
             time.sleep(0.6)  # a few polls after the flood
         finally:
             poller.stop.set()
             poller.join(WAIT_SECONDS)
-            for c in clients:
-                c.close()
 
         self.assertEqual(sum(1 for c in clients if c.deadline_seconds == HEADER_MS / 1000), 40)
         for i, c in enumerate(clients):
-            self.assertIsNotNone(c.closed, f"slow client {i} still open")
+            self.assertIsNotNone(c.closed, f"slow client {i} was not closed")
             self.assertLessEqual(c.closed - c.started, c.deadline_seconds + SLACK_SECONDS, f"slow client {i}")
         # Slow bodies that got a slot are refused with the invalid-header reply before closing.
         refused_bodies = [c for c in clients if c.received]
@@ -201,39 +195,46 @@ class BodyBudget(ServerUnderLoad):
                                             source_address=(f"127.0.0.{10 + i}", 0)) for i in range(32)]
         try:
             for sock in clients:
-                sock.sendall(head)
+                sock.sendall(head + b"--b\r\n")
+            # A refusal comes at once; a held body waits for the rest of its bytes, which keep
+            # coming a byte at a time (the server allows 1 s between two blocks of a body).
+            replies = {}
+            trickled = {sock: 0 for sock in clients}
+            settle = time.monotonic() + 3.0
+            while time.monotonic() < settle:
+                waiting = [sock for sock in clients if sock not in replies]
+                readable, _, _ = select.select(waiting, [], [], 0.2)
+                for sock in readable:
+                    replies[sock] = sock.recv(65536)
+                for sock in waiting:
+                    if sock not in readable:
+                        sock.sendall(b"d")
+                        trickled[sock] += 1
             fits = self.BUDGET // self.DECLARED
-            # A refusal comes at once; a held body waits for its bytes and gets no answer yet.
-            refused = []
-            give_up = time.monotonic() + WAIT_SECONDS
-            while len(refused) < len(clients) - fits and time.monotonic() < give_up:
-                waiting = [sock for sock in clients if sock not in refused]
-                readable, _, _ = select.select(waiting, [], [], 1.0)
-                refused.extend(readable)
-            time.sleep(0.5)  # nothing more is refused
-            readable, _, _ = select.select([sock for sock in clients if sock not in refused], [], [], 0)
-            self.assertEqual(readable, [])
-            self.assertEqual(len(refused), len(clients) - fits)
-            for sock in refused:
-                self.assertIn(b'"Error": -127', read_to_end(sock))
-            held = [sock for sock in clients if sock not in refused]
+            self.assertEqual(len(replies), len(clients) - fits)
+            for reply in replies.values():
+                self.assertIn(b'"Error": -127', reply)
+            held = [sock for sock in clients if sock not in replies]
 
-            # The held ones send all but the last bytes; meanwhile the process stays within the
-            # budget and a small constant (the sanitizers add their shadow of the bodies).
-            shadow = 4 if host_binary_has("__tsan_init") else 1.25
-            peak = 0
-            for sock in held:
-                sock.settimeout(WAIT_SECONDS)
-                sock.sendall(b"--b\r\n" + b"d" * (self.DECLARED - 16))
+            # The held ones send all but the last bytes, side by side; meanwhile the process
+            # stays within the budget and a small constant (the sanitizers add their shadow).
+            sent = self.DECLARED - len(b"--b\r\n") - 64  # leaves the trickled bytes and a few more
+            senders = [threading.Thread(target=sock.sendall, args=(b"d" * sent,)) for sock in held]
+            for sender in senders:
+                sender.start()
+            peak = self.host.rss_bytes()
+            while any(sender.is_alive() for sender in senders):
                 peak = max(peak, self.host.rss_bytes())
+                time.sleep(0.02)
             time.sleep(0.3)
             peak = max(peak, self.host.rss_bytes())
+            shadow = 4 if host_binary_has("__tsan_init") else 1.25
             print(f"rss baseline {self.baseline_rss / MIB:.1f} MiB, peak {peak / MIB:.1f} MiB")
             self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * shadow + 16 * MIB)
 
             # Two finish their bodies and are answered; two hang up with theirs unfinished.
             for sock in held[:2]:
-                sock.sendall(b"\r\n--b--\r\n12345")  # the last 16 bytes
+                sock.sendall(b"e" * (64 - trickled[sock]))
                 data = b""
                 while b"ZORV_DI_OKAY" not in data:
                     chunk = sock.recv(65536)

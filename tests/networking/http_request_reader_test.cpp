@@ -173,7 +173,7 @@ TEST(HttpRequestReader, AHeaderBlockMustBeCompleteWithinItsDeadlineFromItsFirstB
         EXPECT_EQ(reader.Expire(t), Status::kNeedMore);
     }
     EXPECT_EQ(reader.RequestStartMs(), 1000);
-    EXPECT_EQ(reader.RequestBytes(), 12u);
+    EXPECT_EQ(reader.RequestBytes(), 13u);  // 8 and five trickled ones
     EXPECT_EQ(reader.Expire(1000 + kLimits.headerDeadlineMs), Status::kHeaderTimedOut);
     Feed(reader, "P/1.1\r\n\r\n", 11'001);  // too late: the stream is no longer trusted
     EXPECT_EQ(Drain(reader).last, Status::kHeaderTimedOut);
