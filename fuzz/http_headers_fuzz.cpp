@@ -33,13 +33,10 @@ bool AllDigits(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Up to the first blank line, which the added one may complete early ("\r" + "\r\n\r\n").
     std::string head(reinterpret_cast<const char*>(data), size);
-    const std::size_t end = head.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        head += "\r\n\r\n";
-    } else {
-        head.resize(end + 4);
-    }
+    head += "\r\n\r\n";
+    head.resize(head.find("\r\n\r\n") + 4);
 
     HttpRequest parsed;
     parsed.head = head;

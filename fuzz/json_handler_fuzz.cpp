@@ -10,6 +10,14 @@
 #include "diagnostics/json_server.h"
 #include "fuzz/fuzz_support.h"
 #include "networking/http_request_reader.h"
+#include "platform/can/can_comm.h"
+
+// The CAN platform is not linked here. The handler asks it for a bus adapter's name only while
+// listing devices it has, and this harness gives it none: reaching this is a finding.
+std::string zorv::aldrith::platform::can::GetBusquillDevName(const char*) {
+    fuzz_support::Require(false, "handler", "a bus adapter name was asked for with no device present");
+    return std::string();
+}
 
 namespace {
 

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)diag::QueryGetBool(map, key, true);
             (void)diag::QueryGetDouble(map, key, 0.5);
         }
-        Require(diag::QueryGetInt(map, std::string("\x01absent"), 42) == 42, "an absent key lost its default");
+        // No key holds a separator, so this one is absent.
+        Require(diag::QueryGetInt(map, std::string("no&key"), 42) == 42, "an absent key lost its default");
     }
     return 0;
 }
