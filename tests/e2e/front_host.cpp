@@ -1,9 +1,9 @@
 // The diagnostics front end alone, serving a fixed device list on a port the kernel picks: the
 // requests that need a device found on the bus are shown with it. Prints "port <n>" and serves
 // until standard input ends.
-//   front_host [header_ms=<n>] [body_base_ms=<n>] [body_rate=<bytes/s>] [max_connections=<n>]
-//              [per_peer=<n>]
-// The options shorten the server's limits, so that a test sees its deadlines pass in seconds.
+//   front_host [header_ms=<n>] [body_base_ms=<n>] [body_rate=<bytes/s>] [body_gap_ms=<n>]
+//              [max_connections=<n>] [per_peer=<n>]
+// The options change the server's limits, so that a test sees its deadlines pass in seconds.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -27,6 +27,8 @@ bool ApplyOption(const std::string& option, TCPServer::Limits& limits) {
         limits.request.headerDeadlineMs = value;
     } else if (key == "body_base_ms") {
         limits.request.bodyDeadlineBaseMs = value;
+    } else if (key == "body_gap_ms") {
+        limits.request.maxBodyGapMs = value;
     } else if (key == "body_rate") {
         limits.request.bodyMinBytesPerSecond = static_cast<uint64_t>(value);
     } else if (key == "max_connections") {
