@@ -30,4 +30,13 @@ std::string BoundaryDelimiter(const std::string& contentType) {
     return "--" + contentType.substr(start, end - start);
 }
 
+std::optional<std::string_view> FindFilePart(std::string_view body, std::string_view delimiter) {
+    if (delimiter.empty()) return std::nullopt;
+    const std::size_t next = body.find(delimiter, delimiter.size());  // skips the one at the start
+    const std::string closing = std::string(delimiter) + "--";
+    const std::size_t close = body.find(closing);
+    if (next == std::string_view::npos || next != close) return std::nullopt;
+    return body.substr(delimiter.size(), next - delimiter.size());
+}
+
 }  // namespace zorv::aldrith::diagnostics

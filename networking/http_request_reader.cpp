@@ -24,21 +24,34 @@ LengthParse ParseLength(const std::string& text, uint64_t& value) {
     return overflow ? LengthParse::kTooLarge : LengthParse::kOk;
 }
 
+// The time a body of this length may take at the minimum rate, in whole milliseconds (rounded down).
+int64_t AllowanceMs(uint64_t bytes, uint64_t bytesPerSecond) {
+    const uint64_t rate = std::max<uint64_t>(bytesPerSecond, 1);
+    const long double ms = static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(rate);
+    return ms >= static_cast<long double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                               : static_cast<int64_t>(ms);
+}
+
 }  // namespace
 
 void HttpRequestReader::Append(const char* data, std::size_t length, int64_t nowMs) {
-    if (failure_ != Status::kNeedMore) return;
+    if (failure_ != Status::kNeedMore || length == 0) return;
     if (inBody_) {
         if (nowMs - lastBodyBlockMs_ > limits_.maxBodyGapMs) stalled_ = true;
         lastBodyBlockMs_ = nowMs;
+    } else if (pending_.empty()) {
+        requestStartMs_ = nowMs;
+        requestBytes_ = 0;
     }
     lastAppendMs_ = nowMs;
+    requestBytes_ += length;
     pending_.append(data, length);
 }
 
 HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     if (failure_ != Status::kNeedMore) return failure_;
     if (!inBody_) {
+        bodyGrant_.Reset();  // the previous request, if it had a body, is gone by now
         const std::size_t from = scanned_ >= kHeaderEnd.size() ? scanned_ - (kHeaderEnd.size() - 1) : 0;
         const std::size_t end = pending_.find(kHeaderEnd, from);
         if (end == std::string::npos) {
@@ -66,6 +79,9 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     continueWanted_ = false;
     request = std::move(current_);
     current_ = HttpRequest{};
+    // Bytes already in belong to the next request, which started when they came.
+    requestStartMs_ = lastAppendMs_;
+    requestBytes_ = pending_.size();
     return Status::kRequest;
 }
 
@@ -89,6 +105,12 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
         expected_ = length;
     }
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
+    if (expected_ > 0) {
+        BodyBudget& budget = limits_.bodyBudget != nullptr ? *limits_.bodyBudget : BodyBudget::Process();
+        if (!budget.TryCharge(expected_, bodyGrant_)) return Status::kOverBudget;
+        current_.body.reserve(static_cast<std::size_t>(expected_));
+    }
+    bodyDeadlineMs_ = lastAppendMs_ + limits_.bodyDeadlineBaseMs + AllowanceMs(expected_, limits_.bodyMinBytesPerSecond);
     inBody_ = true;
     stalled_ = false;
     lastBodyBlockMs_ = lastAppendMs_;
@@ -102,11 +124,24 @@ bool HttpRequestReader::TakeContinueRequest() {
     return wanted;
 }
 
+std::optional<int64_t> HttpRequestReader::DeadlineMs() const {
+    if (failure_ != Status::kNeedMore || !underWay()) return std::nullopt;
+    return inBody_ ? bodyDeadlineMs_ : requestStartMs_ + limits_.headerDeadlineMs;
+}
+
+HttpRequestReader::Status HttpRequestReader::Expire(int64_t nowMs) {
+    const std::optional<int64_t> deadline = DeadlineMs();
+    if (!deadline || nowMs < *deadline) return failure_;
+    return Fail(inBody_ ? Status::kBodyTimedOut : Status::kHeaderTimedOut);
+}
+
 HttpRequestReader::Status HttpRequestReader::Fail(Status status) {
     failure_ = status;
     pending_.clear();
     pending_.shrink_to_fit();
     current_ = HttpRequest{};
+    bodyGrant_.Reset();
+    inBody_ = false;
     return status;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "networking/body_budget.h"
 #include "networking/http_request.h"
 
 namespace zorv::aldrith::networking {
@@ -12,12 +14,21 @@ namespace zorv::aldrith::networking {
 // exactly Content-Length body bytes. Every byte is untrusted: the header block and the body are
 // bounded, and a body whose next block comes too late is abandoned. Once a request could not be
 // framed, the reader reports that fault for good (the stream can no longer be trusted).
+//
+// A request has a deadline once its first byte is in: the header block must be complete within a
+// fixed time, the body within a time that grows with its announced length. A body is charged to a
+// shared budget before anything is stored for it; the charge lasts until the next call to Next
+// (by then the caller has dropped the request) or the reader's end.
 class HttpRequestReader {
 public:
     struct Limits {
         std::size_t maxHeaderBytes = 8 * 1024;
         uint64_t maxBodyBytes = 8 * 1024 * 1024;
         int64_t maxBodyGapMs = 1000;  // longest pause between two blocks of one body
+        int64_t headerDeadlineMs = 10'000;     // from the first byte of a request to its blank line
+        int64_t bodyDeadlineBaseMs = 2'000;    // from the blank line to the last body byte, plus...
+        uint64_t bodyMinBytesPerSecond = 64 * 1024;  // ...one second for every this many announced bytes
+        BodyBudget* bodyBudget = nullptr;      // nullptr: the process-wide budget
     };
 
     enum class Status {
@@ -27,6 +38,9 @@ public:
         kBadFraming,      // a Content-Length that is no number, or a transfer coding
         kBodyTooLarge,    // the announced body exceeds the limit
         kBodyStalled,     // a block of the body came after too long a pause
+        kOverBudget,      // the announced body does not fit in what is left of the body budget
+        kHeaderTimedOut,  // the header block was not complete by its deadline
+        kBodyTimedOut,    // the body was not complete by its deadline
     };
 
     explicit HttpRequestReader(const Limits& limits) : limits_(limits) {}
@@ -38,11 +52,24 @@ public:
     // True once for a request that asked to be told to continue before sending its body.
     bool TakeContinueRequest();
 
+    // When a request is under way (some of it received, not all): the steady-clock time by which
+    // it must be complete.
+    std::optional<int64_t> DeadlineMs() const;
+    // Fails the request under way when nowMs is past its deadline (kHeaderTimedOut or
+    // kBodyTimedOut); kNeedMore otherwise.
+    Status Expire(int64_t nowMs);
+    // The progress of the request under way: when its first byte came and how many of its bytes
+    // are in. No request under way: start -1, bytes 0.
+    int64_t RequestStartMs() const { return underWay() ? requestStartMs_ : -1; }
+    uint64_t RequestBytes() const { return underWay() ? requestBytes_ : 0; }
+
 private:
     Status Fail(Status status);
     Status StartBody();
+    bool underWay() const { return inBody_ || !pending_.empty(); }
 
     Limits limits_;
+    BodyBudget::Grant bodyGrant_;  // before current_: the body is freed before its charge ends
     std::string pending_;      // received bytes not yet taken
     std::size_t scanned_ = 0;  // bytes of pending_ already searched for the end of the header block
     bool inBody_ = false;
@@ -50,6 +77,9 @@ private:
     uint64_t expected_ = 0;
     int64_t lastAppendMs_ = 0;
     int64_t lastBodyBlockMs_ = 0;
+    int64_t requestStartMs_ = 0;
+    uint64_t requestBytes_ = 0;
+    int64_t bodyDeadlineMs_ = 0;
     bool stalled_ = false;
     bool continueWanted_ = false;
     Status failure_ = Status::kNeedMore;

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <system_error>
 
 #include "diagnostics/diag_log.h"
@@ -48,6 +50,21 @@ bool SendAll(int socket, std::string_view data) {
     }
     return true;
 }
+
+// The receive timeout of one socket, changed only when a different one is asked for.
+class ReceiveTimeout {
+public:
+    ReceiveTimeout(int socket, int armedMs) : socket_(socket), armedMs_(armedMs) {}
+    void Arm(int ms) {
+        if (ms == armedMs_) return;
+        SetTimeout(socket_, SO_RCVTIMEO, ms);
+        armedMs_ = ms;
+    }
+
+private:
+    int socket_;
+    int armedMs_;
+};
 
 void DrainBriefly(int socket) {
     ::shutdown(socket, SHUT_WR);
@@ -191,12 +208,12 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ::close(socket);
             break;
         }
+        if (!admission_.Admit({limits_.maxConnections, limits_.maxConnectionsPerPeer}, socket, platform::SteadyMs())) {
+            ::close(socket);
+            continue;
+        }
         {
             std::lock_guard<std::mutex> lock(connectionsMutex_);
-            if (activeConnections_ >= limits_.maxConnections) {
-                ::close(socket);
-                continue;
-            }
             ++activeConnections_;
         }
         SetTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
@@ -205,6 +222,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
         try {
             LaunchConnection(socket);
         } catch (const std::system_error&) {
+            admission_.Leave(socket);
             clients_.Remove(socket);
             ConnectionEnded();
         }
@@ -219,41 +237,64 @@ void TCPServer::LaunchConnection(int socket) {
 void TCPServer::ServeConnection(int socket) {
     platform::SetThreadName("TCP recv");
     bool refused = false;
+    ConnectionActivity* activity = admission_.ActivityOf(socket);
     try {
-        HttpRequestReader reader(limits_.request);
-        char block[kReceiveBlockSize];
-        bool open = !stop_.load();
-        while (open) {
-            const ssize_t received = ::recv(socket, block, sizeof block - 1, 0);
-            if (received < 0 && errno == EINTR) continue;
-            if (received <= 0) break;  // closed by the peer or by FreeAll, timed out, or failed
-            reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
-            for (;;) {
-                HttpRequest request;
-                const HttpRequestReader::Status status = reader.Next(request);
-                if (status == HttpRequestReader::Status::kNeedMore) {
-                    if (reader.TakeContinueRequest()) open = SendAll(socket, kContinueReply);
-                    break;
-                }
-                if (status == HttpRequestReader::Status::kRequest) {
-                    const std::string body = HandleRequest(request);
-                    open = SendAll(socket, ReplyHeader(body.size()) + body) && !stop_.load();
-                    if (!open) break;
-                    continue;
-                }
-                const std::string body = HandleInvalidRequest();
-                SendAll(socket, ReplyHeader(body.size()) + body);
-                refused = true;
-                open = false;
-                break;
-            }
-        }
+        if (activity != nullptr) refused = ServeRequests(socket, *activity);
     } catch (...) {
         // A handler that fails leaves its request unanswered; closing tells the peer at once.
     }
     if (refused) DrainBriefly(socket);
+    admission_.Leave(socket);
     clients_.Remove(socket);
     ConnectionEnded();
+}
+
+bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity) {
+    using Status = HttpRequestReader::Status;
+    HttpRequestReader reader(limits_.request);
+    ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
+    char block[kReceiveBlockSize];
+    bool open = !stop_.load();
+    while (open) {
+        // A request under way must be complete by its deadline; between requests the idle
+        // timeout applies.
+        const int64_t now = platform::SteadyMs();
+        Status status = reader.Expire(now);
+        if (status == Status::kNeedMore) {
+            const std::optional<int64_t> deadline = reader.DeadlineMs();
+            timeout.Arm(deadline ? static_cast<int>(std::clamp<int64_t>(*deadline - now, 1, limits_.idleTimeoutMs))
+                                 : limits_.idleTimeoutMs);
+            const ssize_t received = ::recv(socket, block, sizeof block - 1, 0);
+            if (received < 0 && errno == EINTR) continue;
+            if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) continue;
+            if (received <= 0) break;  // closed by the peer or by FreeAll, idle too long, or failed
+            reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
+            HttpRequest request;
+            while ((status = reader.Next(request)) == Status::kRequest) {
+                activity.Handling();
+                const std::string body = HandleRequest(request);
+                open = SendAll(socket, ReplyHeader(body.size()) + body) && !stop_.load();
+                if (!open) break;
+                request = HttpRequest{};  // its body leaves memory before the next one is read
+            }
+            if (!open) break;
+        }
+        if (status == Status::kNeedMore) {
+            if (reader.TakeContinueRequest()) open = SendAll(socket, kContinueReply);
+            if (reader.RequestStartMs() < 0) {
+                activity.Idle(platform::SteadyMs());
+            } else {
+                activity.Receiving(reader.RequestStartMs(), reader.RequestBytes());
+            }
+            continue;
+        }
+        // An incomplete header block is never answered; every other fault is.
+        if (status == Status::kHeaderTimedOut) return false;
+        const std::string body = HandleInvalidRequest();
+        SendAll(socket, ReplyHeader(body.size()) + body);
+        return true;
+    }
+    return false;
 }
 
 void TCPServer::ConnectionEnded() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "networking/connection_limits.h"
 #include "networking/http_request.h"
 #include "networking/http_request_reader.h"
 #include "networking/socket_set.h"
@@ -31,7 +32,8 @@ public:
     static constexpr std::size_t kReceiveBlockSize = 4096;
 
     struct Limits {
-        std::size_t maxConnections = 32;  // further connections are closed at once
+        std::size_t maxConnections = 32;        // beyond it, see ConnectionLimits
+        std::size_t maxConnectionsPerPeer = 8;  // per peer address; further ones are closed at once
         int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
         int sendTimeoutMs = 10'000;       // a peer that stops reading this long loses its connection
         int acceptRetryMs = 50;           // pause after running out of descriptors or memory
@@ -80,11 +82,15 @@ private:
     void AcceptLoop(int listenSocket);
     void CloseLocked();
     void ConnectionEnded();
+    // Receives and answers requests until the connection ends; true when it ended by refusing a
+    // request (so the peer's remaining bytes should be drained before closing).
+    bool ServeRequests(int socket, ConnectionActivity& activity);
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
     std::atomic<int> listenSocket_{-1};
     std::atomic<bool> stop_{false};
     SocketSet clients_;
+    ConnectionLimits admission_;
     Limits limits_;  // written under mutex_ before Setup, read by the threads it starts
     std::atomic<uint64_t> acceptErrors_{0};
 

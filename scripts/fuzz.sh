@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the configuration-model fuzz target with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer straight from its sources, then runs it for a bounded time from the
-# committed seed corpus. Any finding (crash, sanitizer report, leak, timeout) fails the script.
+# Builds every fuzz target with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer straight
+# from its sources, then runs each for a bounded time from its committed seed corpus
+# (fuzz/corpus/<target>). Any finding (crash, sanitizer report, failed property, leak, timeout)
+# fails the script. FUZZ_SECONDS is the time per target; FUZZ_TARGETS picks some of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,22 +13,54 @@ mkdir -p "$out/obj"
 
 flags=(-std=c++20 -O1 -g -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -fno-omit-frame-pointer -I. -Iinclude)
-sources=(fuzz/config2_fuzz.cpp diagnostics/config2/*.cpp platform/string_util.cpp)
 
-echo "== fuzz: building config2_fuzz with $cxx"
+# Each target: its sources besides fuzz/<target>_fuzz.cpp, and the longest input it is given.
+declare -A sources max_len
+sources[config2]="diagnostics/config2/*.cpp platform/string_util.cpp"
+max_len[config2]=8192
+request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp"
+sources[http_request_reader]="$request_reader"
+max_len[http_request_reader]=8192
+sources[http_headers]="$request_reader"
+max_len[http_headers]=4096
+sources[query]="diagnostics/query.cpp platform/string_util.cpp"
+max_len[query]=2048
+sources[multipart]="diagnostics/multipart.cpp platform/string_util.cpp"
+max_len[multipart]=8192
+# The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
+sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
+  diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
+  platform/clock.cpp"
+max_len[json_handler]=8192
+all_targets="config2 http_request_reader http_headers query multipart json_handler"
+targets=${FUZZ_TARGETS:-$all_targets}
+
+object_of() { echo "$out/obj/$(echo "$1" | tr '/' '_').o"; }
+
+# Every source once, a few at a time.
+echo "== fuzz: building $targets with $cxx"
+declare -A wanted
+for target in $targets; do
+  for src in fuzz/${target}_fuzz.cpp ${sources[$target]}; do wanted[$src]=1; done
+done
 pids=()
-objects=()
-for src in "${sources[@]}"; do
-  obj="$out/obj/$(echo "$src" | tr '/' '_').o"
-  objects+=("$obj")
-  "$cxx" "${flags[@]}" -c "$src" -o "$obj" &
+for src in "${!wanted[@]}"; do
+  "$cxx" "${flags[@]}" -c "$src" -o "$(object_of "$src")" &
   pids+=($!)
+  if (( ${#pids[@]} >= $(nproc) )); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
-"$cxx" "${flags[@]}" "${objects[@]}" -o "$out/config2_fuzz"
+for target in $targets; do
+  objects=()
+  for src in fuzz/${target}_fuzz.cpp ${sources[$target]}; do objects+=("$(object_of "$src")"); done
+  "$cxx" "${flags[@]}" "${objects[@]}" -o "$out/${target}_fuzz"
+done
 
-echo "== fuzz: running config2_fuzz for ${seconds}s"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$out/config2_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -print_final_stats=1 -artifact_prefix="$out/" "$work" fuzz/corpus/config2
+for target in $targets; do
+  echo "== fuzz: running ${target}_fuzz for ${seconds}s"
+  mkdir -p "$work/$target"
+  "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$target]}" \
+    -print_final_stats=1 -artifact_prefix="$out/${target}-" "$work/$target" "fuzz/corpus/$target"
+done

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using namespace zorv::aldrith::diagnostics;
 
 namespace {
@@ -28,6 +31,32 @@ TEST(Multipart, BoundaryMayBeQuotedOrPlain) {
         {"multipart/form-data", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(BoundaryDelimiter(c.contentType), c.delimiter) << c.contentType;
+}
+
+TEST(Multipart, FindsTheOnlyFilePartAndNothingElse) {
+    const std::string part = "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n{\"a\":1}\r\n";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string delimiter;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"one part", "--b" + part + "--b--\r\n", "--b", part},
+        {"part of a bare line break", "--b\r\n--b--", "--b", "\r\n"},
+        {"two parts", "--b" + part + "--b" + part + "--b--\r\n", "--b", std::nullopt},
+        {"no closing delimiter", "--b" + part + "--b\r\n", "--b", std::nullopt},
+        {"closing delimiter only", "--b--", "--b", std::nullopt},
+        {"delimiter longer than the body", "--", "--boundary", std::nullopt},
+        {"no usable boundary", "--b" + part + "--b--", "", std::nullopt},
+        {"empty body", "", "--b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string_view> found = FindFilePart(c.body, c.delimiter);
+        ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.name;
+        if (found) {
+            EXPECT_EQ(*found, *c.expected) << c.name;
+        }
+    }
 }
 
 }  // namespace

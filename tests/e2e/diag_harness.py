@@ -58,6 +58,13 @@ class Host:
     def thread_count(self):
         return len(os.listdir(f"/proc/{self.proc.pid}/task"))
 
+    def rss_bytes(self):
+        with open(f"/proc/{self.proc.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+        raise AssertionError("no VmRSS line")
+
     def finish(self):
         """Ends the input, waits for a normal exit and returns the remaining output lines."""
         self.proc.stdin.close()
@@ -105,8 +112,9 @@ class DiagHost(Host):
 class FrontHost(Host):
     """The JSON front end alone, with one device (Morvo QRK, device number 3) in its list."""
 
-    def __init__(self):
-        super().__init__([os.environ["FRONT_HOST"]])
+    def __init__(self, *options):
+        """options: "name=value" texts that shorten the server's limits (see front_host.cpp)."""
+        super().__init__([os.environ["FRONT_HOST"], *options])
         self.port = int(self.wait_for(r"^port (\d+)$").group(1))
 
 

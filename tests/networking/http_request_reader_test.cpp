@@ -161,6 +161,94 @@ TEST(HttpRequestReader, ContinueIsAskedOnceAndOnlyWhileTheBodyIsMissing) {
     }
 }
 
+TEST(HttpRequestReader, AHeaderBlockMustBeCompleteWithinItsDeadlineFromItsFirstByte) {
+    HttpRequestReader reader(kLimits);
+    EXPECT_FALSE(reader.DeadlineMs().has_value());  // nothing under way: the idle rules apply
+    Feed(reader, "GET / HT", 1000);
+    ASSERT_EQ(reader.DeadlineMs(), 1000 + kLimits.headerDeadlineMs);
+    // A byte now and then does not move the deadline.
+    for (int64_t t = 2000; t < 1000 + kLimits.headerDeadlineMs; t += 2000) {
+        Feed(reader, "T", t);
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        EXPECT_EQ(reader.Expire(t), Status::kNeedMore);
+    }
+    EXPECT_EQ(reader.RequestStartMs(), 1000);
+    EXPECT_EQ(reader.RequestBytes(), 13u);  // 8 and five trickled ones
+    EXPECT_EQ(reader.Expire(1000 + kLimits.headerDeadlineMs), Status::kHeaderTimedOut);
+    Feed(reader, "P/1.1\r\n\r\n", 11'001);  // too late: the stream is no longer trusted
+    EXPECT_EQ(Drain(reader).last, Status::kHeaderTimedOut);
+    EXPECT_FALSE(reader.DeadlineMs().has_value());
+}
+
+TEST(HttpRequestReader, ABodyDeadlineFollowsFromItsAnnouncedLength) {
+    HttpRequestReader::Limits limits;
+    limits.bodyMinBytesPerSecond = 1000;
+    HttpRequestReader reader(limits);
+    Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 3500\r\n\r\n", 100);
+    EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+    const int64_t deadline = 100 + limits.bodyDeadlineBaseMs + 3500;
+    ASSERT_EQ(reader.DeadlineMs(), deadline);
+    // A trickle that never pauses long enough to be stalled still runs out of time.
+    int64_t t = 100;
+    for (; t + 900 < deadline; t += 900) {
+        Feed(reader, "x", t + 900);
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        EXPECT_EQ(reader.Expire(t + 900), Status::kNeedMore);
+    }
+    EXPECT_EQ(reader.Expire(deadline), Status::kBodyTimedOut);
+}
+
+TEST(HttpRequestReader, TheNextRequestsClockStartsWithItsOwnFirstByte) {
+    HttpRequestReader reader(kLimits);
+    Feed(reader, "GET /a HTTP/1.1\r\n\r\n", 0);
+    EXPECT_EQ(Drain(reader).requests.size(), 1u);
+    EXPECT_FALSE(reader.DeadlineMs().has_value());
+    EXPECT_EQ(reader.RequestStartMs(), -1);
+    Feed(reader, "GET /b HTTP/1.1\r\n\r\nGET /c", 50'000);  // pipelined: /c starts now
+    EXPECT_EQ(Drain(reader).requests.size(), 1u);
+    EXPECT_EQ(reader.DeadlineMs(), 50'000 + kLimits.headerDeadlineMs);
+    EXPECT_EQ(reader.RequestBytes(), 6u);
+}
+
+TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetBeforeTheyAreStored) {
+    zorv::aldrith::networking::BodyBudget budget(100);
+    HttpRequestReader::Limits limits;
+    limits.bodyBudget = &budget;
+    const auto post = [](int length) { return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"; };
+    {
+        HttpRequestReader first(limits);
+        Feed(first, post(60));
+        EXPECT_EQ(Drain(first).last, Status::kNeedMore);
+        EXPECT_EQ(budget.InUse(), 60u);
+
+        HttpRequestReader second(limits);  // another connection: 60 more do not fit
+        Feed(second, post(60) + std::string(60, 'b'));
+        EXPECT_EQ(Drain(second).last, Status::kOverBudget);
+        EXPECT_EQ(budget.InUse(), 60u);
+
+        HttpRequestReader third(limits);  // what is left does fit
+        Feed(third, post(40));
+        EXPECT_EQ(Drain(third).last, Status::kNeedMore);
+        EXPECT_EQ(budget.InUse(), 100u);
+        EXPECT_EQ(third.Expire(*third.DeadlineMs()), Status::kBodyTimedOut);  // a failed body gives its share back
+        EXPECT_EQ(budget.InUse(), 60u);
+
+        Feed(first, std::string(60, 'a') + post(0));
+        HttpRequest request;
+        ASSERT_EQ(first.Next(request), Status::kRequest);
+        EXPECT_EQ(request.body, std::string(60, 'a'));
+        EXPECT_EQ(budget.InUse(), 60u);  // held while the caller may still use the body
+        request = HttpRequest{};
+        ASSERT_EQ(first.Next(request), Status::kRequest);  // a bodyless request needs no budget
+        EXPECT_EQ(budget.InUse(), 0u);
+
+        Feed(first, post(100) + "part");
+        EXPECT_EQ(Drain(first).last, Status::kNeedMore);
+        EXPECT_EQ(budget.InUse(), 100u);
+    }
+    EXPECT_EQ(budget.InUse(), 0u);  // a connection that ends gives everything back
+}
+
 TEST(HttpRequest, HeaderLookupIgnoresCaseAndTakesTheLastOne) {
     HttpRequest request;
     request.head = "POST /x HTTP/1.1\r\ncontent-type: text/plain\r\nHost: h\r\nContent-TYPE:  multipart/form-data \r\n\r\n";

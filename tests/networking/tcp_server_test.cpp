@@ -170,6 +170,113 @@ TEST_F(TcpServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     EXPECT_TRUE(fourth.ReadReply().ok);
 }
 
+// A client from another loopback address, the whole of 127.0.0.0/8 being this machine.
+std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
+    auto client = std::make_unique<TestClient>(port, 10'000, false);
+    EXPECT_TRUE(client->BindSource(source));
+    EXPECT_TRUE(client->Connect());
+    return client;
+}
+
+constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
+constexpr uint32_t kPeerB = 0x7F000003;
+
+TEST_F(TcpServerTest, OnePeerCannotHoldEverySlot) {
+    TCPServer::Limits limits;
+    limits.maxConnections = 4;
+    limits.maxConnectionsPerPeer = 3;
+    Start(limits);
+    std::vector<std::unique_ptr<TestClient>> a;
+    for (int i = 0; i < 3; ++i) {
+        a.push_back(ClientFrom(port_, kPeerA));
+        ASSERT_TRUE(a.back()->Send(Get("/a" + std::to_string(i))));
+        ASSERT_TRUE(a.back()->ReadReply().ok);  // served, now idle
+    }
+    auto extraA = ClientFrom(port_, kPeerA);  // over the per-peer cap
+    EXPECT_TRUE(extraA->WaitForClose());
+
+    auto b1 = ClientFrom(port_, kPeerB);  // the last free slot
+    ASSERT_TRUE(b1->Send(Get("/b1")));
+    ASSERT_TRUE(b1->ReadReply().ok);
+    // Every slot is taken; B holds fewer than its share (2 of 4), so A's oldest idle one goes.
+    auto b2 = ClientFrom(port_, kPeerB);
+    ASSERT_TRUE(b2->Send(Get("/b2")));
+    EXPECT_EQ(b2->ReadReply().body, "GET /b2 HTTP/1.1|0");
+    EXPECT_TRUE(a[0]->WaitForClose());
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(a[i]->Send(Get("/again")));
+        EXPECT_TRUE(a[i]->ReadReply().ok) << i;
+    }
+    // B now holds its share: a third one takes nothing from anybody.
+    auto b3 = ClientFrom(port_, kPeerB);
+    EXPECT_TRUE(b3->WaitForClose());
+    ASSERT_TRUE(b1->Send(Get("/still")));
+    EXPECT_TRUE(b1->ReadReply().ok);
+}
+
+TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
+    TCPServer::Limits limits;
+    limits.request.headerDeadlineMs = 300;
+    limits.request.bodyDeadlineBaseMs = 300;
+    Start(limits);
+    const struct {
+        const char* name;
+        std::string start;
+        bool answered;  // an unfinished body is refused; an unfinished header block gets no reply
+    } cases[] = {
+        {"header", "GET / HTTP/1.1\r\nX-Slow: ", false},
+        {"body", "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TestClient client(port_);
+        ASSERT_TRUE(client.Send(c.start));
+        // A byte every 20 ms: every read of the server gets something, far within the body's
+        // 1 s gap, and the idle timeout (a minute) never runs out.
+        std::atomic<bool> done{false};
+        std::thread trickle([&] {
+            while (!done.load() && client.Send("x")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+        const Reply reply = client.ReadReply();
+        EXPECT_EQ(reply.ok, c.answered) << c.name;
+        if (c.answered) {
+            EXPECT_EQ(reply.body, "invalid") << c.name;
+        }
+        // Closed before the client's own 10 s timeout, so not by the idle timeout.
+        EXPECT_TRUE(client.WaitForClose()) << c.name;
+        done = true;
+        trickle.join();
+    }
+    EXPECT_TRUE(AllConnectionsEnded());
+}
+
+TEST_F(TcpServerTest, ABodyBeyondTheBudgetIsRefusedAtOnceAndItsShareComesBack) {
+    zorv::aldrith::networking::BodyBudget budget(100);
+    TCPServer::Limits limits;
+    limits.request.bodyBudget = &budget;
+    Start(limits);
+    const std::string post80 = "POST /p HTTP/1.1\r\nContent-Length: 80\r\n\r\n";
+    TestClient holder(port_);
+    ASSERT_TRUE(holder.Send(post80 + "half"));
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; }));
+    {
+        TestClient refused(port_);
+        ASSERT_TRUE(refused.Send(post80));
+        EXPECT_EQ(refused.ReadReply().body, "invalid");
+        EXPECT_TRUE(refused.WaitForClose());
+    }
+    ASSERT_TRUE(holder.Send(std::string(76, 'b')));
+    EXPECT_EQ(holder.ReadReply().body, "POST /p HTTP/1.1|80");
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 0; }));
+    TestClient next(port_);
+    ASSERT_TRUE(next.Send(post80 + std::string(80, 'c')));
+    EXPECT_EQ(next.ReadReply().body, "POST /p HTTP/1.1|80");
+    ASSERT_TRUE(next.Send(post80 + "unfinished"));
+    next.Close();
+    holder.Close();
+    EXPECT_TRUE(AllConnectionsEnded());
+    EXPECT_EQ(budget.InUse(), 0u);
+}
+
 TEST_F(TcpServerTest, PeerThatLeavesMidReplyOnlyEndsItsOwnConnection) {
     Start();
     {

@@ -30,6 +30,14 @@ public:
         if (connectNow) Connect();
     }
 
+    // Makes the connection come from another loopback address (any of 127.0.0.0/8); before Connect.
+    bool BindSource(uint32_t hostOrderAddress) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(hostOrderAddress);
+        return ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0;
+    }
+
     bool Connect() {
         sockaddr_in address{};
         address.sin_family = AF_INET;

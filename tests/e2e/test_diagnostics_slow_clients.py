@@ -1,0 +1,259 @@
+"""Clients that hold the server's connections as long as they can, against the front end with its
+limits shortened to seconds. Loopback only (the whole of 127.0.0.0/8 is this machine), every wait
+bounded."""
+import http.client
+import json
+import os
+import select
+import socket
+import threading
+import time
+import unittest
+
+from diag_harness import WAIT_SECONDS, FrontHost
+from test_diagnostics_http import GETVERSION_BODY
+
+SLOW_PEER = "127.0.0.2"
+GOOD_PEER = "127.0.0.1"
+HEADER_MS = 1500
+BODY_BASE_MS = 1000
+BODY_RATE = 65536
+SLOW_BODY_BYTES = 65536  # so a slow body has BODY_BASE_MS + 1000 ms
+SLACK_SECONDS = 3.0      # a sanitizer build on a busy machine notices a deadline late
+TRICKLE_SECONDS = 0.2    # well within the server's 1 s pause between two blocks of a body
+MIB = 1024 * 1024
+
+
+def host_binary_has(symbol):
+    with open(os.environ["FRONT_HOST"], "rb") as binary:
+        return symbol.encode() in binary.read()
+
+
+UNDER_TSAN = host_binary_has("__tsan_init")
+
+
+# AddressSanitizer keeps freed blocks back to catch use after free; with that, memory given back
+# could not be told from memory kept.
+os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=1"
+
+
+def read_to_end(sock):
+    """Everything the server sends before it closes the connection."""
+    sock.settimeout(WAIT_SECONDS)
+    data = b""
+    try:
+        while chunk := sock.recv(65536):
+            data += chunk
+    except ConnectionResetError:
+        pass
+    return data
+
+
+class SlowClient(threading.Thread):
+    """One connection from SLOW_PEER that sends its start at once and then a byte every
+    TRICKLE_SECONDS, until the server closes it (or it gives up)."""
+
+    def __init__(self, port, start, deadline_seconds):
+        super().__init__(daemon=True)
+        self.port = port
+        self.start_bytes = start
+        self.deadline_seconds = deadline_seconds
+        self.started = None
+        self.closed = None
+        self.received = b""
+
+    def run(self):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT_SECONDS,
+                                        source_address=(SLOW_PEER, 0))
+        self.started = time.monotonic()
+        give_up = self.started + self.deadline_seconds + SLACK_SECONDS + 5
+        try:
+            sock.sendall(self.start_bytes)
+            sock.settimeout(TRICKLE_SECONDS)
+            while time.monotonic() < give_up:
+                try:
+                    chunk = sock.recv(65536)
+                except socket.timeout:
+                    sock.send(b"x")
+                    continue
+                if not chunk:
+                    break
+                self.received += chunk
+        except OSError:
+            pass  # reset or broken pipe: closed by the server
+        finally:
+            if time.monotonic() < give_up:
+                self.closed = time.monotonic()
+            sock.close()
+
+
+class Poller(threading.Thread):
+    """Asks for "getversion" every 200 ms from GOOD_PEER, on a new connection each time."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.port = port
+        self.stop = threading.Event()
+        self.answers = []
+        self.failures = []
+
+    def run(self):
+        while not self.stop.wait(0.2):
+            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT_SECONDS,
+                                              source_address=(GOOD_PEER, 0))
+            try:
+                conn.request("GET", "/?action=getversion")
+                self.answers.append(conn.getresponse().read().decode())
+            except (OSError, http.client.HTTPException) as error:
+                self.failures.append(repr(error))
+            finally:
+                conn.close()
+
+
+class ServerUnderLoad(unittest.TestCase):
+    def start_host(self, *options):
+        self.host = FrontHost(*options)
+        self.addCleanup(self.host.kill)
+        self.addCleanup(self.host.finish)
+        # A first request, so that what a request allocates once is in the baseline.
+        conn = http.client.HTTPConnection("127.0.0.1", self.host.port, timeout=WAIT_SECONDS)
+        conn.request("GET", "/?action=getversion")
+        self.assertEqual(conn.getresponse().read().decode(), GETVERSION_BODY)
+        conn.close()
+        time.sleep(0.2)
+        self.baseline_threads = self.host.thread_count()
+        self.baseline_rss = self.host.rss_bytes()
+
+    def assert_back_to_baseline(self, rss_allowance):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.host.thread_count() > self.baseline_threads and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.host.thread_count(), self.baseline_threads)
+        if UNDER_TSAN:
+            print("resident memory not compared: ThreadSanitizer keeps records of every thread that ran")
+            return
+        rss = self.host.rss_bytes()
+        print(f"rss baseline {self.baseline_rss / MIB:.1f} MiB, after {rss / MIB:.1f} MiB")
+        self.assertLessEqual(rss, self.baseline_rss + rss_allowance)
+
+
+class SlowClients(ServerUnderLoad):
+    def flood_while_polling(self):
+        poller = Poller(self.host.port)
+        poller.start()
+        time.sleep(0.5)  # a few polls before the flood
+        slow_header = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
+        slow_body = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
+                     b"Content-Length: " + str(SLOW_BODY_BYTES).encode() + b"\r\n\r\n" + b"a" * (SLOW_BODY_BYTES - 4096))
+        body_deadline = (BODY_BASE_MS + SLOW_BODY_BYTES * 1000 // BODY_RATE) / 1000
+        # 40 slow header blocks and 32 slow bodies, interleaved so that both kinds get slots.
+        clients = [SlowClient(self.host.port, slow_header, HEADER_MS / 1000) if i % 9 < 5
+                   else SlowClient(self.host.port, slow_body, body_deadline) for i in range(72)]
+        try:
+            for c in clients:
+                c.start()
+            for c in clients:
+                c.join(body_deadline + SLACK_SECONDS + WAIT_SECONDS)
+            time.sleep(0.6)  # a few polls after the flood
+        finally:
+            poller.stop.set()
+            poller.join(WAIT_SECONDS)
+
+        self.assertEqual(sum(1 for c in clients if c.deadline_seconds == HEADER_MS / 1000), 40)
+        for i, c in enumerate(clients):
+            self.assertIsNotNone(c.closed, f"slow client {i} was not closed")
+            self.assertLessEqual(c.closed - c.started, c.deadline_seconds + SLACK_SECONDS, f"slow client {i}")
+        # Slow bodies that got a slot are refused with the invalid-header reply before closing.
+        refused_bodies = [c for c in clients if c.received]
+        self.assertGreater(len(refused_bodies), 0)
+        for c in refused_bodies:
+            self.assertIn(b'"Error": -127', c.received)
+        self.assertEqual(poller.failures, [])
+        self.assertGreaterEqual(len(poller.answers), 10)
+        for answer in poller.answers:
+            self.assertEqual(answer, GETVERSION_BODY)
+        print(f"{len(poller.answers)} polls answered; {len(refused_bodies)} slow bodies refused")
+
+    def test_a_well_behaved_peer_is_served_while_another_holds_slow_connections(self):
+        self.start_host(f"header_ms={HEADER_MS}", f"body_base_ms={BODY_BASE_MS}", f"body_rate={BODY_RATE}")
+        self.flood_while_polling()
+        self.assert_back_to_baseline(8 * MIB)
+
+    def test_a_peer_allowed_every_slot_gives_one_up_for_another_peer(self):
+        # With no per-peer cap below the connection cap, the slow peer takes every slot: each poll
+        # is served by closing one of its connections.
+        self.start_host(f"header_ms={HEADER_MS}", f"body_base_ms={BODY_BASE_MS}", f"body_rate={BODY_RATE}",
+                        "per_peer=32")
+        self.flood_while_polling()
+        self.assert_back_to_baseline(8 * MIB)
+
+
+class BodyBudget(ServerUnderLoad):
+    BUDGET = 32 * MIB
+    DECLARED = 8 * MIB
+
+    def test_bodies_beyond_the_budget_are_refused_at_once_and_memory_comes_back(self):
+        # The product's limits, except the pause allowed between two blocks of a body: a sanitizer
+        # build on a busy machine may not get to read for a second, which is not what this is about.
+        self.start_host("body_gap_ms=30000")
+        head = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
+                b"Content-Length: " + str(self.DECLARED).encode() + b"\r\n\r\n")
+        # One connection from each of 32 addresses, so that only the budget decides.
+        clients = [socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS,
+                                            source_address=(f"127.0.0.{10 + i}", 0)) for i in range(32)]
+        try:
+            for sock in clients:
+                sock.sendall(head + b"--b\r\n")
+            # A refusal comes at once; a held body waits for the rest of its bytes, which keep
+            # coming a byte at a time (the server allows 1 s between two blocks of a body).
+            replies = {}
+            trickled = {sock: 0 for sock in clients}
+            settle = time.monotonic() + 3.0
+            while time.monotonic() < settle:
+                waiting = [sock for sock in clients if sock not in replies]
+                readable, _, _ = select.select(waiting, [], [], 0.2)
+                for sock in readable:
+                    replies[sock] = sock.recv(65536)
+                for sock in waiting:
+                    if sock not in readable:
+                        sock.sendall(b"d")
+                        trickled[sock] += 1
+            fits = self.BUDGET // self.DECLARED
+            self.assertEqual(len(replies), len(clients) - fits)
+            for reply in replies.values():
+                self.assertIn(b'"Error": -127', reply)
+            held = [sock for sock in clients if sock not in replies]
+
+            # The held ones send all but the last bytes, side by side; meanwhile the process
+            # stays within the budget and a small constant (the sanitizers add their shadow).
+            sent = self.DECLARED - len(b"--b\r\n") - 64  # leaves the trickled bytes and a few more
+            senders = [threading.Thread(target=sock.sendall, args=(b"d" * sent,)) for sock in held]
+            for sender in senders:
+                sender.start()
+            peak = self.host.rss_bytes()
+            while any(sender.is_alive() for sender in senders):
+                peak = max(peak, self.host.rss_bytes())
+                time.sleep(0.02)
+            time.sleep(0.3)
+            peak = max(peak, self.host.rss_bytes())
+            shadow = 4 if UNDER_TSAN else 1.25
+            print(f"rss baseline {self.baseline_rss / MIB:.1f} MiB, peak {peak / MIB:.1f} MiB")
+            self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * shadow + 16 * MIB)
+
+            # Two finish their bodies and are answered; two hang up with theirs unfinished.
+            for sock in held[:2]:
+                sock.sendall(b"e" * (64 - trickled[sock]))
+                data = b""
+                while b"ZORV_DI_OKAY" not in data:
+                    chunk = sock.recv(65536)
+                    self.assertTrue(chunk, "closed without a reply")
+                    data += chunk
+                self.assertIn(b'"POSTResponse": "action=getversion"', data)
+        finally:
+            for sock in clients:
+                sock.close()
+        self.assert_back_to_baseline(8 * MIB)
+
+
+if __name__ == "__main__":
+    unittest.main()
