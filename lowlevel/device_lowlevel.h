@@ -112,7 +112,7 @@ public:
     void SetLastUnitString(const std::string& unit) { lastUnitString_ = unit; }
     void ClearLastUnitString() { lastUnitString_.clear(); }
     ErrorCode GetLastUnitString(char* buf, int capacity, size_t* written) const;
-    void SetLastTimestamp(int us) { lastTimestampUs_ = us; }
+    void SetLastTimestamp(uint32_t us) { lastTimestampUs_ = us; }
     void ClearLastTimestamp() { lastTimestampUs_ = 0; }
     ErrorCode GetLastTimestamp(double* seconds) const;
 
@@ -167,7 +167,7 @@ private:
     int firmReadFailures_ = 0;
     ErrorCode lastError_ = 0;
     std::string lastUnitString_;
-    int32_t lastTimestampUs_ = 0;
+    uint32_t lastTimestampUs_ = 0;  // the bus layer's u32 microseconds
 };
 
 }  // namespace zorv::aldrith::lowlevel
