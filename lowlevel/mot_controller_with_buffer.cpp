@@ -23,8 +23,10 @@ bool IsMotionProfileMode(int mode) {
 }  // namespace
 
 MotControllerWithBuffer_LowLevel::MotControllerWithBuffer_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                                                   const std::string& model, const std::string& canbus)
-    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus) {}
+                                                                   const std::string& model, const std::string& canbus,
+                                                                   std::recursive_mutex* operationMutex)
+    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus),
+      mutex_(operationMutex != nullptr ? *operationMutex : ownMutex_) {}
 
 MotControllerWithBuffer_LowLevel::~MotControllerWithBuffer_LowLevel() {
     // The thread takes mutex_ for its passes, so it is stopped without it.
@@ -155,7 +157,7 @@ ErrorCode MotControllerWithBuffer_LowLevel::ClearLocked() {
 ErrorCode MotControllerWithBuffer_LowLevel::ReceiveStatusLocked(MotionProfileStatus* status) {
     uint8_t data[kFrameLength] = {};
     uint8_t len = 0;
-    const ErrorCode rc = ReceiveFrame(GetCANbus(), FrameId(motion::kMotionProfileStatusApi), data, &len, true);
+    const ErrorCode rc = ReceiveFrame(FrameId(motion::kMotionProfileStatusApi), data, &len, true);
     *status = motion::DecodeMotionProfileStatus(data);
     return rc;
 }
