@@ -94,6 +94,21 @@ inline constexpr auto kBrushlessControllerStatusFrames = Join(kMotorControllerSt
 // The firmware-version frame goes out at this period until the host says it has read it.
 inline constexpr uint32_t kFirmwareVersionPeriodMs = 160;
 
+// Where a family puts the frames of the common protocol: every family that speaks it uses the same
+// layouts under API parts of its own.
+struct ProtocolApiParts {
+    uint32_t resetStatus;
+    uint32_t firmwareVersion;
+    uint32_t paramRequest;
+    uint32_t paramResponse;
+    uint32_t paramSet;
+    uint32_t firmwareVersionPeriodMs;
+};
+
+inline constexpr ProtocolApiParts kMotorControllerProtocolApi{kResetStatusApi,   kFirmwareVersionApi,
+                                                              kParamRequestApi,  kParamResponseApi,
+                                                              kParamSetApi,      kFirmwareVersionPeriodMs};
+
 // The spec of a status frame by API part among the given tables; null when not listed.
 inline const StatusFrameSpec* FindStatusFrame(std::span<const StatusFrameSpec> table, uint32_t apiPart) {
     for (const StatusFrameSpec& spec : table) {

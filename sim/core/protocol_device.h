@@ -29,7 +29,8 @@ public:
 
     ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
                    std::span<const frames::StatusFrameSpec> statusFrames,
-                   std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind);
+                   std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind,
+                   const frames::ProtocolApiParts& api = frames::kMotorControllerProtocolApi);
 
     // Power-up: announces the reset and the firmware version and starts the status frames.
     int Init() override;
@@ -75,6 +76,7 @@ private:
     void Reset(uint16_t flags);
 
     const std::span<const frames::StatusFrameSpec> statusFrames_;
+    const frames::ProtocolApiParts api_;
     const lowlevel::ScrambleKeyKind keyKind_;
     ConfigParamResponder responder_;
     std::map<uint32_t, uint32_t> periods_;  // configured period by API part, firmware frame included
