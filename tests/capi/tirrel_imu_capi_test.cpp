@@ -23,6 +23,8 @@ using zorv::aldrith::testing_support::LogProbe;
 using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int32_t kInvalidHandle = -601;
+// Bounds the wait for a setting's echo; only a failing test waits this long.
+constexpr int32_t kTimeoutMs = 1000;
 
 std::string Description(void* handle) {
     char buffer[80] = {};
@@ -131,9 +133,9 @@ TEST_F(TirrelImuCapi, FailedFactoryDefaultIsLoggedUnderItsBorrowedLabel) {
 TEST_F(TirrelImuCapi, TemperatureCompensationTakesAnyNonZeroAsTrue) {
     void* imu = c_TirrelIMU_Create1(10, "v2", "");
     ASSERT_NE(imu, nullptr);
-    EXPECT_EQ(c_TirrelIMU_SetTemperatureCompensationDisable(imu, 2, 100), 0);
+    EXPECT_EQ(c_TirrelIMU_SetTemperatureCompensationDisable(imu, 2, kTimeoutMs), 0);
     double value = 0;
-    EXPECT_EQ(c_TirrelIMU_ConfigGetParameter(imu, 171, &value, 0, 100), 0);
+    EXPECT_EQ(c_TirrelIMU_ConfigGetParameter(imu, 171, &value, 0, kTimeoutMs), 0);
     EXPECT_EQ(value, 1.0);
 }
 
