@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "lowlevel/device_lowlevel.h"
-#include "lowlevel/status_frame_scrambling.h"
 #include "platform/can/network_state_manager.h"
+#include "protocol/status_frame_scrambling.h"
 #include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::lowlevel {
@@ -22,7 +22,7 @@ TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t 
                                                                               maxAgeMs, allowCache, frame.timestampUs);
     std::memcpy(frame.data, &word, sizeof frame.data);
     if (scrambled) {
-        DescrambleStatusFrame(frame.data, wire::kSelectorBits, ScrambleKeyKind::kImu,
+        protocol::DescrambleStatusFrame(frame.data, wire::kSelectorBits, protocol::ScrambleKeyKind::kImu,
                               static_cast<int>(arbId & kDeviceNumberMask));
     }
     return frame;
@@ -30,40 +30,43 @@ TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t 
 
 void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]) {
     namespace f = wire::yaw_pitch_roll;
-    ypr[0] = wire::Read(data, f::kWideYaw) ? wire::Read(data, f::kWideYaw28) * f::kDegreesPerWideYawUnit
-                                           : wire::Read(data, f::kYaw) * wire::kDegreesPerHeadingUnit;
-    ypr[1] = wire::Read(data, f::kPitch) * wire::kDegreesPerHeadingUnit;
-    ypr[2] = wire::Read(data, f::kRoll) * wire::kDegreesPerHeadingUnit;
+    ypr[0] = protocol::ReadFlag(data, f::kWideYaw) ? wire::ReadJoined(data, f::kWideYaw28) * f::kDegreesPerWideYawUnit
+                                           : protocol::ReadField(data, f::kYaw) * wire::kDegreesPerHeadingUnit;
+    ypr[1] = protocol::ReadField(data, f::kPitch) * wire::kDegreesPerHeadingUnit;
+    ypr[2] = protocol::ReadField(data, f::kRoll) * wire::kDegreesPerHeadingUnit;
 }
 
 void TirrelImu_DecodeQuaternion(const uint8_t data[8], double wxyz[4]) {
     namespace f = wire::quaternion;
-    const bool wide = wire::Read(data, f::kWide);
-    const auto& fields = wide ? f::kWideFields : f::kNarrow;
-    const double fullScale = wide ? f::kWideFullScale : f::kNarrowFullScale;
-    for (size_t i = 0; i < fields.size(); ++i) wxyz[i] = wire::Read(data, fields[i]) / fullScale;
+    const bool wide = protocol::ReadFlag(data, f::kWide);
+    for (size_t i = 0; i < f::kNarrow.size(); ++i) {
+        wxyz[i] = wide ? wire::ReadJoined(data, f::kWideFields[i]) / f::kWideFullScale
+                       : protocol::ReadField(data, f::kNarrow[i]) / f::kNarrowFullScale;
+    }
 }
 
 void TirrelImu_DecodeAccumGyro(const uint8_t data[8], double xyz[3]) {
     namespace f = wire::accum_gyro;
-    const auto& xy = wire::Read(data, f::kWide) ? f::kWideXy : f::kNarrowXy;
-    xyz[0] = wire::Read(data, xy[0]) * wire::kDegreesPerHeadingUnit;
-    xyz[1] = wire::Read(data, xy[1]) * wire::kDegreesPerHeadingUnit;
-    xyz[2] = wire::Read(data, f::kZ) * wire::kDegreesPerHeadingUnit;
+    const bool wide = protocol::ReadFlag(data, f::kWide);
+    for (size_t i = 0; i < f::kNarrowXy.size(); ++i) {
+        xyz[i] = (wide ? wire::ReadJoined(data, f::kWideXy[i]) : protocol::ReadField(data, f::kNarrowXy[i])) *
+                 wire::kDegreesPerHeadingUnit;
+    }
+    xyz[2] = protocol::ReadField(data, f::kZ) * wire::kDegreesPerHeadingUnit;
 }
 
 void TirrelImu_DecodeGravityVector(const uint8_t data[8], double xyz[3]) {
     for (size_t i = 0; i < wire::kXyz16.size(); ++i) {
-        xyz[i] = wire::Read(data, wire::kXyz16[i]) / wire::gravity_vector::kFullScale;
+        xyz[i] = protocol::ReadField(data, wire::kXyz16[i]) / wire::gravity_vector::kFullScale;
     }
 }
 
-double TirrelImu_DecodeU16Scaled(const uint8_t data[8]) { return codec::ReadU(data, 0, 2) * std::ldexp(1.0, -11); }
+double TirrelImu_DecodeU16Scaled(const uint8_t data[8]) { return protocol::codec::ReadU(data, 0, 2) * std::ldexp(1.0, -11); }
 
 int32_t TirrelImu_DecodeFaultBits(const uint8_t data[8]) {
     int32_t bits = 0;
     for (size_t i = 0; i < wire::kFaultRows.size(); ++i) {
-        if (wire::Read(data, wire::kFaultRows[i])) bits |= int32_t{1} << i;
+        if (protocol::ReadFlag(data, wire::kFaultRows[i])) bits |= int32_t{1} << i;
     }
     return bits;
 }

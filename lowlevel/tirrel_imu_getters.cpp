@@ -22,20 +22,21 @@ constexpr int kFusedHeadingMajor = 4;
 
 }  // namespace
 
-TirrelImuFrame LowLevelTirrelImu::Receive(const wire::StatusFrame& spec) {
+TirrelImuFrame LowLevelTirrelImu::Receive(const protocol::FrameRow& spec) {
     const TirrelImuFrame frame =
-        TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(spec.apiPart), kStatusFrameMaxAgeMs, true, spec.scrambled);
+        TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(spec.apiPart), kStatusFrameMaxAgeMs, true,
+                                     spec.selector.has_value());
     SetLastTimestamp(static_cast<int>(frame.timestampUs));
     SetLastError(frame.code);
     return frame;
 }
 
 template <typename T>
-ErrorCode LowLevelTirrelImu::GetXyz(const wire::StatusFrame& spec, T xyz[3], double scale) {
+ErrorCode LowLevelTirrelImu::GetXyz(const protocol::FrameRow& spec, T xyz[3], double scale) {
     CheckFirmVers(kGatedMajor, 0, error::kFirmwareTooOld);
     const TirrelImuFrame frame = Receive(spec);
     for (size_t i = 0; i < wire::kXyz16.size(); ++i) {
-        const int32_t raw = wire::Read(frame.data, wire::kXyz16[i]);
+        const int32_t raw = protocol::ReadField(frame.data, wire::kXyz16[i]);
         if constexpr (std::is_integral_v<T>) {
             xyz[i] = static_cast<T>(raw);
         } else {
@@ -103,38 +104,38 @@ ErrorCode LowLevelTirrelImu::GetGravityVector(double xyz[3]) {
 
 ErrorCode LowLevelTirrelImu::GetAbsoluteCompassHeading(double* heading) {
     const TirrelImuFrame frame = Receive(wire::frame::kCompass);
-    *heading = wire::Read(frame.data, wire::compass::kAbsoluteHeading) * wire::kDegreesPerHeadingUnit;
+    *heading = protocol::ReadField(frame.data, wire::compass::kAbsoluteHeading) * wire::kDegreesPerHeadingUnit;
     return frame.code;
 }
 
 ErrorCode LowLevelTirrelImu::GetCompassHeading(double* heading) {
     const TirrelImuFrame frame = Receive(wire::frame::kCompass);
-    *heading = wire::Read(frame.data, wire::compass::kHeading) * wire::kDegreesPerHeadingUnit;
+    *heading = protocol::ReadField(frame.data, wire::compass::kHeading) * wire::kDegreesPerHeadingUnit;
     return frame.code;
 }
 
 ErrorCode LowLevelTirrelImu::GetCompassFieldStrength(double* microtesla) {
     const TirrelImuFrame frame = Receive(wire::frame::kCompass);
-    *microtesla = wire::Read(frame.data, wire::compass::kFieldStrength) * wire::compass::kMicroteslaPerUnit;
+    *microtesla = protocol::ReadField(frame.data, wire::compass::kFieldStrength) * wire::compass::kMicroteslaPerUnit;
     return frame.code;
 }
 
 ErrorCode LowLevelTirrelImu::GetTemp(double* degreesC) {
     const TirrelImuFrame frame = Receive(wire::frame::kGeneralStatus);
-    *degreesC = wire::Read(frame.data, wire::general_status::kTemperature) * wire::general_status::kDegreesCPerUnit;
+    *degreesC = protocol::ReadField(frame.data, wire::general_status::kTemperature) * wire::general_status::kDegreesCPerUnit;
     return frame.code;
 }
 
 ErrorCode LowLevelTirrelImu::GetState(int* state) {
     CheckFirmVers(kGatedMajor, 0, error::kFirmwareTooOld);
     const TirrelImuFrame frame = Receive(wire::frame::kGeneralStatus);
-    *state = StateFromMode(frame.code == error::kOk, wire::Read(frame.data, wire::general_status::kMode));
+    *state = StateFromMode(frame.code == error::kOk, protocol::ReadField(frame.data, wire::general_status::kMode));
     return frame.code;
 }
 
 ErrorCode LowLevelTirrelImu::GetUpTime(int* seconds) {
     const TirrelImuFrame frame = Receive(wire::frame::kGeneralStatus);
-    *seconds = wire::Read(frame.data, wire::general_status::kUpTimeSeconds);
+    *seconds = protocol::ReadField(frame.data, wire::general_status::kUpTimeSeconds);
     return frame.code;
 }
 
@@ -160,9 +161,9 @@ ErrorCode LowLevelTirrelImu::GetFusedHeadingStatus(TirrelImuFusedHeading* status
     namespace fh = wire::fused_heading;
     CheckFirmVers(kFusedHeadingMajor, 0, error::kFirmwareTooOld);
     const TirrelImuFrame frame = Receive(wire::frame::kFusedHeading);
-    status->heading = wire::Read(frame.data, fh::kHeading) * wire::kDegreesPerHeadingUnit;
-    status->valid = wire::Read(frame.data, fh::kValid);
-    status->fusingCompass = wire::Read(frame.data, fh::kFusingBits) == fh::kFusingAllSet;
+    status->heading = protocol::ReadField(frame.data, fh::kHeading) * wire::kDegreesPerHeadingUnit;
+    status->valid = protocol::ReadFlag(frame.data, fh::kValid);
+    status->fusingCompass = protocol::ReadField(frame.data, fh::kFusingBits) == fh::kFusingAllSet;
     if (frame.code != error::kOk) {
         status->valid = false;
         status->fusingCompass = false;
@@ -194,14 +195,14 @@ ErrorCode LowLevelTirrelImu::GetFusedHeading2(int* isFusing, int* isValid, doubl
 ErrorCode LowLevelTirrelImu::ReadGeneralStatus(TirrelImuGeneralStatus* status) {
     namespace gs = wire::general_status;
     const TirrelImuFrame frame = Receive(wire::frame::kGeneralStatus);
-    const int mode = wire::Read(frame.data, gs::kMode);
-    status->temperatureC = wire::Read(frame.data, gs::kTemperature) * gs::kDegreesCPerUnit;
-    status->bootCalibrating = wire::Read(frame.data, gs::kBootCalibrating) ? 1 : 0;
-    status->noMotionBiasCount = wire::Read(frame.data, gs::kNoMotionBiasCount);
-    status->tempCompensationCount = wire::Read(frame.data, gs::kTempCompensationCount);
-    status->currentCalibrationMode = wire::Read(frame.data, gs::kCalibrationMode);
-    status->calibrationError = wire::Read(frame.data, gs::kCalibrationError);
-    status->upTimeSeconds = wire::Read(frame.data, gs::kUpTimeSeconds);
+    const int mode = protocol::ReadField(frame.data, gs::kMode);
+    status->temperatureC = protocol::ReadField(frame.data, gs::kTemperature) * gs::kDegreesCPerUnit;
+    status->bootCalibrating = protocol::ReadFlag(frame.data, gs::kBootCalibrating) ? 1 : 0;
+    status->noMotionBiasCount = protocol::ReadField(frame.data, gs::kNoMotionBiasCount);
+    status->tempCompensationCount = protocol::ReadField(frame.data, gs::kTempCompensationCount);
+    status->currentCalibrationMode = protocol::ReadField(frame.data, gs::kCalibrationMode);
+    status->calibrationError = protocol::ReadField(frame.data, gs::kCalibrationError);
+    status->upTimeSeconds = protocol::ReadField(frame.data, gs::kUpTimeSeconds);
     status->lastError = frame.code;
     CheckFirmVers(kGatedMajor, 0, error::kFirmwareTooOld);
     status->state = StateFromMode(frame.code == error::kOk, mode);

@@ -73,8 +73,7 @@ void LowLevelTirrelImu::EnableFirmStatusFrame(bool enable) {
     uint8_t data[8];
     static_assert(sizeof word == sizeof data);
     std::copy_n(reinterpret_cast<const uint8_t*>(&word), sizeof data, data);
-    codec::SetBits(data[wire::control::kFirmwareFrameDisabledByte], wire::control::kFirmwareFrameDisabledBit, 1,
-                   enable ? 0 : 1);
+    protocol::WriteFlag(data, wire::control::kFirmwareFrameDisabled, !enable);
     manager.ChangeControlFrameData(GetCANbus(), FrameId(wire::api::kControl), data, false);
 }
 
@@ -138,7 +137,7 @@ ErrorCode LowLevelTirrelImu::ClearStickyFaults(int timeoutMs) {
     return SetLastError(ConfigSetParameterRaw(wire::param::kClearStickyFaults, 0, 0, 0, timeoutMs));
 }
 
-ErrorCode LowLevelTirrelImu::ReadFaultFrame(const wire::StatusFrame& spec, int32_t* faultBits) {
+ErrorCode LowLevelTirrelImu::ReadFaultFrame(const protocol::FrameRow& spec, int32_t* faultBits) {
     *faultBits = 0;
     if (!IsV2()) return SetLastError(error::kFeatureNotSupported);
     const TirrelImuFrame frame = Receive(spec);

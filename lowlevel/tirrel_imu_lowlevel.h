@@ -135,11 +135,11 @@ private:
     bool IsV2() const { return hwVersion_ == "v2"; }
     ErrorCode SetParam(int param, double value, uint8_t subValue, int timeoutMs);
     // Receives one of this IMU's status frames and keeps its timestamp and code (the last error).
-    TirrelImuFrame Receive(const protocol::tirrel_imu::StatusFrame& frame);
+    TirrelImuFrame Receive(const protocol::FrameRow& frame);
     // The three signed 16-bit values of a sensor frame, scaled; firmware-gated.
     template <typename T>
-    ErrorCode GetXyz(const protocol::tirrel_imu::StatusFrame& frame, T xyz[3], double scale);
-    ErrorCode ReadFaultFrame(const protocol::tirrel_imu::StatusFrame& frame, int32_t* faultBits);
+    ErrorCode GetXyz(const protocol::FrameRow& frame, T xyz[3], double scale);
+    ErrorCode ReadFaultFrame(const protocol::FrameRow& frame, int32_t* faultBits);
 
     std::string hwVersion_;
 };

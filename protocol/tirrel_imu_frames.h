@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "lowlevel/frame_codec.h"
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/bit_field.h"
+#include "protocol/frame_codec.h"
+#include "protocol/frame_row.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::protocol::tirrel_imu {
 
@@ -49,122 +51,50 @@ inline constexpr uint32_t kBiasedAccelerometer = 0x41D40;
 namespace control {
 inline constexpr uint8_t kLength = 2;
 inline constexpr int32_t kPeriodMs = 50;
-inline constexpr uint8_t kFirmwareFrameDisabledByte = 0;
-inline constexpr uint8_t kFirmwareFrameDisabledBit = 7;
+inline constexpr Flag kFirmwareFrameDisabled{0, 7};
 }  // namespace control
 
-// ---- Status frames ----
-// A scrambled frame keeps its selector in bits 1-0 of byte 7; the rest are sent as they are.
-struct StatusFrame {
-    uint32_t apiPart;
-    bool scrambled;
-    uint32_t periodMs;  // what the receiver expects, and so what the device sends
-};
-
-inline constexpr lowlevel::ScrambleSelectorBits kSelectorBits = lowlevel::ScrambleSelectorBits::kBits1_0;
-
-namespace frame {
-inline constexpr StatusFrame kGeneralStatus{api::kGeneralStatus, false, 100};
-inline constexpr StatusFrame kCompass{api::kCompass, false, 100};
-inline constexpr StatusFrame kRawMagnetometer{api::kRawMagnetometer, false, 20};
-inline constexpr StatusFrame kRawGyro{api::kRawGyro, true, 100};
-inline constexpr StatusFrame kBiasedMagnetometer{api::kBiasedMagnetometer, true, 100};
-inline constexpr StatusFrame kBiasedAccelerometer{api::kBiasedAccelerometer, true, 100};
-inline constexpr StatusFrame kAccelerometerAngles{api::kAccelerometerAngles, true, 100};
-inline constexpr StatusFrame kFusedHeading{api::kFusedHeading, true, 10};
-inline constexpr StatusFrame kYawPitchRoll{api::kYawPitchRoll, true, 10};
-inline constexpr StatusFrame kQuaternion{api::kQuaternion, true, 100};
-inline constexpr StatusFrame kAccumGyro{api::kAccumGyro, true, 20};
-inline constexpr StatusFrame kGravityVector{api::kGravityVector, true, 100};
-inline constexpr StatusFrame kFaults{api::kFaults, true, 100};
-inline constexpr StatusFrame kStickyFaults{api::kStickyFaults, true, 100};
-}  // namespace frame
-
-inline constexpr std::array kStatusFrames = {
-    frame::kGeneralStatus,       frame::kCompass,        frame::kRawMagnetometer, frame::kRawGyro,
-    frame::kBiasedMagnetometer,  frame::kBiasedAccelerometer, frame::kAccelerometerAngles, frame::kFusedHeading,
-    frame::kYawPitchRoll,        frame::kQuaternion,     frame::kAccumGyro,       frame::kGravityVector,
-    frame::kFaults,              frame::kStickyFaults};
-
-inline constexpr uint32_t kFirmwareVersionPeriodMs = 100;
-
 // ---- Fields ----
-// A run of `width` bits read big-endian: its most significant bit is bit `msb` of byte `byte`, and it
-// continues into the following bytes.
-struct Bits {
-    uint8_t byte;
-    uint8_t msb;
-    uint8_t width;
+// Most fields are one big-endian run (protocol/bit_field.h). A few wide values are split over two
+// runs: the bits of `high`, then those of `low`, two's complement over both.
+struct JoinedField {
+    BitField high;
+    BitField low;
 };
 
-// One value: the bits of `high` followed by those of `low` (width 0 when there is no second run),
-// two's complement over the whole width when signed.
-struct Field {
-    Bits high;
-    Bits low;
-    bool isSigned;
+constexpr int Width(JoinedField f) { return f.high.width + f.low.width; }
 
-    constexpr int Width() const { return high.width + low.width; }
-};
-
-struct Flag {
-    uint8_t byte;
-    uint8_t bit;
-};
-
-constexpr Field Signed(Bits bits) { return Field{bits, {0, 0, 0}, true}; }
-constexpr Field Unsigned(Bits bits) { return Field{bits, {0, 0, 0}, false}; }
-constexpr Field SignedJoined(Bits high, Bits low) { return Field{high, low, true}; }
-
-namespace detail {
-constexpr uint64_t Word(const uint8_t data[8]) {
-    return (uint64_t{lowlevel::codec::ReadU(data, 0, 4)} << 32) | lowlevel::codec::ReadU(data, 4, 4);
-}
-constexpr int Shift(Bits b) { return 64 - (b.byte * 8 + (7 - b.msb)) - b.width; }
-constexpr uint64_t Mask(int width) { return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1; }
-constexpr uint32_t ReadBits(uint64_t word, Bits b) {
-    return b.width == 0 ? 0 : static_cast<uint32_t>((word >> Shift(b)) & Mask(b.width));
-}
-constexpr uint64_t WriteBits(uint64_t word, Bits b, uint32_t v) {
-    if (b.width == 0) return word;
-    const uint64_t mask = Mask(b.width) << Shift(b);
-    return (word & ~mask) | ((uint64_t{v} << Shift(b)) & mask);
-}
-}  // namespace detail
-
-constexpr int32_t Read(const uint8_t data[8], Field f) {
-    const uint64_t word = detail::Word(data);
-    const uint32_t raw = (detail::ReadBits(word, f.high) << f.low.width) | detail::ReadBits(word, f.low);
-    return f.isSigned ? lowlevel::codec::SignExtend(raw, f.Width()) : static_cast<int32_t>(raw);
+constexpr int32_t ReadJoined(const uint8_t data[8], JoinedField f) {
+    const auto raw = (static_cast<uint32_t>(ReadField(data, f.high)) << f.low.width) |
+                     static_cast<uint32_t>(ReadField(data, f.low));
+    return codec::SignExtend(raw, Width(f));
 }
 
-// Writes the low Width() bits of v; the caller keeps v in the field's range.
-constexpr void Write(uint8_t data[8], Field f, int32_t v) {
-    const auto raw = static_cast<uint32_t>(v);
-    uint64_t word = detail::Word(data);
-    word = detail::WriteBits(word, f.high, static_cast<uint32_t>(raw >> f.low.width));
-    word = detail::WriteBits(word, f.low, raw);
-    lowlevel::codec::Write(data, 0, 4, static_cast<uint32_t>(word >> 32));
-    lowlevel::codec::Write(data, 4, 4, static_cast<uint32_t>(word));
+// Writes value saturated to the joined field's range; the other bits of the frame are kept.
+constexpr void WriteJoined(uint8_t data[8], JoinedField f, int64_t value) {
+    const int64_t bound = int64_t{1} << (Width(f) - 1);
+    const auto raw = static_cast<uint32_t>(static_cast<uint64_t>(Saturate(value, -bound, bound - 1)));
+    WriteField(data, f.high, (raw >> f.low.width) & ((uint32_t{1} << f.high.width) - 1));
+    WriteField(data, f.low, raw & ((uint32_t{1} << f.low.width) - 1));
 }
 
-constexpr bool Read(const uint8_t data[8], Flag f) { return lowlevel::codec::Bits(data[f.byte], f.bit, 1) != 0; }
-constexpr void Write(uint8_t data[8], Flag f, bool on) { lowlevel::codec::SetBits(data[f.byte], f.bit, 1, on ? 1 : 0); }
+constexpr BitField Signed(uint8_t byte, uint8_t bit, uint8_t width) { return BitField{byte, bit, width, true}; }
+constexpr BitField Unsigned(uint8_t byte, uint8_t bit, uint8_t width) { return BitField{byte, bit, width, false}; }
 
 // Three signed 16-bit values x, y, z in bytes 0-1, 2-3, 4-5: the raw and biased sensors, the raw
 // gyro, the accelerometer angles and the gravity vector.
-inline constexpr std::array<Field, 3> kXyz16{Signed({0, 7, 16}), Signed({2, 7, 16}), Signed({4, 7, 16})};
+inline constexpr std::array<BitField, 3> kXyz16{Signed(0, 7, 16), Signed(2, 7, 16), Signed(4, 7, 16)};
 
 namespace general_status {
-inline constexpr Field kTemperature = Signed({0, 7, 16});
+inline constexpr BitField kTemperature = Signed(0, 7, 16);
 inline constexpr double kDegreesCPerUnit = 1.0 / 256.0;
-inline constexpr Field kMode = Unsigned({2, 4, 5});
+inline constexpr BitField kMode = Unsigned(2, 4, 5);
 inline constexpr Flag kBootCalibrating{3, 0};
-inline constexpr Field kNoMotionBiasCount = Unsigned({4, 7, 4});
-inline constexpr Field kTempCompensationCount = Unsigned({4, 3, 4});
-inline constexpr Field kCalibrationMode = Unsigned({5, 7, 4});
-inline constexpr Field kCalibrationError = Signed({6, 7, 8});
-inline constexpr Field kUpTimeSeconds = Unsigned({7, 7, 8});
+inline constexpr BitField kNoMotionBiasCount = Unsigned(4, 7, 4);
+inline constexpr BitField kTempCompensationCount = Unsigned(4, 3, 4);
+inline constexpr BitField kCalibrationMode = Unsigned(5, 7, 4);
+inline constexpr BitField kCalibrationError = Signed(6, 7, 8);
+inline constexpr BitField kUpTimeSeconds = Unsigned(7, 7, 8);
 // Modes: 14 running, 15 and 16 in a user calibration, anything else still starting up.
 inline constexpr int kModeReady = 14;
 inline constexpr int kModeUserCalibration = 15;
@@ -175,11 +105,11 @@ inline constexpr int kModeUserCalibrationLast = 16;
 inline constexpr double kDegreesPerHeadingUnit = 360.0 / 8192.0;
 
 namespace compass {
-inline constexpr Field kFieldStrength = Signed({2, 7, 16});
+inline constexpr BitField kFieldStrength = Signed(2, 7, 16);
 inline constexpr double kMicroteslaPerUnit = 0.15;
-inline constexpr Field kHeading = Signed({5, 3, 20});
+inline constexpr BitField kHeading = Signed(5, 3, 20);
 // The same heading kept to one turn: the low 13 bits of the field above.
-inline constexpr Field kAbsoluteHeading = Unsigned({6, 4, 13});
+inline constexpr BitField kAbsoluteHeading = Unsigned(6, 4, 13);
 }  // namespace compass
 
 namespace raw_gyro {
@@ -191,9 +121,9 @@ inline constexpr double kDegreesPerUnit = 360.0 / 32768.0;
 }
 
 namespace fused_heading {
-inline constexpr Field kHeading = Signed({0, 7, 20});
+inline constexpr BitField kHeading = Signed(0, 7, 20);
 // All three set: the heading fuses the compass.
-inline constexpr Field kFusingBits = Unsigned({2, 2, 3});
+inline constexpr BitField kFusingBits = Unsigned(2, 2, 3);
 inline constexpr int32_t kFusingAllSet = 7;
 inline constexpr Flag kValid{2, 3};
 }  // namespace fused_heading
@@ -201,21 +131,24 @@ inline constexpr Flag kValid{2, 3};
 namespace yaw_pitch_roll {
 // With the wide flag set, yaw carries four more low bits from byte 6: 1/2^17 of a turn.
 inline constexpr Flag kWideYaw{6, 7};
-inline constexpr Field kYaw = Signed({0, 7, 24});
-inline constexpr Field kWideYaw28 = SignedJoined({0, 7, 24}, {6, 3, 4});
+inline constexpr BitField kYaw = Signed(0, 7, 24);
+inline constexpr BitField kYawLowBits = Unsigned(6, 3, 4);
+inline constexpr JoinedField kWideYaw28{Unsigned(0, 7, 24), kYawLowBits};
 inline constexpr double kDegreesPerWideYawUnit = 360.0 / 131072.0;
-inline constexpr Field kPitch = Signed({3, 7, 12});
-inline constexpr Field kRoll = Signed({4, 3, 12});
+inline constexpr BitField kPitch = Signed(3, 7, 12);
+inline constexpr BitField kRoll = Signed(4, 3, 12);
 }  // namespace yaw_pitch_roll
 
 namespace quaternion {
 // w, x, y, z; with the wide flag set each gains two low bits from byte 6.
 inline constexpr Flag kWide{7, 2};
-inline constexpr std::array<Field, 4> kNarrow{Signed({0, 7, 12}), Signed({1, 3, 12}), Signed({3, 7, 12}),
-                                              Signed({4, 3, 12})};
-inline constexpr std::array<Field, 4> kWideFields{
-    SignedJoined({0, 7, 12}, {6, 1, 2}), SignedJoined({1, 3, 12}, {6, 3, 2}), SignedJoined({3, 7, 12}, {6, 5, 2}),
-    SignedJoined({4, 3, 12}, {6, 7, 2})};
+inline constexpr std::array<BitField, 4> kNarrow{Signed(0, 7, 12), Signed(1, 3, 12), Signed(3, 7, 12),
+                                                 Signed(4, 3, 12)};
+inline constexpr std::array<BitField, 4> kLowBits{Unsigned(6, 1, 2), Unsigned(6, 3, 2), Unsigned(6, 5, 2),
+                                                  Unsigned(6, 7, 2)};
+inline constexpr std::array<JoinedField, 4> kWideFields{
+    JoinedField{Unsigned(0, 7, 12), kLowBits[0]}, JoinedField{Unsigned(1, 3, 12), kLowBits[1]},
+    JoinedField{Unsigned(3, 7, 12), kLowBits[2]}, JoinedField{Unsigned(4, 3, 12), kLowBits[3]}};
 inline constexpr double kNarrowFullScale = 2047.0;
 inline constexpr double kWideFullScale = 8191.0;
 }  // namespace quaternion
@@ -223,9 +156,11 @@ inline constexpr double kWideFullScale = 8191.0;
 namespace accum_gyro {
 // With the wide flag set, x and y are 20 bits (their high nibbles in bytes 7 and 6); else 16.
 inline constexpr Flag kWide{7, 3};
-inline constexpr std::array<Field, 2> kNarrowXy{Signed({0, 7, 16}), Signed({2, 7, 16})};
-inline constexpr std::array<Field, 2> kWideXy{SignedJoined({7, 7, 4}, {0, 7, 16}), SignedJoined({6, 3, 4}, {2, 7, 16})};
-inline constexpr Field kZ = Signed({4, 7, 20});
+inline constexpr std::array<BitField, 2> kNarrowXy{Signed(0, 7, 16), Signed(2, 7, 16)};
+inline constexpr std::array<BitField, 2> kHighNibbles{Unsigned(7, 7, 4), Unsigned(6, 3, 4)};
+inline constexpr std::array<JoinedField, 2> kWideXy{JoinedField{kHighNibbles[0], Unsigned(0, 7, 16)},
+                                                    JoinedField{kHighNibbles[1], Unsigned(2, 7, 16)}};
+inline constexpr BitField kZ = Signed(4, 7, 20);
 }  // namespace accum_gyro
 
 namespace gravity_vector {
@@ -237,6 +172,80 @@ inline constexpr double kFullScale = 32767.0;
 // magnetometer, accelerometer and gyro faults.
 inline constexpr std::array<Flag, 10> kFaultRows{
     {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {0, 6}, {0, 7}, {0, 5}, {0, 0}, {1, 6}, {1, 7}}};
+
+// ---- Status frames: one row each, with every field it carries ----
+// A scrambled frame keeps its selector in bits 1-0 of byte 7. The period is what the receiver
+// expects, and so what the device sends.
+inline constexpr ScrambleSelectorBits kSelectorBits = ScrambleSelectorBits::kBits1_0;
+
+namespace rows {
+inline constexpr FieldRow kGeneralStatus[] = {
+    {"temperature", general_status::kTemperature},
+    {"mode", general_status::kMode},
+    {"boot calibrating", general_status::kBootCalibrating},
+    {"no-motion bias count", general_status::kNoMotionBiasCount},
+    {"temperature compensation count", general_status::kTempCompensationCount},
+    {"calibration mode", general_status::kCalibrationMode},
+    {"calibration error", general_status::kCalibrationError},
+    {"up time", general_status::kUpTimeSeconds}};
+inline constexpr FieldRow kCompass[] = {{"field strength", compass::kFieldStrength},
+                                        {"heading", compass::kHeading}};
+inline constexpr FieldRow kXyz[] = {{"x", kXyz16[0]}, {"y", kXyz16[1]}, {"z", kXyz16[2]}};
+inline constexpr FieldRow kFusedHeading[] = {{"heading", fused_heading::kHeading},
+                                             {"fusing", fused_heading::kFusingBits},
+                                             {"valid", fused_heading::kValid}};
+inline constexpr FieldRow kYawPitchRoll[] = {{"yaw", yaw_pitch_roll::kYaw},
+                                             {"yaw low bits", yaw_pitch_roll::kYawLowBits},
+                                             {"wide yaw", yaw_pitch_roll::kWideYaw},
+                                             {"pitch", yaw_pitch_roll::kPitch},
+                                             {"roll", yaw_pitch_roll::kRoll}};
+inline constexpr FieldRow kQuaternion[] = {
+    {"w", quaternion::kNarrow[0]},        {"x", quaternion::kNarrow[1]},        {"y", quaternion::kNarrow[2]},
+    {"z", quaternion::kNarrow[3]},        {"w low bits", quaternion::kLowBits[0]},
+    {"x low bits", quaternion::kLowBits[1]}, {"y low bits", quaternion::kLowBits[2]},
+    {"z low bits", quaternion::kLowBits[3]}, {"wide", quaternion::kWide}};
+inline constexpr FieldRow kAccumGyro[] = {{"x", accum_gyro::kNarrowXy[0]},
+                                          {"y", accum_gyro::kNarrowXy[1]},
+                                          {"x high bits", accum_gyro::kHighNibbles[0]},
+                                          {"y high bits", accum_gyro::kHighNibbles[1]},
+                                          {"z", accum_gyro::kZ},
+                                          {"wide", accum_gyro::kWide}};
+inline constexpr FieldRow kFaults[] = {
+    {"hardware", kFaultRows[0]},           {"API", kFaultRows[1]},
+    {"supply too low", kFaultRows[2]},     {"boot duration enabled", kFaultRows[3]},
+    {"saturated accelerometer", kFaultRows[4]}, {"saturated gyro", kFaultRows[5]},
+    {"saturated magnetometer", kFaultRows[6]},  {"magnetometer", kFaultRows[7]},
+    {"accelerometer", kFaultRows[8]},      {"gyro", kFaultRows[9]}};
+}  // namespace rows
+
+namespace frame {
+inline constexpr FrameRow kGeneralStatus{"general status", api::kGeneralStatus, std::nullopt, 100,
+                                         rows::kGeneralStatus};
+inline constexpr FrameRow kCompass{"compass", api::kCompass, std::nullopt, 100, rows::kCompass};
+inline constexpr FrameRow kRawMagnetometer{"raw magnetometer", api::kRawMagnetometer, std::nullopt, 20, rows::kXyz};
+inline constexpr FrameRow kRawGyro{"raw gyro", api::kRawGyro, kSelectorBits, 100, rows::kXyz};
+inline constexpr FrameRow kBiasedMagnetometer{"biased magnetometer", api::kBiasedMagnetometer, kSelectorBits, 100,
+                                              rows::kXyz};
+inline constexpr FrameRow kBiasedAccelerometer{"biased accelerometer", api::kBiasedAccelerometer, kSelectorBits, 100,
+                                               rows::kXyz};
+inline constexpr FrameRow kAccelerometerAngles{"accelerometer angles", api::kAccelerometerAngles, kSelectorBits, 100,
+                                               rows::kXyz};
+inline constexpr FrameRow kFusedHeading{"fused heading", api::kFusedHeading, kSelectorBits, 10, rows::kFusedHeading};
+inline constexpr FrameRow kYawPitchRoll{"yaw pitch roll", api::kYawPitchRoll, kSelectorBits, 10, rows::kYawPitchRoll};
+inline constexpr FrameRow kQuaternion{"quaternion", api::kQuaternion, kSelectorBits, 100, rows::kQuaternion};
+inline constexpr FrameRow kAccumGyro{"accumulated gyro", api::kAccumGyro, kSelectorBits, 20, rows::kAccumGyro};
+inline constexpr FrameRow kGravityVector{"gravity vector", api::kGravityVector, kSelectorBits, 100, rows::kXyz};
+inline constexpr FrameRow kFaults{"faults", api::kFaults, kSelectorBits, 100, rows::kFaults};
+inline constexpr FrameRow kStickyFaults{"sticky faults", api::kStickyFaults, kSelectorBits, 100, rows::kFaults};
+}  // namespace frame
+
+inline constexpr std::array kStatusFrames = {
+    frame::kGeneralStatus,       frame::kCompass,      frame::kRawMagnetometer,     frame::kRawGyro,
+    frame::kBiasedMagnetometer,  frame::kBiasedAccelerometer, frame::kAccelerometerAngles, frame::kFusedHeading,
+    frame::kYawPitchRoll,        frame::kQuaternion,   frame::kAccumGyro,           frame::kGravityVector,
+    frame::kFaults,              frame::kStickyFaults};
+
+inline constexpr uint32_t kFirmwareVersionPeriodMs = 100;
 
 // ---- Parameters ----
 namespace param {

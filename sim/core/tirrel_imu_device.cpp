@@ -28,22 +28,22 @@ constexpr frames::ProtocolApiParts kImuProtocolApi{wire::api::kResetStatus,   wi
 constexpr auto kStatusFrames = [] {
     std::array<frames::StatusFrameSpec, wire::kStatusFrames.size()> specs{};
     for (size_t i = 0; i < specs.size(); ++i) {
-        const wire::StatusFrame& f = wire::kStatusFrames[i];
-        specs[i] = frames::StatusFrameSpec{
-            f.apiPart, f.periodMs,
-            f.scrambled ? std::optional<lowlevel::ScrambleSelectorBits>(wire::kSelectorBits) : std::nullopt};
+        const protocol::FrameRow& row = wire::kStatusFrames[i];
+        specs[i] = frames::StatusFrameSpec{row.apiPart, row.periodMs, row.selector};
     }
     return specs;
 }();
 
-// A value rounded into a field, kept to the field's range.
-int32_t Fit(double value, const wire::Field& field) {
-    const double bound = std::ldexp(1.0, field.isSigned ? field.Width() - 1 : field.Width());
-    const double low = field.isSigned ? -bound : 0.0;
-    return static_cast<int32_t>(std::clamp(std::round(value), low, bound - 1));
+// A value rounded to whole units; the field saturates what does not fit.
+int64_t Units(double value) { return std::llround(std::clamp(value, -1e15, 1e15)); }
+
+void Put(uint8_t data[8], const protocol::BitField& field, double value) {
+    protocol::WriteField(data, field, Units(value));
 }
 
-void Put(uint8_t data[8], const wire::Field& field, double value) { wire::Write(data, field, Fit(value, field)); }
+void Put(uint8_t data[8], const wire::JoinedField& field, double value) {
+    wire::WriteJoined(data, field, Units(value));
+}
 
 void PutXyz(uint8_t data[8], const std::array<double, 3>& xyz) {
     for (size_t i = 0; i < xyz.size(); ++i) Put(data, wire::kXyz16[i], xyz[i]);
@@ -108,7 +108,7 @@ const Input* FindInput(const std::string& name) {
 }  // namespace
 
 TirrelImuDevice::TirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink)
-    : ProtocolDevice(deviceNumber, familyBase, sink, kStatusFrames, {}, lowlevel::ScrambleKeyKind::kImu,
+    : ProtocolDevice(deviceNumber, familyBase, sink, kStatusFrames, {}, protocol::ScrambleKeyKind::kImu,
                      kImuProtocolApi) {}
 
 int TirrelImuDevice::SetPhysicsInput(const std::string& name, double value) {
@@ -136,10 +136,10 @@ int TirrelImuDevice::GetPhysicsValue(const std::string& name, double& value) {
 
 int TirrelImuDevice::OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) {
     // The host's destructor withdraws the frame with no data: that says nothing about the firmware frame.
-    if (apiPart != wire::api::kControl || len <= wire::control::kFirmwareFrameDisabledByte) return error::kOk;
-    const bool disabled =
-        ((data[wire::control::kFirmwareFrameDisabledByte] >> wire::control::kFirmwareFrameDisabledBit) & 1) != 0;
-    EnableFirmwareFrame(!disabled);
+    if (apiPart != wire::api::kControl || len == 0) return error::kOk;
+    uint8_t frame[kMaxPayload] = {};
+    std::copy_n(data, len, frame);
+    EnableFirmwareFrame(!protocol::ReadFlag(frame, wire::control::kFirmwareFrameDisabled));
     return error::kOk;
 }
 
@@ -202,15 +202,15 @@ void TirrelImuDevice::OnParameterChanged(const ConfigParam& p) {
 }
 
 bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
-                                             std::optional<lowlevel::ScrambleSelectorBits>&) {
+                                             std::optional<protocol::ScrambleSelectorBits>&) {
     len = kMaxPayload;
     const State& s = state_;
     switch (apiPart) {
         case wire::api::kGeneralStatus: {
             namespace gs = wire::general_status;
             Put(data, gs::kTemperature, s.temperature / gs::kDegreesCPerUnit);
-            wire::Write(data, gs::kMode, static_cast<int32_t>(s.mode) & 31);
-            wire::Write(data, gs::kBootCalibrating, s.bootCalibrating != 0);
+            protocol::WriteField(data, gs::kMode, static_cast<int32_t>(s.mode) & 31);
+            protocol::WriteFlag(data, gs::kBootCalibrating, s.bootCalibrating != 0);
             Put(data, gs::kCalibrationMode, calibrationMode_);
             Put(data, gs::kCalibrationError, s.calibrationError);
             Put(data, gs::kUpTimeSeconds, std::min<int64_t>(upTimeMs_ / 1000, kMaxUpTimeSeconds));
@@ -242,11 +242,11 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         }
         case wire::api::kFusedHeading:
             Put(data, wire::fused_heading::kHeading, HeadingUnits(s.fusedHeading));
-            wire::Write(data, wire::fused_heading::kValid, static_cast<int>(s.mode) == wire::general_status::kModeReady);
+            protocol::WriteFlag(data, wire::fused_heading::kValid, static_cast<int>(s.mode) == wire::general_status::kModeReady);
             return true;
         case wire::api::kYawPitchRoll: {
             namespace ypr = wire::yaw_pitch_roll;
-            wire::Write(data, ypr::kWideYaw, true);
+            protocol::WriteFlag(data, ypr::kWideYaw, true);
             Put(data, ypr::kWideYaw28, s.yaw / ypr::kDegreesPerWideYawUnit);
             Put(data, ypr::kPitch, HeadingUnits(s.pitch));
             Put(data, ypr::kRoll, HeadingUnits(s.roll));
@@ -254,14 +254,14 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         }
         case wire::api::kQuaternion: {
             namespace q = wire::quaternion;
-            wire::Write(data, q::kWide, true);
+            protocol::WriteFlag(data, q::kWide, true);
             const auto wxyz = Quaternion(s);
             for (size_t i = 0; i < wxyz.size(); ++i) Put(data, q::kWideFields[i], wxyz[i] * q::kWideFullScale);
             return true;
         }
         case wire::api::kAccumGyro: {
             namespace ag = wire::accum_gyro;
-            wire::Write(data, ag::kWide, true);
+            protocol::WriteFlag(data, ag::kWide, true);
             Put(data, ag::kWideXy[0], HeadingUnits(s.accumX));
             Put(data, ag::kWideXy[1], HeadingUnits(s.accumY));
             Put(data, ag::kZ, HeadingUnits(s.accumZ));
@@ -276,7 +276,7 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         case wire::api::kFaults:
         case wire::api::kStickyFaults: {
             const auto bits = static_cast<int32_t>(apiPart == wire::api::kFaults ? s.faults : s.stickyFaults);
-            for (size_t i = 0; i < wire::kFaultRows.size(); ++i) wire::Write(data, wire::kFaultRows[i], (bits >> i) & 1);
+            for (size_t i = 0; i < wire::kFaultRows.size(); ++i) protocol::WriteFlag(data, wire::kFaultRows[i], ((bits >> i) & 1) != 0);
             return true;
         }
         default:

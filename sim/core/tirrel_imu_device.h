@@ -43,7 +43,7 @@ protected:
     int OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) override;
     void Advance(int elapsedMs) override;
     bool BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
-                                std::optional<lowlevel::ScrambleSelectorBits>& selector) override;
+                                std::optional<protocol::ScrambleSelectorBits>& selector) override;
     void OnReset(bool whileEnabled) override;
     void OnParameterChanged(const ConfigParam& param) override;
 

@@ -121,25 +121,28 @@ TEST(TirrelImuDecode, StateAndCalibrationModeNames) {
 // The rows the simulated IMU encodes with, written and read back against literal bytes.
 TEST(TirrelImuFrameRows, WriteThenReadJoinedAndSplitFields) {
     Bytes frame{};
-    wire::Write(frame.data(), wire::yaw_pitch_roll::kWideYaw28, -1);
-    wire::Write(frame.data(), wire::yaw_pitch_roll::kWideYaw, true);
+    wire::WriteJoined(frame.data(), wire::yaw_pitch_roll::kWideYaw28, -1);
+    zorv::aldrith::protocol::WriteFlag(frame.data(), wire::yaw_pitch_roll::kWideYaw, true);
     EXPECT_EQ(frame, (Bytes{0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x8F, 0x00}));
 
     frame = {};
-    wire::Write(frame.data(), wire::accum_gyro::kWideXy[0], 0x80001);
-    wire::Write(frame.data(), wire::accum_gyro::kWideXy[1], -1);
-    wire::Write(frame.data(), wire::accum_gyro::kZ, 0x12345);
+    wire::WriteJoined(frame.data(), wire::accum_gyro::kWideXy[0], -524287);
+    wire::WriteJoined(frame.data(), wire::accum_gyro::kWideXy[1], -1);
+    zorv::aldrith::protocol::WriteField(frame.data(), wire::accum_gyro::kZ, 0x12345);
     EXPECT_EQ(frame, (Bytes{0x00, 0x01, 0xFF, 0xFF, 0x12, 0x34, 0x5F, 0x80}));
-    EXPECT_EQ(wire::Read(frame.data(), wire::accum_gyro::kWideXy[0]), -524287);
-    EXPECT_EQ(wire::Read(frame.data(), wire::accum_gyro::kWideXy[1]), -1);
-    EXPECT_EQ(wire::Read(frame.data(), wire::accum_gyro::kZ), 0x12345);
+    EXPECT_EQ(wire::ReadJoined(frame.data(), wire::accum_gyro::kWideXy[0]), -524287);
+    EXPECT_EQ(wire::ReadJoined(frame.data(), wire::accum_gyro::kWideXy[1]), -1);
+    EXPECT_EQ(zorv::aldrith::protocol::ReadField(frame.data(), wire::accum_gyro::kZ), 0x12345);
+    // A joined field saturates what does not fit rather than wrapping to the other sign.
+    wire::WriteJoined(frame.data(), wire::accum_gyro::kWideXy[0], 1 << 20);
+    EXPECT_EQ(wire::ReadJoined(frame.data(), wire::accum_gyro::kWideXy[0]), (1 << 19) - 1);
 
     // A compass heading of 370 degrees: 8420 units; the bounded heading keeps the low 13 bits (228).
     frame = {};
-    wire::Write(frame.data(), wire::compass::kHeading, 8420);
+    zorv::aldrith::protocol::WriteField(frame.data(), wire::compass::kHeading, 8420);
     EXPECT_EQ(frame, (Bytes{0, 0, 0, 0, 0, 0x00, 0x20, 0xE4}));
-    EXPECT_EQ(wire::Read(frame.data(), wire::compass::kAbsoluteHeading), 228);
-    EXPECT_NEAR(wire::Read(frame.data(), wire::compass::kAbsoluteHeading) * kHeadingUnit, 10.0, 0.05);
+    EXPECT_EQ(zorv::aldrith::protocol::ReadField(frame.data(), wire::compass::kAbsoluteHeading), 228);
+    EXPECT_NEAR(zorv::aldrith::protocol::ReadField(frame.data(), wire::compass::kAbsoluteHeading) * kHeadingUnit, 10.0, 0.05);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 #include "lowlevel/tirrel_imu/imu_quiet_bus_fixture.h"
 
 namespace imu_test {
@@ -113,8 +113,8 @@ TEST_F(FusedHeadingTest, DescriptionsByFusingAndValidBits) {
         SCOPED_TRACE(static_cast<int>(c.flags));
         // Heading 0x00100 units = 11.25 degrees; the frame goes out scrambled.
         Frame frame{0x00, 0x10, static_cast<uint8_t>(c.flags), 0, 0, 0, 0, 0};
-        ll::ScrambleStatusFrame(frame.data(), ll::ScrambleSelectorBits::kBits1_0, ll::ScrambleSelector::kScheme2,
-                                ll::ScrambleKeyKind::kImu, kDeviceNumber);
+        zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme2,
+                                zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
         Deliver(kFusedHeading, frame);
         ll::TirrelImuFusedHeading status;
         double heading = 0;
@@ -153,8 +153,8 @@ using YawPitchRollTest = ImuOnQuietBus;
 TEST_F(YawPitchRollTest, GettersShareOneFrameAndKeepItsTimestamp) {
     // Narrow yaw 90 degrees (2048 units), pitch 45 (1024), roll -45; scheme 1 on the wire.
     Frame frame{0x00, 0x08, 0x00, 0x40, 0x0C, 0x00, 0x00, 0x00};
-    ll::ScrambleStatusFrame(frame.data(), ll::ScrambleSelectorBits::kBits1_0, ll::ScrambleSelector::kScheme1,
-                            ll::ScrambleKeyKind::kImu, kDeviceNumber);
+    zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme1,
+                            zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
     Deliver(kYawPitchRoll, frame);
     double ypr[3], yaw = 0, pitch = 0, roll = 0;
     EXPECT_EQ(Imu().GetYawPitchRoll(ypr), 0);
@@ -202,8 +202,8 @@ using FaultsTest = ImuOnQuietBus;
 
 TEST_F(FaultsTest, V2DecodesTheDescrambledFaultFrames) {
     Frame faults{0x40, 0x80, 0, 0, 0x01, 0, 0, 0};  // saturated accelerometer, gyro fault, hardware
-    ll::ScrambleStatusFrame(faults.data(), ll::ScrambleSelectorBits::kBits1_0, ll::ScrambleSelector::kScheme2,
-                            ll::ScrambleKeyKind::kImu, kDeviceNumber);
+    zorv::aldrith::protocol::ScrambleStatusFrame(faults.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme2,
+                            zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
     Deliver(0x42440, faults);
     int32_t bits = 0;
     EXPECT_EQ(Imu().GetFaults(&bits), 0);
