@@ -1,27 +1,40 @@
 #pragma once
 
-// The IMU family's one handle registry, shared by the files of its exports.
+// The IMU family, shared by the files of its exports.
 
-#include "capi/handle_registry.h"
+#include <optional>
+
+#include "capi/family.h"
 #include "lowlevel/tirrel_imu_lowlevel.h"
+#include "zorv_aldrith/tirrel_imu.h"
 
 namespace zorv::aldrith::capi {
 
 using TirrelImuObject = lowlevel::LowLevelTirrelImu;
 
-// Created on first use, never freed; names devices through c_TirrelIMU_GetDescription. Registers the
-// family's destroy-all with the library stop.
-HandleRegistry<TirrelImuObject>& TirrelImus();
+struct TirrelImuTraits {
+    using Object = TirrelImuObject;
+    static constexpr std::optional<DestroyAllFamily> kDestroyAll = DestroyAllFamily::Imus;
+    static int32_t Describe(void* handle, char* buffer, int32_t capacity, size_t* length) {
+        return c_TirrelIMU_GetDescription(handle, buffer, capacity, length);
+    }
+};
 
-// A member that logs nothing but an unknown handle: op's code is the answer, not a failure.
-template <typename Op>
-ErrorCode CallLoggingUnknownHandleOnly(void* handle, const char* label, Op&& op) {
+inline Family<TirrelImuTraits>& TirrelImus() { return Family<TirrelImuTraits>::Instance(); }
+
+// A member whose result is the device's answer, not a failure of the call: it logs an unknown
+// handle only (and, as every member, an escaped exception).
+template <typename Op, typename... Pointers>
+ErrorCode CallLoggingUnknownHandleOnly(void* handle, const char* label, Op&& op, const Pointers*... required) {
     bool registered = false;
-    const ErrorCode code = TirrelImus().With(handle, [&](TirrelImuObject& imu) {
-        registered = true;
-        return op(imu);
-    });
-    if (!registered) TirrelImus().Log(handle, label, code);
+    const ErrorCode code = TirrelImus().With(
+        handle, label,
+        [&](TirrelImuObject& imu) {
+            registered = true;
+            return op(imu);
+        },
+        required...);
+    if (!registered && code != kUnexpectedException) TirrelImus().Log(handle, label, code);
     return code;
 }
 
