@@ -2,6 +2,8 @@
 // firmware gate, cached frame, descramble and decode. "x_cached_rx_frame": its time per call as a
 // multiple of one cached GetRxFrame of the same frame, measured in the same run.
 
+#include "zorv_aldrith/tirrel_imu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/sim.h"
-#include "zorv_aldrith/tirrel_imu.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ double NsPerCachedRxFrameOnce() {
     uint32_t ts = 0;
     constexpr int kCalls = 200'000;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) benchmark::DoNotOptimize(m.GetRxFrame("", kYawPitchRollId, data, len, 200, true, ts));
+    for (int i = 0; i < kCalls; ++i)
+        benchmark::DoNotOptimize(m.GetRxFrame("", kYawPitchRollId, data, len, 200, true, ts));
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/tirrel_imu_registry.h"
+#include "capi/unknown_handle_only.h"
 
 namespace {
 
@@ -43,32 +44,38 @@ ZA_API int32_t c_TirrelIMU_GetDescription(void* handle, char* buffer, int32_t ca
 // ---- Identity, firmware, errors ----
 
 ZA_API int32_t c_TirrelIMU_GetResetCount(void* handle, int32_t* count) {
-    return TirrelImus().Call(handle, "Get Reset Count", [&](Imu& imu) { return imu.GetResetCount(count); }, count);
+    return TirrelImus().Call(
+        handle, "Get Reset Count", [&](Imu& imu) { return imu.GetResetCount(count); }, count);
 }
 
 ZA_API int32_t c_TirrelIMU_GetResetFlags(void* handle, int32_t* flags) {
-    return TirrelImus().Call(handle, "Get Reset Flags", [&](Imu& imu) { return imu.GetResetFlags(flags); }, flags);
+    return TirrelImus().Call(
+        handle, "Get Reset Flags", [&](Imu& imu) { return imu.GetResetFlags(flags); }, flags);
 }
 
 ZA_API int32_t c_TirrelIMU_GetFirmwareVersion(void* handle, int32_t* version) {
-    return TirrelImus().Call(handle, "Get Firm Vers", [&](Imu& imu) { return imu.GetFirmwareVersion(version); }, version);
+    return TirrelImus().Call(
+        handle, "Get Firm Vers", [&](Imu& imu) { return imu.GetFirmwareVersion(version); }, version);
 }
 
 ZA_API int32_t c_TirrelIMU_HasResetOccurred(void* handle, bool* hasReset) {
-    return TirrelImus().Call(handle, "HasResetOccurred", [&](Imu& imu) { return imu.HasResetOccurred(hasReset); }, hasReset);
+    return TirrelImus().Call(
+        handle, "HasResetOccurred", [&](Imu& imu) { return imu.HasResetOccurred(hasReset); }, hasReset);
 }
 
 ZA_API int32_t c_TirrelIMU_GetLastError(void* handle) {
-    return CallLoggingUnknownHandleOnly(handle, "Get Last Error", [](Imu& imu) { return imu.GetLastError(); });
+    return CallLoggingUnknownHandleOnly(TirrelImus(), handle, "Get Last Error",
+                                        [](Imu& imu) { return imu.GetLastError(); });
 }
 
 ZA_API int32_t c_TirrelIMU_GetLastTimestamp(void* handle, double* timestampSec) {
-    return CallLoggingUnknownHandleOnly(handle, "Get Last Error",
-                                        [&](Imu& imu) { return imu.GetLastTimestamp(timestampSec); }, timestampSec);
+    return CallLoggingUnknownHandleOnly(
+        TirrelImus(), handle, "Get Last Error", [&](Imu& imu) { return imu.GetLastTimestamp(timestampSec); },
+        timestampSec);
 }
 
 ZA_API int32_t c_TirrelIMU_SetLastError(void* handle, int32_t error) {
-    return CallLoggingUnknownHandleOnly(handle, "Set Last Error", [&](Imu& imu) {
+    return CallLoggingUnknownHandleOnly(TirrelImus(), handle, "Set Last Error", [&](Imu& imu) {
         imu.SetLastError(error);
         return za::error::kOk;
     });
@@ -85,42 +92,49 @@ ZA_API int32_t c_TirrelIMU_ConfigSetParameter(void* handle, int32_t param, int32
 
 ZA_API int32_t c_TirrelIMU_ConfigGetParameter(void* handle, int32_t param, double* value, int32_t ordinal,
                                               int32_t timeoutMs) {
-    return TirrelImus().Call(handle, "ConfigGetParameter",
-                             [&](Imu& imu) { return imu.ConfigGetParameter(param, value, ordinal, timeoutMs); }, value);
+    return TirrelImus().Call(
+        handle, "ConfigGetParameter",
+        [&](Imu& imu) { return imu.ConfigGetParameter(param, value, ordinal, timeoutMs); }, value);
 }
 
 ZA_API int32_t c_TirrelIMU_ConfigGetParameter_6(void* handle, int32_t param, int32_t valueToSend,
                                                 int32_t* valueReceived, uint8_t* subValue, int32_t ordinal,
                                                 int32_t timeoutMs) {
-    return TirrelImus().Call(handle, "ConfigGetParameter", [&](Imu& imu) {
-        return imu.ConfigGetParameterRaw(param, valueToSend, valueReceived, subValue, ordinal, timeoutMs);
-    }, valueReceived, subValue);
+    return TirrelImus().Call(
+        handle, "ConfigGetParameter",
+        [&](Imu& imu) {
+            return imu.ConfigGetParameterRaw(param, valueToSend, valueReceived, subValue, ordinal, timeoutMs);
+        },
+        valueReceived, subValue);
 }
 
-ZA_API int32_t c_TirrelIMU_ConfigSetCustomParam(void* handle, int32_t newValue, int32_t paramIndex,
-                                                int32_t timeoutMs) {
+ZA_API int32_t c_TirrelIMU_ConfigSetCustomParam(void* handle, int32_t newValue, int32_t paramIndex, int32_t timeoutMs) {
     return TirrelImus().Call(handle, "ConfigSetCustomParam",
                              [&](Imu& imu) { return imu.ConfigSetCustomParam(newValue, paramIndex, timeoutMs); });
 }
 
 ZA_API int32_t c_TirrelIMU_ConfigGetCustomParam(void* handle, int32_t* readValue, int32_t paramIndex,
                                                 int32_t timeoutMs) {
-    return TirrelImus().Call(handle, "ConfigGetCustomParam",
-                             [&](Imu& imu) { return imu.ConfigGetCustomParam(readValue, paramIndex, timeoutMs); }, readValue);
+    return TirrelImus().Call(
+        handle, "ConfigGetCustomParam",
+        [&](Imu& imu) { return imu.ConfigGetCustomParam(readValue, paramIndex, timeoutMs); }, readValue);
 }
 
 ZA_API int32_t c_TirrelIMU_ConfigFactoryDefault(void* handle, int32_t timeoutMs) {
-    return TirrelImus().Call(handle, "ConfigGetCustomParam", [&](Imu& imu) { return imu.ConfigFactoryDefault(timeoutMs); });
+    return TirrelImus().Call(handle, "ConfigGetCustomParam",
+                             [&](Imu& imu) { return imu.ConfigFactoryDefault(timeoutMs); });
 }
 
 // ---- Faults ----
 
 ZA_API int32_t c_TirrelIMU_GetFaults(void* handle, int32_t* faultBits) {
-    return TirrelImus().Call(handle, "GetFaults", [&](Imu& imu) { return imu.GetFaults(faultBits); }, faultBits);
+    return TirrelImus().Call(
+        handle, "GetFaults", [&](Imu& imu) { return imu.GetFaults(faultBits); }, faultBits);
 }
 
 ZA_API int32_t c_TirrelIMU_GetStickyFaults(void* handle, int32_t* faultBits) {
-    return TirrelImus().Call(handle, "GetStickyFaults", [&](Imu& imu) { return imu.GetStickyFaults(faultBits); }, faultBits);
+    return TirrelImus().Call(
+        handle, "GetStickyFaults", [&](Imu& imu) { return imu.GetStickyFaults(faultBits); }, faultBits);
 }
 
 ZA_API int32_t c_TirrelIMU_ClearStickyFaults(void* handle, int32_t timeoutMs) {
@@ -137,8 +151,9 @@ ZA_API int32_t c_TirrelIMU_SetStatusFramePeriod(void* handle, int32_t frame, int
 }
 
 ZA_API int32_t c_TirrelIMU_GetStatusFramePeriod(void* handle, int32_t frame, int32_t* periodMs, int32_t timeoutMs) {
-    return TirrelImus().Call(handle, "GetStatusFramePeriod",
-                             [&](Imu& imu) { return imu.GetStatusFramePeriod(frame, periodMs, timeoutMs); }, periodMs);
+    return TirrelImus().Call(
+        handle, "GetStatusFramePeriod", [&](Imu& imu) { return imu.GetStatusFramePeriod(frame, periodMs, timeoutMs); },
+        periodMs);
 }
 
 ZA_API int32_t c_TirrelIMU_SetControlFramePeriod(void* handle, int32_t frame, int32_t periodMs) {

@@ -22,20 +22,4 @@ struct TirrelImuTraits {
 
 inline Family<TirrelImuTraits>& TirrelImus() { return Family<TirrelImuTraits>::Instance(); }
 
-// A member whose result is the device's answer, not a failure of the call: it logs an unknown
-// handle only (and, as every member, an escaped exception).
-template <typename Op, typename... Pointers>
-ErrorCode CallLoggingUnknownHandleOnly(void* handle, const char* label, Op&& op, const Pointers*... required) {
-    bool registered = false;
-    const ErrorCode code = TirrelImus().With(
-        handle, label,
-        [&](TirrelImuObject& imu) {
-            registered = true;
-            return op(imu);
-        },
-        required...);
-    if (!registered && code != kUnexpectedException) TirrelImus().Log(handle, label, code);
-    return code;
-}
-
 }  // namespace zorv::aldrith::capi

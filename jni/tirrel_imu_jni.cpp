@@ -29,7 +29,8 @@ jlong Create(JNIEnv* env, jint deviceNumber, jstring hardwareVersion, jstring ca
 template <typename JArray, typename CFunction>
 jint ArrayInto(JNIEnv* env, jlong handle, const char* label, JArray array, jsize minLength, CFunction function) {
     return Code(env, kTirrelImu, handle, label, [&] {
-        return WithArray(env, array, minLength, [&](auto* elements, jsize) { return function(ToHandle(handle), elements); });
+        return WithArray(env, array, minLength,
+                         [&](auto* elements, jsize) { return function(ToHandle(handle), elements); });
     });
 }
 
@@ -72,14 +73,14 @@ ZA_NATIVE(jint, JNI_1destroy_1TirrelImu)(JNIEnv*, jclass, jlong handle) {
 
 // ---- Settings ----
 
-ZA_NATIVE(jint, JNI_1ConfigSetCustomParam)(JNIEnv* env, jclass, jlong handle, jint newValue, jint paramIndex,
-                                           jint timeoutMs) {
+ZA_NATIVE(jint, JNI_1ConfigSetCustomParam)
+(JNIEnv* env, jclass, jlong handle, jint newValue, jint paramIndex, jint timeoutMs) {
     return Code(env, kTirrelImu, handle, "ConfigSetCustomParam",
                 [&] { return c_TirrelIMU_ConfigSetCustomParam(ToHandle(handle), newValue, paramIndex, timeoutMs); });
 }
 
-ZA_NATIVE(jint, JNI_1ConfigSetParameter)(JNIEnv* env, jclass, jlong handle, jint param, jint subValue, jint ordinal,
-                                         jint timeoutMs, jdouble value) {
+ZA_NATIVE(jint, JNI_1ConfigSetParameter)
+(JNIEnv* env, jclass, jlong handle, jint param, jint subValue, jint ordinal, jint timeoutMs, jdouble value) {
     return Code(env, kTirrelImu, handle, "ConfigSetParameter", [&] {
         return c_TirrelIMU_ConfigSetParameter(ToHandle(handle), param, subValue & 0xFF, ordinal, timeoutMs, value);
     });
@@ -90,18 +91,20 @@ ZA_NATIVE(jint, JNI_1ConfigFactoryDefault)(JNIEnv* env, jclass, jlong handle, ji
                 [&] { return c_TirrelIMU_ConfigFactoryDefault(ToHandle(handle), timeoutMs); });
 }
 
-ZA_NATIVE(jint, JNI_1SetStatusFramePeriod)(JNIEnv* env, jclass, jlong handle, jint frame, jint periodMs,
-                                           jint timeoutMs) {
+ZA_NATIVE(jint, JNI_1SetStatusFramePeriod)
+(JNIEnv* env, jclass, jlong handle, jint frame, jint periodMs, jint timeoutMs) {
     return Code(env, kTirrelImu, handle, "SetStatusFramePeriod",
                 [&] { return c_TirrelIMU_SetStatusFramePeriod(ToHandle(handle), frame, periodMs, timeoutMs); });
 }
 
 ZA_NATIVE(jint, JNI_1SetYaw)(JNIEnv* env, jclass, jlong handle, jint timeoutMs, jdouble angleDeg) {
-    return Code(env, kTirrelImu, handle, "SetYaw", [&] { return c_TirrelIMU_SetYaw(ToHandle(handle), timeoutMs, angleDeg); });
+    return Code(env, kTirrelImu, handle, "SetYaw",
+                [&] { return c_TirrelIMU_SetYaw(ToHandle(handle), timeoutMs, angleDeg); });
 }
 
 ZA_NATIVE(jint, JNI_1AddYaw)(JNIEnv* env, jclass, jlong handle, jint timeoutMs, jdouble angleDeg) {
-    return Code(env, kTirrelImu, handle, "AddYaw", [&] { return c_TirrelIMU_AddYaw(ToHandle(handle), timeoutMs, angleDeg); });
+    return Code(env, kTirrelImu, handle, "AddYaw",
+                [&] { return c_TirrelIMU_AddYaw(ToHandle(handle), timeoutMs, angleDeg); });
 }
 
 ZA_NATIVE(jint, JNI_1SetYawToCompass)(JNIEnv* env, jclass, jlong handle, jint timeoutMs) {
@@ -129,8 +132,8 @@ ZA_NATIVE(jint, JNI_1SetAccumZAngle)(JNIEnv* env, jclass, jlong handle, jint tim
                 [&] { return c_TirrelIMU_SetAccumZAngle(ToHandle(handle), timeoutMs, angleDeg); });
 }
 
-ZA_NATIVE(jint, JNI_1SetTemperatureCompensationDisable)(JNIEnv* env, jclass, jlong handle, jint disable,
-                                                        jint timeoutMs) {
+ZA_NATIVE(jint, JNI_1SetTemperatureCompensationDisable)
+(JNIEnv* env, jclass, jlong handle, jint disable, jint timeoutMs) {
     return Code(env, kTirrelImu, handle, "SetTemperatureCompensationDisable",
                 [&] { return c_TirrelIMU_SetTemperatureCompensationDisable(ToHandle(handle), disable, timeoutMs); });
 }
@@ -166,8 +169,8 @@ ZA_NATIVE(jint, JNI_1GetLastError)(JNIEnv* env, jclass, jlong handle) {
 
 // ---- Values ----
 
-ZA_NATIVE(jdouble, JNI_1ConfigGetParameter)(JNIEnv* env, jclass, jlong handle, jint param, jint ordinal,
-                                            jint timeoutMs) {
+ZA_NATIVE(jdouble, JNI_1ConfigGetParameter)
+(JNIEnv* env, jclass, jlong handle, jint param, jint ordinal, jint timeoutMs) {
     return DoubleValue(env, handle, "ConfigGetParameter", [&](void* h, double* out) {
         return c_TirrelIMU_ConfigGetParameter(h, param, out, ordinal, timeoutMs);
     });
@@ -232,9 +235,8 @@ ZA_NATIVE(jint, JNI_1GetFirmwareVersion)(JNIEnv* env, jclass, jlong handle) {
 }
 
 ZA_NATIVE(jint, JNI_1GetStatusFramePeriod)(JNIEnv* env, jclass, jlong handle, jint frame, jint timeoutMs) {
-    return IntValue(env, handle, "GetStatusFramePeriod", [&](void* h, int32_t* out) {
-        return c_TirrelIMU_GetStatusFramePeriod(h, frame, out, timeoutMs);
-    });
+    return IntValue(env, handle, "GetStatusFramePeriod",
+                    [&](void* h, int32_t* out) { return c_TirrelIMU_GetStatusFramePeriod(h, frame, out, timeoutMs); });
 }
 
 ZA_NATIVE(jint, JNI_1GetFaults)(JNIEnv* env, jclass, jlong handle) {
@@ -300,12 +302,12 @@ ZA_NATIVE(jint, JNI_1GetGeneralStatus)(JNIEnv* env, jclass, jlong handle, jdoubl
         int32_t state = 0, currentMode = 0, calibrationError = 0, bootCalibrating = 0, upTime = 0,
                 noMotionBiasCount = 0, tempCompensationCount = 0, lastError = 0;
         double tempC = 0;
-        const int32_t code = c_TirrelIMU_GetGeneralStatus(h, &state, &currentMode, &calibrationError, &bootCalibrating,
-                                                          &tempC, &upTime, &noMotionBiasCount, &tempCompensationCount,
-                                                          &lastError);
+        const int32_t code =
+            c_TirrelIMU_GetGeneralStatus(h, &state, &currentMode, &calibrationError, &bootCalibrating, &tempC, &upTime,
+                                         &noMotionBiasCount, &tempCompensationCount, &lastError);
         const double values[kGeneralStatusValues] = {
-            double(state), double(currentMode), double(calibrationError), double(bootCalibrating), tempC,
-            double(upTime), double(noMotionBiasCount), double(tempCompensationCount)};
+            double(state), double(currentMode), double(calibrationError),  double(bootCalibrating),
+            tempC,         double(upTime),      double(noMotionBiasCount), double(tempCompensationCount)};
         for (jsize i = 0; i < kGeneralStatusValues; ++i) out[i] = values[i];
         return code;
     });

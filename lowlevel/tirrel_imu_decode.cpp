@@ -23,7 +23,7 @@ TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t 
     std::memcpy(frame.data, &word, sizeof frame.data);
     if (scrambled) {
         protocol::DescrambleStatusFrame(frame.data, wire::kSelectorBits, protocol::ScrambleKeyKind::kImu,
-                              static_cast<int>(arbId & kDeviceNumberMask));
+                                        static_cast<int>(arbId & kDeviceNumberMask));
     }
     return frame;
 }
@@ -31,7 +31,7 @@ TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t 
 void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]) {
     namespace f = wire::yaw_pitch_roll;
     ypr[0] = protocol::ReadFlag(data, f::kWideYaw) ? wire::ReadJoined(data, f::kWideYaw28) * f::kDegreesPerWideYawUnit
-                                           : protocol::ReadField(data, f::kYaw) * wire::kDegreesPerHeadingUnit;
+                                                   : protocol::ReadField(data, f::kYaw) * wire::kDegreesPerHeadingUnit;
     ypr[1] = protocol::ReadField(data, f::kPitch) * wire::kDegreesPerHeadingUnit;
     ypr[2] = protocol::ReadField(data, f::kRoll) * wire::kDegreesPerHeadingUnit;
 }
@@ -61,7 +61,9 @@ void TirrelImu_DecodeGravityVector(const uint8_t data[8], double xyz[3]) {
     }
 }
 
-double TirrelImu_DecodeU16Scaled(const uint8_t data[8]) { return protocol::codec::ReadU(data, 0, 2) * std::ldexp(1.0, -11); }
+double TirrelImu_DecodeU16Scaled(const uint8_t data[8]) {
+    return protocol::codec::ReadU(data, 0, 2) * std::ldexp(1.0, -11);
+}
 
 int32_t TirrelImu_DecodeFaultBits(const uint8_t data[8]) {
     int32_t bits = 0;

@@ -23,9 +23,8 @@ constexpr int kFusedHeadingMajor = 4;
 }  // namespace
 
 TirrelImuFrame LowLevelTirrelImu::Receive(const protocol::FrameRow& spec) {
-    const TirrelImuFrame frame =
-        TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(spec.apiPart), kStatusFrameMaxAgeMs, true,
-                                     spec.selector.has_value());
+    const TirrelImuFrame frame = TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(spec.apiPart), kStatusFrameMaxAgeMs,
+                                                              true, spec.selector.has_value());
     SetLastTimestamp(static_cast<int>(frame.timestampUs));
     SetLastError(frame.code);
     return frame;
@@ -122,7 +121,8 @@ ErrorCode LowLevelTirrelImu::GetCompassFieldStrength(double* microtesla) {
 
 ErrorCode LowLevelTirrelImu::GetTemp(double* degreesC) {
     const TirrelImuFrame frame = Receive(wire::frame::kGeneralStatus);
-    *degreesC = protocol::ReadField(frame.data, wire::general_status::kTemperature) * wire::general_status::kDegreesCPerUnit;
+    *degreesC =
+        protocol::ReadField(frame.data, wire::general_status::kTemperature) * wire::general_status::kDegreesCPerUnit;
     return frame.code;
 }
 
@@ -139,7 +139,9 @@ ErrorCode LowLevelTirrelImu::GetUpTime(int* seconds) {
     return frame.code;
 }
 
-ErrorCode LowLevelTirrelImu::GetRawMagnetometer(int16_t xyz[3]) { return GetXyz(wire::frame::kRawMagnetometer, xyz, 1.0); }
+ErrorCode LowLevelTirrelImu::GetRawMagnetometer(int16_t xyz[3]) {
+    return GetXyz(wire::frame::kRawMagnetometer, xyz, 1.0);
+}
 
 ErrorCode LowLevelTirrelImu::GetBiasedMagnetometer(int16_t xyz[3]) {
     return GetXyz(wire::frame::kBiasedMagnetometer, xyz, 1.0);
@@ -217,7 +219,8 @@ ErrorCode LowLevelTirrelImu::ReadGeneralStatus(TirrelImuGeneralStatus* status) {
         status->description = texts::kInitializing;
     } else if (status->state == kNoComm) {
         status->description = texts::kNotEnoughData;
-    } else if (const auto* text = texts::FindModeText(texts::kCalibrationDescriptions, status->currentCalibrationMode)) {
+    } else if (const auto* text =
+                   texts::FindModeText(texts::kCalibrationDescriptions, status->currentCalibrationMode)) {
         status->description = *text;
     }
     return frame.code;

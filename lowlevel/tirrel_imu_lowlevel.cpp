@@ -41,8 +41,8 @@ std::unique_ptr<LowLevelTirrelImu> LowLevelTirrelImu::Create(int deviceNumber, b
     } else {
         c_SimCreate(ZA_SIM_TIRREL_IMU, number);
     }
-    const uint32_t base = MakeArbId(throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase,
-                                    0, n);
+    const uint32_t base =
+        MakeArbId(throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase, 0, n);
     return std::make_unique<LowLevelTirrelImu>(base, base | wire::api::kResetStatus, base | wire::api::kParamRequest,
                                                base | wire::api::kParamResponse, base | wire::api::kParamSet,
                                                base | wire::api::kFirmwareVersion,
@@ -115,9 +115,7 @@ ErrorCode LowLevelTirrelImu::SetTemperatureCompensationDisable(bool disable, int
     return SetParam(wire::param::kTemperatureCompensationDisable, disable ? 1.0 : 0.0, 0, timeoutMs);
 }
 
-ErrorCode LowLevelTirrelImu::SetCompassDeclination(double, int) {
-    return SetLastError(error::kFeatureNotSupported);
-}
+ErrorCode LowLevelTirrelImu::SetCompassDeclination(double, int) { return SetLastError(error::kFeatureNotSupported); }
 
 ErrorCode LowLevelTirrelImu::SetCompassAngle(double, int) { return SetLastError(error::kFeatureNotSupported); }
 
@@ -155,13 +153,15 @@ ErrorCode LowLevelTirrelImu::GetStickyFaults(int32_t* faultBits) {
 
 ErrorCode LowLevelTirrelImu::SetStatusFramePeriod(int frame, uint8_t periodMs, int timeoutMs) {
     CheckFirmVers(22, 0, error::kFirmwareTooOld);
-    const uint32_t id = ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
+    const uint32_t id =
+        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
     return Device_LowLevel::SetStatusFramePeriod(id, periodMs, timeoutMs);
 }
 
 ErrorCode LowLevelTirrelImu::GetStatusFramePeriod(int frame, int* periodMs, int timeoutMs) {
     CheckFirmVers(22, 0, error::kFirmwareTooOld);
-    const uint32_t id = ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
+    const uint32_t id =
+        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
     return Device_LowLevel::GetStatusFramePeriod(id, periodMs, timeoutMs);
 }
 

@@ -57,9 +57,9 @@ public:
                                                      const std::string& hwVersion, const std::string& canbus);
 
     // Registers the 50 ms control frame and checks the firmware.
-    LowLevelTirrelImu(uint32_t baseId, uint32_t resetId, uint32_t paramReqId, uint32_t paramRespId,
-                      uint32_t paramSetId, uint32_t firmVersId, const std::string& description,
-                      const std::string& hwVersion, const std::string& canbus);
+    LowLevelTirrelImu(uint32_t baseId, uint32_t resetId, uint32_t paramReqId, uint32_t paramRespId, uint32_t paramSetId,
+                      uint32_t firmVersId, const std::string& description, const std::string& hwVersion,
+                      const std::string& canbus);
     // Withdraws the control frame.
     ~LowLevelTirrelImu() override;
 

@@ -40,17 +40,21 @@ inline constexpr std::string_view kNotEnoughData = "Not enough data to determine
 // In a user calibration, by the calibration mode; other modes keep the earlier description.
 inline constexpr std::array<ModeText, 5> kCalibrationDescriptions{{
     {0, "Boot-Calibration: Gyro and Accelerometer are being biased."},
-    {1, "Temperature-Calibration: Tirrel is collecting temp data and will finish when temp range is reached.  "
-        "Do not moved Tirrel."},
-    {2, "Magnetometer Level 1 calibration: Orient the Tirrel PCB in the 12 positions documented in the User's "
-        "Manual."},
+    {1,
+     "Temperature-Calibration: Tirrel is collecting temp data and will finish when temp range is reached.  "
+     "Do not moved Tirrel."},
+    {2,
+     "Magnetometer Level 1 calibration: Orient the Tirrel PCB in the 12 positions documented in the User's "
+     "Manual."},
     {3, "Magnetometer Level 2 calibration: Spin robot slowly in 360' fashion.  "},
-    {5, "Accelerometer Calibration: Tirrel PCB must be placed on a level source.  Follow User's Guide for how to "
-        "level surfacee.  "},
+    {5,
+     "Accelerometer Calibration: Tirrel PCB must be placed on a level source.  Follow User's Guide for how to "
+     "level surfacee.  "},
 }};
 
 // Fused-heading descriptions.
-inline constexpr std::string_view kFusedNotReceived = "Could not receive status frame.  Check wiring and Aldrith Tuner.";
+inline constexpr std::string_view kFusedNotReceived =
+    "Could not receive status frame.  Check wiring and Aldrith Tuner.";
 inline constexpr std::string_view kFusedValidFusing = "Fused Heading is valid and is fusing compass.";
 inline constexpr std::string_view kFusedValid = "Fused Heading is valid.";
 inline constexpr std::string_view kFusedNotValid = "Fused Heading is not valid.";

@@ -65,8 +65,8 @@ struct JoinedField {
 constexpr int Width(JoinedField f) { return f.high.width + f.low.width; }
 
 constexpr int32_t ReadJoined(const uint8_t data[8], JoinedField f) {
-    const auto raw = (static_cast<uint32_t>(ReadField(data, f.high)) << f.low.width) |
-                     static_cast<uint32_t>(ReadField(data, f.low));
+    const auto raw =
+        (static_cast<uint32_t>(ReadField(data, f.high)) << f.low.width) | static_cast<uint32_t>(ReadField(data, f.low));
     return codec::SignExtend(raw, Width(f));
 }
 
@@ -188,34 +188,40 @@ inline constexpr FieldRow kGeneralStatus[] = {
     {"calibration mode", general_status::kCalibrationMode},
     {"calibration error", general_status::kCalibrationError},
     {"up time", general_status::kUpTimeSeconds}};
-inline constexpr FieldRow kCompass[] = {{"field strength", compass::kFieldStrength},
-                                        {"heading", compass::kHeading}};
+inline constexpr FieldRow kCompass[] = {{"field strength", compass::kFieldStrength}, {"heading", compass::kHeading}};
 inline constexpr FieldRow kXyz[] = {{"x", kXyz16[0]}, {"y", kXyz16[1]}, {"z", kXyz16[2]}};
-inline constexpr FieldRow kFusedHeading[] = {{"heading", fused_heading::kHeading},
-                                             {"fusing", fused_heading::kFusingBits},
-                                             {"valid", fused_heading::kValid}};
+inline constexpr FieldRow kFusedHeading[] = {
+    {"heading", fused_heading::kHeading}, {"fusing", fused_heading::kFusingBits}, {"valid", fused_heading::kValid}};
 inline constexpr FieldRow kYawPitchRoll[] = {{"yaw", yaw_pitch_roll::kYaw},
                                              {"yaw low bits", yaw_pitch_roll::kYawLowBits},
                                              {"wide yaw", yaw_pitch_roll::kWideYaw},
                                              {"pitch", yaw_pitch_roll::kPitch},
                                              {"roll", yaw_pitch_roll::kRoll}};
-inline constexpr FieldRow kQuaternion[] = {
-    {"w", quaternion::kNarrow[0]},        {"x", quaternion::kNarrow[1]},        {"y", quaternion::kNarrow[2]},
-    {"z", quaternion::kNarrow[3]},        {"w low bits", quaternion::kLowBits[0]},
-    {"x low bits", quaternion::kLowBits[1]}, {"y low bits", quaternion::kLowBits[2]},
-    {"z low bits", quaternion::kLowBits[3]}, {"wide", quaternion::kWide}};
+inline constexpr FieldRow kQuaternion[] = {{"w", quaternion::kNarrow[0]},
+                                           {"x", quaternion::kNarrow[1]},
+                                           {"y", quaternion::kNarrow[2]},
+                                           {"z", quaternion::kNarrow[3]},
+                                           {"w low bits", quaternion::kLowBits[0]},
+                                           {"x low bits", quaternion::kLowBits[1]},
+                                           {"y low bits", quaternion::kLowBits[2]},
+                                           {"z low bits", quaternion::kLowBits[3]},
+                                           {"wide", quaternion::kWide}};
 inline constexpr FieldRow kAccumGyro[] = {{"x", accum_gyro::kNarrowXy[0]},
                                           {"y", accum_gyro::kNarrowXy[1]},
                                           {"x high bits", accum_gyro::kHighNibbles[0]},
                                           {"y high bits", accum_gyro::kHighNibbles[1]},
                                           {"z", accum_gyro::kZ},
                                           {"wide", accum_gyro::kWide}};
-inline constexpr FieldRow kFaults[] = {
-    {"hardware", kFaultRows[0]},           {"API", kFaultRows[1]},
-    {"supply too low", kFaultRows[2]},     {"boot duration enabled", kFaultRows[3]},
-    {"saturated accelerometer", kFaultRows[4]}, {"saturated gyro", kFaultRows[5]},
-    {"saturated magnetometer", kFaultRows[6]},  {"magnetometer", kFaultRows[7]},
-    {"accelerometer", kFaultRows[8]},      {"gyro", kFaultRows[9]}};
+inline constexpr FieldRow kFaults[] = {{"hardware", kFaultRows[0]},
+                                       {"API", kFaultRows[1]},
+                                       {"supply too low", kFaultRows[2]},
+                                       {"boot duration enabled", kFaultRows[3]},
+                                       {"saturated accelerometer", kFaultRows[4]},
+                                       {"saturated gyro", kFaultRows[5]},
+                                       {"saturated magnetometer", kFaultRows[6]},
+                                       {"magnetometer", kFaultRows[7]},
+                                       {"accelerometer", kFaultRows[8]},
+                                       {"gyro", kFaultRows[9]}};
 }  // namespace rows
 
 namespace frame {
@@ -239,20 +245,29 @@ inline constexpr FrameRow kFaults{"faults", api::kFaults, kSelectorBits, 100, ro
 inline constexpr FrameRow kStickyFaults{"sticky faults", api::kStickyFaults, kSelectorBits, 100, rows::kFaults};
 }  // namespace frame
 
-inline constexpr std::array kStatusFrames = {
-    frame::kGeneralStatus,       frame::kCompass,      frame::kRawMagnetometer,     frame::kRawGyro,
-    frame::kBiasedMagnetometer,  frame::kBiasedAccelerometer, frame::kAccelerometerAngles, frame::kFusedHeading,
-    frame::kYawPitchRoll,        frame::kQuaternion,   frame::kAccumGyro,           frame::kGravityVector,
-    frame::kFaults,              frame::kStickyFaults};
+inline constexpr std::array kStatusFrames = {frame::kGeneralStatus,
+                                             frame::kCompass,
+                                             frame::kRawMagnetometer,
+                                             frame::kRawGyro,
+                                             frame::kBiasedMagnetometer,
+                                             frame::kBiasedAccelerometer,
+                                             frame::kAccelerometerAngles,
+                                             frame::kFusedHeading,
+                                             frame::kYawPitchRoll,
+                                             frame::kQuaternion,
+                                             frame::kAccumGyro,
+                                             frame::kGravityVector,
+                                             frame::kFaults,
+                                             frame::kStickyFaults};
 
 inline constexpr uint32_t kFirmwareVersionPeriodMs = 100;
 
 // ---- Parameters ----
 namespace param {
-inline constexpr int kYaw = 160;           // value in 1/64 degree
+inline constexpr int kYaw = 160;               // value in 1/64 degree
 inline constexpr int kEnterCalibration = 165;  // value = calibration mode
-inline constexpr int kFusedHeading = 166;  // whole degrees
-inline constexpr int kAccumZAngle = 170;   // whole degrees
+inline constexpr int kFusedHeading = 166;      // whole degrees
+inline constexpr int kAccumZAngle = 170;       // whole degrees
 inline constexpr int kTemperatureCompensationDisable = 171;
 inline constexpr int kClearStickyFaults = 390;
 inline constexpr int kFactoryDefault = 500;

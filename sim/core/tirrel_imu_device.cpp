@@ -20,9 +20,9 @@ constexpr int32_t kFaultMask = (1 << wire::kFaultRows.size()) - 1;
 constexpr double kAccelerometerUnitsPerG = 16384.0;
 constexpr int kMaxUpTimeSeconds = 255;
 
-constexpr frames::ProtocolApiParts kImuProtocolApi{wire::api::kResetStatus,   wire::api::kFirmwareVersion,
-                                                   wire::api::kParamRequest,  wire::api::kParamResponse,
-                                                   wire::api::kParamSet,      wire::kFirmwareVersionPeriodMs};
+constexpr frames::ProtocolApiParts kImuProtocolApi{wire::api::kResetStatus,  wire::api::kFirmwareVersion,
+                                                   wire::api::kParamRequest, wire::api::kParamResponse,
+                                                   wire::api::kParamSet,     wire::kFirmwareVersionPeriodMs};
 
 // The IMU's status frames as the scheduler takes them.
 constexpr auto kStatusFrames = [] {
@@ -231,7 +231,8 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         }
         case wire::api::kBiasedAccelerometer: {
             const auto g = Gravity(s);
-            PutXyz(data, {g[0] * kAccelerometerUnitsPerG, g[1] * kAccelerometerUnitsPerG, g[2] * kAccelerometerUnitsPerG});
+            PutXyz(data,
+                   {g[0] * kAccelerometerUnitsPerG, g[1] * kAccelerometerUnitsPerG, g[2] * kAccelerometerUnitsPerG});
             return true;
         }
         case wire::api::kAccelerometerAngles: {
@@ -242,7 +243,8 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         }
         case wire::api::kFusedHeading:
             Put(data, wire::fused_heading::kHeading, HeadingUnits(s.fusedHeading));
-            protocol::WriteFlag(data, wire::fused_heading::kValid, static_cast<int>(s.mode) == wire::general_status::kModeReady);
+            protocol::WriteFlag(data, wire::fused_heading::kValid,
+                                static_cast<int>(s.mode) == wire::general_status::kModeReady);
             return true;
         case wire::api::kYawPitchRoll: {
             namespace ypr = wire::yaw_pitch_roll;
@@ -276,7 +278,8 @@ bool TirrelImuDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[k
         case wire::api::kFaults:
         case wire::api::kStickyFaults: {
             const auto bits = static_cast<int32_t>(apiPart == wire::api::kFaults ? s.faults : s.stickyFaults);
-            for (size_t i = 0; i < wire::kFaultRows.size(); ++i) protocol::WriteFlag(data, wire::kFaultRows[i], ((bits >> i) & 1) != 0);
+            for (size_t i = 0; i < wire::kFaultRows.size(); ++i)
+                protocol::WriteFlag(data, wire::kFaultRows[i], ((bits >> i) & 1) != 0);
             return true;
         }
         default:

@@ -81,12 +81,15 @@ TEST_P(SimulatedImu, PoseReachesTheAngleGetters) {
     EXPECT_NEAR(ypr[1], 10.0, 0.05);
     EXPECT_NEAR(ypr[2], -20.0, 0.05);
 
-    ASSERT_TRUE(Reads(30.0, [&](double* v) {
-        double angles[3];
-        const int32_t code = c_TirrelIMU_GetYawPitchRoll2(imu_, angles);
-        *v = angles[0];
-        return code;
-    }, 0.05));
+    ASSERT_TRUE(Reads(
+        30.0,
+        [&](double* v) {
+            double angles[3];
+            const int32_t code = c_TirrelIMU_GetYawPitchRoll2(imu_, angles);
+            *v = angles[0];
+            return code;
+        },
+        0.05));
     ASSERT_EQ(c_TirrelIMU_GetYawPitchRoll2(imu_, ypr), 0);
     EXPECT_NEAR(ypr[1], 10.0, 0.05);
     EXPECT_NEAR(ypr[2], -20.0, 0.05);
@@ -97,7 +100,8 @@ TEST_P(SimulatedImu, PoseReachesTheAngleGetters) {
 
     // The yaw change also turned the accumulated z angle and the fused heading.
     double accum[3];
-    ASSERT_TRUE(WaitUntil([&] { return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[2] - 30) < 0.05; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[2] - 30) < 0.05; }));
     EXPECT_NEAR(accum[0], 10.0, 0.05);
     EXPECT_NEAR(accum[1], -20.0, 0.05);
     EXPECT_NEAR(Value("FusedHeading"), 30.0, 1e-9);
@@ -115,13 +119,15 @@ TEST_P(SimulatedImu, SensorsFollowThePoseRatesAndCompass) {
     EXPECT_NEAR(gyro[0], -8.2, 0.1);
     EXPECT_NEAR(gyro[1], 0.0, 0.1);
 
-    ASSERT_TRUE(Reads(370.0, [&](double* v) { return c_TirrelIMU_GetCompassHeading(imu_, v); }, 0.05));
+    ASSERT_TRUE(Reads(
+        370.0, [&](double* v) { return c_TirrelIMU_GetCompassHeading(imu_, v); }, 0.05));
     double bounded = 0, strength = 0;
     EXPECT_EQ(c_TirrelIMU_GetAbsoluteCompassHeading(imu_, &bounded), 0);
     EXPECT_NEAR(bounded, 10.0, 0.05);
     EXPECT_EQ(c_TirrelIMU_GetCompassFieldStrength(imu_, &strength), 0);
     EXPECT_NEAR(strength, 45.0, 0.15);
-    ASSERT_TRUE(Reads(30.5, [&](double* v) { return c_TirrelIMU_GetTemp(imu_, v); }, 0.01));
+    ASSERT_TRUE(Reads(
+        30.5, [&](double* v) { return c_TirrelIMU_GetTemp(imu_, v); }, 0.01));
 
     // Heading 370 = 10 degrees off x; 300 raw units of field.
     int16_t mag[3];
@@ -174,12 +180,15 @@ TEST_P(SimulatedImu, StateAndGeneralStatusPerMode) {
     for (const Case c : {Case{13, 1}, Case{15, 3}, Case{16, 3}, Case{17, 1}, Case{14, 2}}) {
         SCOPED_TRACE(c.mode);
         Input("Mode", c.mode);
-        ASSERT_TRUE(Reads(c.state, [&](double* v) {
-            int32_t state = -1;
-            const int32_t code = c_TirrelIMU_GetState(imu_, &state);
-            *v = state;
-            return code;
-        }, 0));
+        ASSERT_TRUE(Reads(
+            c.state,
+            [&](double* v) {
+                int32_t state = -1;
+                const int32_t code = c_TirrelIMU_GetState(imu_, &state);
+                *v = state;
+                return code;
+            },
+            0));
     }
     Input("BootCalibrating", 1);
     Input("CalibrationError", -3);
@@ -196,12 +205,15 @@ TEST_P(SimulatedImu, StateAndGeneralStatusPerMode) {
 }
 
 TEST_P(SimulatedImu, CalibrationShowsAsUserCalibrationThenReady) {
-    ASSERT_TRUE(Reads(2, [&](double* v) {
-        int32_t state = -1;
-        const int32_t code = c_TirrelIMU_GetState(imu_, &state);
-        *v = state;
-        return code;
-    }, 0));
+    ASSERT_TRUE(Reads(
+        2,
+        [&](double* v) {
+            int32_t state = -1;
+            const int32_t code = c_TirrelIMU_GetState(imu_, &state);
+            *v = state;
+            return code;
+        },
+        0));
     ASSERT_EQ(c_TirrelIMU_EnterCalibrationMode(imu_, 3, kTimeoutMs), 0);
     int32_t s[8] = {};
     double tempC = 0;
@@ -231,10 +243,12 @@ TEST_P(SimulatedImu, FusedHeadingIsSetAddedAndTurnedByYaw) {
     EXPECT_EQ(lastError, 0);
     ASSERT_EQ(c_TirrelIMU_AddFusedHeading(imu_, kTimeoutMs, 10.0), 0);
     Input("Yaw", 5.0);
-    ASSERT_TRUE(Reads(65.0, [&](double* v) { return c_TirrelIMU_GetFusedHeading1(imu_, v); }, 0.05));
+    ASSERT_TRUE(Reads(
+        65.0, [&](double* v) { return c_TirrelIMU_GetFusedHeading1(imu_, v); }, 0.05));
     ASSERT_EQ(c_TirrelIMU_SetAccumZAngle(imu_, kTimeoutMs, -90.0), 0);
     double accum[3];
-    ASSERT_TRUE(WaitUntil([&] { return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[2] + 90) < 0.05; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[2] + 90) < 0.05; }));
 }
 
 TEST_P(SimulatedImu, StatusFramePeriodRoundTrip) {
@@ -280,7 +294,8 @@ TEST_P(SimulatedImu, EverySelectorReadsTheSame) {
         Input("ScrambleSelector", selector);
         const double yaw = 10.0 * (selector + 1);
         Input("Yaw", yaw);
-        ASSERT_TRUE(Reads(yaw, [&](double* v) { return c_TirrelIMU_GetYaw(imu_, v); }, 0.01));
+        ASSERT_TRUE(Reads(
+            yaw, [&](double* v) { return c_TirrelIMU_GetYaw(imu_, v); }, 0.01));
         double q[4];
         ASSERT_TRUE(WaitUntil([&] {
             double angles[3];
@@ -323,9 +338,7 @@ TEST(SimulatedImuBothKinds, SettingsApplyOnceAndTheImuAdvancesOncePerPass) {
     // Advanced once per pass: half a second at 100 degrees/s turns it by 50 degrees, not 100.
     ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_TIRREL_IMU, 9, "YawRate", 100.0), 0);
     clock.AdvanceMs(500);
-    ASSERT_TRUE(WaitUntil([&] {
-        return c_SimGetPhysicsValue(ZA_SIM_TIRREL_IMU, 9, "Yaw", &yaw) == 0 && yaw != 15.0;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return c_SimGetPhysicsValue(ZA_SIM_TIRREL_IMU, 9, "Yaw", &yaw) == 0 && yaw != 15.0; }));
     EXPECT_DOUBLE_EQ(yaw, 65.0);
     EXPECT_EQ(c_TirrelIMU_Destroy(onBus), 0);
     EXPECT_EQ(c_TirrelIMU_Destroy(behind), 0);

@@ -112,9 +112,9 @@ TEST(TirrelImuDecode, StateAndCalibrationModeNames) {
     const std::pair<int, const char*> states[] = {{0, "NoComm"},          {1, "Initializing"}, {2, "Ready"},
                                                   {3, "UserCalibration"}, {4, "Unknown"},      {-1, "Unknown"}};
     for (const auto& [state, name] : states) EXPECT_EQ(LowLevelTirrelImu::StateToString(state), name) << state;
-    const std::pair<int, const char*> modes[] = {{0, "BootTareGyroAccel"}, {1, "Temperature"}, {2, "Magnetometer12Pt"},
-                                                 {3, "Magnetometer360"},   {4, "Unknown"},     {5, "Accelerometer"},
-                                                 {6, "Unknown"}};
+    const std::pair<int, const char*> modes[] = {
+        {0, "BootTareGyroAccel"}, {1, "Temperature"},   {2, "Magnetometer12Pt"}, {3, "Magnetometer360"},
+        {4, "Unknown"},           {5, "Accelerometer"}, {6, "Unknown"}};
     for (const auto& [mode, name] : modes) EXPECT_EQ(LowLevelTirrelImu::CalibrationModeToString(mode), name) << mode;
 }
 
@@ -142,7 +142,38 @@ TEST(TirrelImuFrameRows, WriteThenReadJoinedAndSplitFields) {
     zorv::aldrith::protocol::WriteField(frame.data(), wire::compass::kHeading, 8420);
     EXPECT_EQ(frame, (Bytes{0, 0, 0, 0, 0, 0x00, 0x20, 0xE4}));
     EXPECT_EQ(zorv::aldrith::protocol::ReadField(frame.data(), wire::compass::kAbsoluteHeading), 228);
-    EXPECT_NEAR(zorv::aldrith::protocol::ReadField(frame.data(), wire::compass::kAbsoluteHeading) * kHeadingUnit, 10.0, 0.05);
+    EXPECT_NEAR(zorv::aldrith::protocol::ReadField(frame.data(), wire::compass::kAbsoluteHeading) * kHeadingUnit, 10.0,
+                0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of every frame row: it reads back what was written, no other field of its frame sees
+// it, and in a scrambled frame it stays clear of the selector bits.
+TEST(TirrelImuFrameRows, FieldsOfEachFrameAreDisjointAndClearOfTheSelector) {
+    namespace protocol = zorv::aldrith::protocol;
+    for (const protocol::FrameRow& row : wire::kStatusFrames) {
+        for (const protocol::FieldRow& field : row.fields) {
+            SCOPED_TRACE(std::string(row.name) + " / " + field.name);
+            Bytes frame{};
+            protocol::WriteAny(frame.data(), field.form, -1);
+            protocol::WriteAny(frame.data(), field.form, 1);
+            EXPECT_EQ(protocol::ReadAny(frame.data(), field.form), 1);
+            // Every bit of the field set: -1 when signed, the largest value when not.
+            frame = {};
+            protocol::WriteAny(frame.data(), field.form, -1);
+            if (protocol::ReadAny(frame.data(), field.form) == 0) protocol::WriteAny(frame.data(), field.form, INT32_MAX);
+            for (const protocol::FieldRow& other : row.fields) {
+                if (&other == &field) continue;
+                EXPECT_EQ(protocol::ReadAny(frame.data(), other.form), 0) << other.name;
+            }
+            if (row.selector) {
+                EXPECT_EQ(frame[7] & 3, 0) << "touches the scramble selector";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/status_frame_scrambling.h"
 #include "lowlevel/tirrel_imu/imu_quiet_bus_fixture.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace imu_test {
 namespace {
@@ -22,8 +22,14 @@ constexpr uint32_t kControl = 0x42800;
 
 // A general-status frame: temperature 25.5 C, counters 3 and 4, up time 9 s and the given fields.
 Frame GeneralStatus(int mode, bool bootCalibrating, int calibrationMode, int8_t calibrationError) {
-    return Frame{0x19, 0x80, static_cast<uint8_t>(mode), static_cast<uint8_t>(bootCalibrating ? 1 : 0), 0x34,
-                 static_cast<uint8_t>(calibrationMode << 4), static_cast<uint8_t>(calibrationError), 9};
+    return Frame{0x19,
+                 0x80,
+                 static_cast<uint8_t>(mode),
+                 static_cast<uint8_t>(bootCalibrating ? 1 : 0),
+                 0x34,
+                 static_cast<uint8_t>(calibrationMode << 4),
+                 static_cast<uint8_t>(calibrationError),
+                 9};
 }
 
 struct StatusCase {
@@ -113,8 +119,10 @@ TEST_F(FusedHeadingTest, DescriptionsByFusingAndValidBits) {
         SCOPED_TRACE(static_cast<int>(c.flags));
         // Heading 0x00100 units = 11.25 degrees; the frame goes out scrambled.
         Frame frame{0x00, 0x10, static_cast<uint8_t>(c.flags), 0, 0, 0, 0, 0};
-        zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme2,
-                                zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
+        zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(),
+                                                     zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0,
+                                                     zorv::aldrith::protocol::ScrambleSelector::kScheme2,
+                                                     zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
         Deliver(kFusedHeading, frame);
         ll::TirrelImuFusedHeading status;
         double heading = 0;
@@ -153,8 +161,9 @@ using YawPitchRollTest = ImuOnQuietBus;
 TEST_F(YawPitchRollTest, GettersShareOneFrameAndKeepItsTimestamp) {
     // Narrow yaw 90 degrees (2048 units), pitch 45 (1024), roll -45; scheme 1 on the wire.
     Frame frame{0x00, 0x08, 0x00, 0x40, 0x0C, 0x00, 0x00, 0x00};
-    zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme1,
-                            zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
+    zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0,
+                                                 zorv::aldrith::protocol::ScrambleSelector::kScheme1,
+                                                 zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
     Deliver(kYawPitchRoll, frame);
     double ypr[3], yaw = 0, pitch = 0, roll = 0;
     EXPECT_EQ(Imu().GetYawPitchRoll(ypr), 0);
@@ -202,8 +211,9 @@ using FaultsTest = ImuOnQuietBus;
 
 TEST_F(FaultsTest, V2DecodesTheDescrambledFaultFrames) {
     Frame faults{0x40, 0x80, 0, 0, 0x01, 0, 0, 0};  // saturated accelerometer, gyro fault, hardware
-    zorv::aldrith::protocol::ScrambleStatusFrame(faults.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0, zorv::aldrith::protocol::ScrambleSelector::kScheme2,
-                            zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
+    zorv::aldrith::protocol::ScrambleStatusFrame(faults.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0,
+                                                 zorv::aldrith::protocol::ScrambleSelector::kScheme2,
+                                                 zorv::aldrith::protocol::ScrambleKeyKind::kImu, kDeviceNumber);
     Deliver(0x42440, faults);
     int32_t bits = 0;
     EXPECT_EQ(Imu().GetFaults(&bits), 0);
@@ -226,16 +236,21 @@ TEST_F(SettingsTest, EachSettingSendsItsParameterFrame) {
         {"AddYaw", [](auto& i) { return i.AddYaw(-1.0, 0); }, {0x0A, 0x00, 0xFF, 0xFF, 0xFF, 0xC0, 0, 1}},
         {"SetYawToCompass", [](auto& i) { return i.SetYawToCompass(0); }, {0x0A, 0x00, 0, 0, 0, 0, 0, 2}},
         {"SetFusedHeading", [](auto& i) { return i.SetFusedHeading(12.7, 0); }, {0x0A, 0x60, 0, 0, 0, 12, 0, 0}},
-        {"AddFusedHeading", [](auto& i) { return i.AddFusedHeading(-3.0, 0); },
+        {"AddFusedHeading",
+         [](auto& i) { return i.AddFusedHeading(-3.0, 0); },
          {0x0A, 0x60, 0xFF, 0xFF, 0xFF, 0xFD, 0, 1}},
-        {"SetFusedHeadingToCompass", [](auto& i) { return i.SetFusedHeadingToCompass(0); },
+        {"SetFusedHeadingToCompass",
+         [](auto& i) { return i.SetFusedHeadingToCompass(0); },
          {0x0A, 0x60, 0, 0, 0, 0, 0, 2}},
-        {"SetAccumZAngle", [](auto& i) { return i.SetAccumZAngle(-30.0, 0); },
+        {"SetAccumZAngle",
+         [](auto& i) { return i.SetAccumZAngle(-30.0, 0); },
          {0x0A, 0xA0, 0xFF, 0xFF, 0xFF, 0xE2, 0, 0}},
-        {"SetTemperatureCompensationDisable", [](auto& i) { return i.SetTemperatureCompensationDisable(true, 0); },
+        {"SetTemperatureCompensationDisable",
+         [](auto& i) { return i.SetTemperatureCompensationDisable(true, 0); },
          {0x0A, 0xB0, 0, 0, 0, 1, 0, 0}},
         {"EnterCalibrationMode", [](auto& i) { return i.EnterCalibrationMode(5, 0); }, {0x0A, 0x50, 0, 0, 0, 5, 0, 0}},
-        {"ConfigFactoryDefault", [](auto& i) { return i.ConfigFactoryDefault(0); },
+        {"ConfigFactoryDefault",
+         [](auto& i) { return i.ConfigFactoryDefault(0); },
          {0x1F, 0x40, 0, 0, 0xA5, 0xA5, 0, 0}},
         {"ClearStickyFaults", [](auto& i) { return i.ClearStickyFaults(0); }, {0x18, 0x60, 0, 0, 0, 0, 0, 0}},
     };
@@ -254,9 +269,9 @@ TEST_F(SettingsTest, EachSettingSendsItsParameterFrame) {
 TEST_F(SettingsTest, ControlFrameCarriesTheFirmwareFrameSwitchAndOnlyItsOwnPeriodChanges) {
     auto stored = [&] {
         uint64_t word = 0;
-        EXPECT_EQ(zorv::aldrith::platform::can::NetworkStateManager::GetInstance().GetControlFrame("", Id(kControl),
-                                                                                                word),
-                  0);
+        EXPECT_EQ(
+            zorv::aldrith::platform::can::NetworkStateManager::GetInstance().GetControlFrame("", Id(kControl), word),
+            0);
         return static_cast<uint8_t>(word & 0xFF);
     };
     EXPECT_EQ(stored(), 0);
