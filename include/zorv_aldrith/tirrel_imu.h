@@ -82,7 +82,8 @@ ZA_API int32_t c_TirrelIMU_GetYawPitchRoll2(void* handle, double ypr[3]);
 ZA_API int32_t c_TirrelIMU_GetYaw(void* handle, double* yaw);
 ZA_API int32_t c_TirrelIMU_GetPitch(void* handle, double* pitch);
 ZA_API int32_t c_TirrelIMU_GetRoll(void* handle, double* roll);
-/* "v2" only: 101 on "v1", gravity untouched. */
+/* "v2" only: 101 on "v1", gravity untouched. Behind a motor controller the gravity and fault frames
+ * are not carried, so these give -3 there. */
 ZA_API int32_t c_TirrelIMU_GetGravityVector(void* handle, double gravity[3]);
 ZA_API int32_t c_TirrelIMU_GetAccumGyro(void* handle, double xyz[3]);
 /* Kept to 0..360. */

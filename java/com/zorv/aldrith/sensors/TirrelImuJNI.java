@@ -103,7 +103,7 @@ public class TirrelImuJNI {
     /** yaw, pitch, roll; at least 3 elements. */
     public static native int JNI_GetYawPitchRoll(long handle, double[] ypr);
 
-    /** As JNI_GetYawPitchRoll. */
+    /** The same call as JNI_GetYawPitchRoll (the angles of the yaw/pitch/roll frame), under its label. */
     public static native int JNI_GetYawPitchRoll2(long handle, double[] ypr);
 
     /** w, x, y, z; at least 4 elements. */
