@@ -20,6 +20,8 @@ TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t 
     uint64_t word = 0;
     frame.code = platform::can::NetworkStateManager::GetInstance().GetRxFrame(canbus, arbId, word, frame.length,
                                                                               maxAgeMs, allowCache, frame.timestampUs);
+    // Without a fresh frame the getters decode zero bytes, not whatever stale copy the cache holds.
+    if (frame.code != 0) return frame;
     std::memcpy(frame.data, &word, sizeof frame.data);
     if (scrambled) {
         protocol::DescrambleStatusFrame(frame.data, wire::kSelectorBits, protocol::ScrambleKeyKind::kImu,

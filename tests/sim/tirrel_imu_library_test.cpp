@@ -97,6 +97,10 @@ TEST_P(SimulatedImu, PoseReachesTheAngleGetters) {
     double q[4];
     ASSERT_EQ(c_TirrelIMU_Get6dQuaternion(imu_, q), 0);
     EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0, 1e-3);
+    // The getter kept the receive time of its frame: simulated time has run since the engine started.
+    double seconds = 0;
+    EXPECT_EQ(c_TirrelIMU_GetLastTimestamp(imu_, &seconds), 0);
+    EXPECT_GT(seconds, 0.0);
 
     // The yaw change also turned the accumulated z angle and the fused heading.
     double accum[3];
@@ -138,9 +142,10 @@ TEST_P(SimulatedImu, SensorsFollowThePoseRatesAndCompass) {
     Input("PitchRate", 0.0);
     Input("Pitch", 0.0);
     int16_t accel[3];
-    ASSERT_TRUE(WaitUntil([&] { return c_TirrelIMU_GetBiasedAccelerometer(imu_, accel) == 0 && accel[2] == 16384; }));
-    EXPECT_EQ(accel[0], 0);
-    EXPECT_EQ(accel[1], 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return c_TirrelIMU_GetBiasedAccelerometer(imu_, accel) == 0 && accel[0] == 0 && accel[1] == 0 &&
+               accel[2] == 16384;
+    }));
 }
 
 TEST_P(SimulatedImu, GravityAndFaultsComeOnlyOnTheBus) {

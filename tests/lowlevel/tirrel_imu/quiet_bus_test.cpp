@@ -158,7 +158,7 @@ TEST_F(CompassTest, ContinuousAndBoundedHeadingAndFieldStrength) {
 
 using YawPitchRollTest = ImuOnQuietBus;
 
-TEST_F(YawPitchRollTest, GettersShareOneFrameAndKeepItsTimestamp) {
+TEST_F(YawPitchRollTest, GettersShareOneFrame) {
     // Narrow yaw 90 degrees (2048 units), pitch 45 (1024), roll -45; scheme 1 on the wire.
     Frame frame{0x00, 0x08, 0x00, 0x40, 0x0C, 0x00, 0x00, 0x00};
     zorv::aldrith::protocol::ScrambleStatusFrame(frame.data(), zorv::aldrith::protocol::ScrambleSelectorBits::kBits1_0,
@@ -176,9 +176,6 @@ TEST_F(YawPitchRollTest, GettersShareOneFrameAndKeepItsTimestamp) {
     EXPECT_EQ(yaw, ypr[0]);
     EXPECT_EQ(pitch, ypr[1]);
     EXPECT_EQ(roll, ypr[2]);
-    double seconds = 0;
-    EXPECT_EQ(Imu().GetLastTimestamp(&seconds), 0);
-    EXPECT_GT(seconds, 0.0);
 }
 
 class ImuV1 : public ImuOnQuietBus {
