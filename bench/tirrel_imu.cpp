@@ -1,6 +1,7 @@
 // One c_TirrelIMU_GetYawPitchRoll call on a running simulated IMU: handle lookup, device lock,
 // firmware gate, cached frame, descramble and decode. "x_cached_rx_frame": its time per call as a
-// multiple of one cached GetRxFrame of the same frame, measured in the same run.
+// multiple of one cached GetRxFrame of the same frame, measured in the same run. Both are timed in the
+// calling thread's CPU time, so that a machine shared with other work does not skew the ratio.
 
 #include "zorv_aldrith/tirrel_imu.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <time.h>
 
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/diagnostics.h"
@@ -37,16 +40,24 @@ void* PreparedImu() {
     return imu;
 }
 
+// CPU time of the calling thread in nanoseconds.
+double ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 double NsPerCachedRxFrameOnce() {
     NetworkStateManager& m = NetworkStateManager::GetInstance();
     uint64_t data = 0;
     uint8_t len = 0;
     uint32_t ts = 0;
     constexpr int kCalls = 200'000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i)
+    const double start = ThreadCpuNs();
+    for (int i = 0; i < kCalls; ++i) {
         benchmark::DoNotOptimize(m.GetRxFrame("", kYawPitchRollId, data, len, 200, true, ts));
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
+    }
+    return (ThreadCpuNs() - start) / kCalls;
 }
 
 // The fastest of a few runs, so that a slow start of the clock frequency does not flatter the ratio.
@@ -62,13 +73,12 @@ void GetYawPitchRoll(benchmark::State& state, int selector) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a frame of the new selector arrives
     const double rxNs = NsPerCachedRxFrame();
     double ypr[3];
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNs();
     for (auto _ : state) {
         benchmark::DoNotOptimize(c_TirrelIMU_GetYawPitchRoll(imu, ypr));
         benchmark::ClobberMemory();
     }
-    const double callNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                          static_cast<double>(state.iterations());
+    const double callNs = (ThreadCpuNs() - start) / static_cast<double>(state.iterations());
     state.counters["cached_rx_frame_ns"] = rxNs;
     state.counters["x_cached_rx_frame"] = callNs / rxNs;
 }
