@@ -22,18 +22,18 @@ constexpr int kFusedHeadingMajor = 4;
 
 }  // namespace
 
-TirrelImuFrame LowLevelTirrelImu::Receive(const protocol::FrameRow& spec) {
-    const TirrelImuFrame frame = TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(spec.apiPart), kStatusFrameMaxAgeMs,
-                                                              true, spec.selector.has_value());
+TirrelImuFrame LowLevelTirrelImu::Receive(const protocol::FrameRow& row) {
+    const TirrelImuFrame frame = TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(row.apiPart), kStatusFrameMaxAgeMs,
+                                                              true, row.selector.has_value());
     SetLastTimestamp(static_cast<int>(frame.timestampUs));
     SetLastError(frame.code);
     return frame;
 }
 
 template <typename T>
-ErrorCode LowLevelTirrelImu::GetXyz(const protocol::FrameRow& spec, T xyz[3], double scale) {
+ErrorCode LowLevelTirrelImu::GetXyz(const protocol::FrameRow& row, T xyz[3], double scale) {
     CheckFirmVers(kGatedMajor, 0, error::kFirmwareTooOld);
-    const TirrelImuFrame frame = Receive(spec);
+    const TirrelImuFrame frame = Receive(row);
     for (size_t i = 0; i < wire::kXyz16.size(); ++i) {
         const int32_t raw = protocol::ReadField(frame.data, wire::kXyz16[i]);
         if constexpr (std::is_integral_v<T>) {

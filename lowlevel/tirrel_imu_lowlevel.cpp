@@ -135,10 +135,10 @@ ErrorCode LowLevelTirrelImu::ClearStickyFaults(int timeoutMs) {
     return SetLastError(ConfigSetParameterRaw(wire::param::kClearStickyFaults, 0, 0, 0, timeoutMs));
 }
 
-ErrorCode LowLevelTirrelImu::ReadFaultFrame(const protocol::FrameRow& spec, int32_t* faultBits) {
+ErrorCode LowLevelTirrelImu::ReadFaultFrame(const protocol::FrameRow& row, int32_t* faultBits) {
     *faultBits = 0;
     if (!IsV2()) return SetLastError(error::kFeatureNotSupported);
-    const TirrelImuFrame frame = Receive(spec);
+    const TirrelImuFrame frame = Receive(row);
     *faultBits = TirrelImu_DecodeFaultBits(frame.data);
     return frame.code;
 }
