@@ -2,6 +2,7 @@
 // raw parameter calls.
 
 #include "capi/mot_controller_registry.h"
+#include "capi/unknown_handle_only.h"
 #include "lowlevel/mot_controller_factory.h"
 
 using zorv::aldrith::capi::DeviceLock;
@@ -59,15 +60,8 @@ ZA_API int32_t c_MotController_HasResetOccurred(void* handle, bool* hasReset) {
 
 // The device's last error is the answer, not a failure of this call: only an unknown handle logs.
 ZA_API int32_t c_MotController_GetLastError(void* handle) {
-    bool registered = false;
-    const int32_t code = MotControllers().With(handle, "GetLastError", [&](Mc& m) {
-        registered = true;
-        return m.GetLastError();
-    });
-    if (!registered && code != zorv::aldrith::capi::kUnexpectedException) {
-        MotControllers().Log(handle, "GetLastError", code);
-    }
-    return code;
+    return zorv::aldrith::capi::CallLoggingUnknownHandleOnly(MotControllers(), handle, "GetLastError",
+                                                             [](Mc& m) { return m.GetLastError(); });
 }
 
 // Not supported: the device's last error is only ever set by its own operations.

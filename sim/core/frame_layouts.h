@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::sim::frames {
 
@@ -51,10 +51,10 @@ inline constexpr uint32_t kStatusCurrentsApi = 0x41240;          // brushless mo
 struct StatusFrameSpec {
     uint32_t apiPart;
     uint32_t periodMs;
-    std::optional<lowlevel::ScrambleSelectorBits> selector;
+    std::optional<protocol::ScrambleSelectorBits> selector;
 };
 
-using lowlevel::ScrambleSelectorBits;
+using protocol::ScrambleSelectorBits;
 
 // The frames every motor-controller model sends. Periods follow the host's expected-period table; the
 // frames that table does not list get periods well inside the host's 255 ms staleness limit.
@@ -93,6 +93,21 @@ inline constexpr auto kBrushlessControllerStatusFrames = Join(kMotorControllerSt
 
 // The firmware-version frame goes out at this period until the host says it has read it.
 inline constexpr uint32_t kFirmwareVersionPeriodMs = 160;
+
+// Where a family puts the frames of the common protocol: every family that speaks it uses the same
+// layouts under API parts of its own.
+struct ProtocolApiParts {
+    uint32_t resetStatus;
+    uint32_t firmwareVersion;
+    uint32_t paramRequest;
+    uint32_t paramResponse;
+    uint32_t paramSet;
+    uint32_t firmwareVersionPeriodMs;
+};
+
+inline constexpr ProtocolApiParts kMotorControllerProtocolApi{kResetStatusApi,   kFirmwareVersionApi,
+                                                              kParamRequestApi,  kParamResponseApi,
+                                                              kParamSetApi,      kFirmwareVersionPeriodMs};
 
 // The spec of a status frame by API part among the given tables; null when not listed.
 inline const StatusFrameSpec* FindStatusFrame(std::span<const StatusFrameSpec> table, uint32_t apiPart) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = lowlevel::codec;
-using lowlevel::ScrambleSelector;
+namespace codec = protocol::codec;
+using protocol::ScrambleSelector;
 
 constexpr int kMaxFirmwareVersion = 0xFFFF;
 
@@ -23,9 +23,11 @@ bool WholeInRange(double value, double min, double max) {
 
 ProtocolDevice::ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
                                std::span<const frames::StatusFrameSpec> statusFrames,
-                               std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind)
+                               std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind,
+                               const frames::ProtocolApiParts& api)
     : SimDevice(deviceNumber, familyBase, sink),
       statusFrames_(statusFrames),
+      api_(api),
       keyKind_(keyKind),
       responder_(parameterDefaults, *this) {}
 
@@ -37,13 +39,13 @@ int ProtocolDevice::Init() {
 int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_t len) {
     const uint32_t apiPart = arbId & 0xFFC0u;
     const uint32_t fullApi = apiPart | 0x40000u;
-    if (fullApi == frames::kParamSetApi || fullApi == frames::kParamRequestApi) {
+    if (fullApi == api_.paramSet || fullApi == api_.paramRequest) {
         const ConfigParam request = DecodeConfigParam(data, len);
         const ConfigParam reply =
-            fullApi == frames::kParamSetApi ? responder_.OnSet(request) : responder_.OnGet(request);
+            fullApi == api_.paramSet ? responder_.OnSet(request) : responder_.OnGet(request);
         uint8_t frame[kConfigParamFrameLength];
         EncodeConfigParam(reply, frame);
-        Send(frames::kParamResponseApi, frame, kConfigParamFrameLength);
+        Send(api_.paramResponse, frame, kConfigParamFrameLength);
         return error::kOk;
     }
     return OnDeviceFrame(fullApi, data, len);
@@ -101,7 +103,7 @@ int ProtocolDevice::OnDeviceFrame(uint32_t, const uint8_t*, uint8_t) { return er
 void ProtocolDevice::Advance(int) {}
 
 bool ProtocolDevice::BuildDeviceStatusFrame(uint32_t, uint8_t (&)[kMaxPayload], uint8_t&,
-                                            std::optional<lowlevel::ScrambleSelectorBits>&) {
+                                            std::optional<protocol::ScrambleSelectorBits>&) {
     return false;
 }
 
@@ -112,7 +114,7 @@ void ProtocolDevice::OnParameterChanged(const ConfigParam&) {}
 void ProtocolDevice::EnableFirmwareFrame(bool enable) {
     if (enable == firmwareFrameEnabled_) return;
     firmwareFrameEnabled_ = enable;
-    Scheduler().SetPeriod(frames::kFirmwareVersionApi, enable ? periods_[frames::kFirmwareVersionApi] : 0);
+    Scheduler().SetPeriod(api_.firmwareVersion, enable ? periods_[api_.firmwareVersion] : 0);
 }
 
 void ProtocolDevice::SetStatusFramePeriod(uint32_t arbId, uint8_t periodMs) {
@@ -121,7 +123,7 @@ void ProtocolDevice::SetStatusFramePeriod(uint32_t arbId, uint8_t periodMs) {
     const auto known = periods_.find(*apiPart);
     if (known == periods_.end()) return;  // not a frame this device sends
     known->second = periodMs;
-    if (*apiPart == frames::kFirmwareVersionApi && !firmwareFrameEnabled_) return;
+    if (*apiPart == api_.firmwareVersion && !firmwareFrameEnabled_) return;
     Scheduler().SetPeriod(*apiPart, periodMs);
 }
 
@@ -138,17 +140,17 @@ std::optional<uint32_t> ProtocolDevice::OwnApiPart(uint32_t arbId) const {
 }
 
 bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len) {
-    if (apiPart == frames::kFirmwareVersionApi) {
+    if (apiPart == api_.firmwareVersion) {
         SendFirmwareFrame();
         return false;
     }
     const frames::StatusFrameSpec* spec = frames::FindStatusFrame(statusFrames_, apiPart);
     if (spec == nullptr) return false;
-    std::optional<lowlevel::ScrambleSelectorBits> selector = spec->selector;
+    std::optional<protocol::ScrambleSelectorBits> selector = spec->selector;
     len = kMaxPayload;
     if (!BuildDeviceStatusFrame(apiPart, data, len, selector)) return false;
     if (selector) {
-        lowlevel::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
+        protocol::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
     }
     return true;
 }
@@ -159,15 +161,15 @@ void ProtocolDevice::StartSchedule() {
         periods_[spec.apiPart] = spec.periodMs;
         Scheduler().SetPeriod(spec.apiPart, spec.periodMs);
     }
-    periods_[frames::kFirmwareVersionApi] = frames::kFirmwareVersionPeriodMs;
-    Scheduler().SetPeriod(frames::kFirmwareVersionApi, firmwareFrameEnabled_ ? frames::kFirmwareVersionPeriodMs : 0);
+    periods_[api_.firmwareVersion] = api_.firmwareVersionPeriodMs;
+    Scheduler().SetPeriod(api_.firmwareVersion, firmwareFrameEnabled_ ? api_.firmwareVersionPeriodMs : 0);
 }
 
 void ProtocolDevice::SendResetFrame() {
     uint8_t data[kMaxPayload] = {};
     codec::Write(data, 0, 2, resetCount_);
     codec::Write(data, 2, 2, resetFlags_);
-    Send(frames::kResetStatusApi, data, kMaxPayload);
+    Send(api_.resetStatus, data, kMaxPayload);
 }
 
 void ProtocolDevice::SendFirmwareFrame() {
@@ -175,7 +177,7 @@ void ProtocolDevice::SendFirmwareFrame() {
     data[0] = static_cast<uint8_t>(firmwareVersion_ >> 8);
     data[1] = static_cast<uint8_t>(firmwareVersion_ & 0xFF);
     data[7] = firmwareFlag_ ? 1 : 0;
-    Send(frames::kFirmwareVersionApi, data, kMaxPayload);
+    Send(api_.firmwareVersion, data, kMaxPayload);
 }
 
 void ProtocolDevice::Reset(uint16_t flags) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/error_table.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace arbid = platform::can::arbid;
+namespace arbid = protocol::arbid;
 
 std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
     return data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + len);
@@ -28,11 +28,14 @@ int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
     if (handle == nullptr || deviceNumber < 0 || deviceNumber > kMaxDeviceNumber) return Fail(error::kInvalidParam);
     const auto number = static_cast<uint32_t>(deviceNumber);
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
-    auto device = family_.makeDevice(number, family_.familyBase, *this);
-    // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
-    for (const auto& [name, value] : hooks_.CreationInputs(number)) device->SetPhysicsInput(name, value);
-    devices_[number] = std::move(device);
+    if (!family_.oneDevicePerNumber || devices_.find(number) == devices_.end()) {
+        std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
+        auto device = family_.makeDevice(number, family_.familyBase, *this);
+        // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
+        for (const auto& [name, value] : hooks_.CreationInputs(number)) device->SetPhysicsInput(name, value);
+        devices_[number] = std::move(device);
+        initialised_.erase(number);
+    }
     const uint64_t newHandle = nextHandle_++;
     handles_[newHandle] = number;
     *handle = newHandle;
@@ -45,7 +48,13 @@ int SimLibrary::Init(uint64_t handle) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         SimDevice* device = DeviceOf(handle);
-        result = device == nullptr ? error::kInvalidHandle : device->Init();
+        if (device == nullptr) {
+            result = error::kInvalidHandle;
+        } else if (initialised_.insert(device->DeviceNumber()).second) {
+            result = device->Init();
+        } else {
+            result = error::kOk;  // another handle to a running device
+        }
     }
     FlushOutbox();
     return result == error::kOk ? result : Fail(result);
@@ -55,7 +64,7 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         SimDevice* device = DeviceOf(handle);
-        if (device == nullptr) return;
+        if (device == nullptr || !AdvancesDevice(handle, device->DeviceNumber())) return;
         if (hooks_.Recording()) {
             hooks_.Record({RecordedEvent::Kind::Update, 0, {}, device->DeviceNumber(), elapsedMs});
         }
@@ -157,6 +166,17 @@ void SimLibrary::FlushOutbox() {
     const auto send = frameFromDevice_.load();
     if (send == nullptr) return;
     for (const OutgoingFrame& frame : frames) send(frame.arbId, frame.len, frame.data);
+}
+
+bool SimLibrary::AdvancesDevice(uint64_t handle, uint32_t number) {
+    uint64_t& advancing = advancingHandle_[number];
+    uint64_t& previous = lastUpdateHandle_[number];
+    // Two updates in a row through one handle: the advancing handle is no longer updated.
+    if (advancing != handle && (advancing == 0 || previous == handle || handles_.count(advancing) == 0)) {
+        advancing = handle;
+    }
+    previous = handle;
+    return advancing == handle;
 }
 
 SimDevice* SimLibrary::DeviceOf(uint64_t handle) const {

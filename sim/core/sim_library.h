@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct SimFamily {
     // frames under this base whose device number it has created.
     uint32_t familyBase;
     DeviceFactory makeDevice;
+    // The engine binds the library for two device kinds that reach one device (the IMU on the bus and
+    // behind a motor controller): creating a number that exists then hands out another handle to the
+    // running device instead of replacing it.
+    bool oneDevicePerNumber = false;
 };
 
 // One simulation library: the device table keyed by device number and the nine operations the
@@ -39,7 +44,9 @@ public:
     void Bind(const platform::_SimLibInterface_t& lib);
 
     // The nine operations of _SimApiInterface_t.
-    // Creating a number that exists replaces that device; the earlier handle stops being valid.
+    // Creating a number that exists replaces that device and the earlier handle stops being valid,
+    // unless the family keeps one device per number. A device is initialised once, and advanced once
+    // per engine pass however many handles reach it.
     int Create(int deviceNumber, uint64_t* handle);
     int Init(uint64_t handle);
     void Update(uint64_t handle, int elapsedMs);
@@ -62,6 +69,10 @@ private:
     void Send(uint32_t arbId, const uint8_t* data, uint8_t len) override;
     // Hands the collected frames to the engine; called without the mutex.
     void FlushOutbox();
+    // Requires the mutex. Whether an update through `handle` advances its device: the engine updates
+    // every handle once per pass, so with two handles on one device only one of them advances it;
+    // when that one is no longer updated, the other takes over.
+    bool AdvancesDevice(uint64_t handle, uint32_t number);
     // Requires the mutex; null for an unknown handle.
     SimDevice* DeviceOf(uint64_t handle) const;
     // Remembers a failure as the library's last error and returns it.
@@ -71,6 +82,10 @@ private:
     mutable std::mutex mutex_;
     std::map<uint32_t, std::unique_ptr<SimDevice>> devices_;  // by device number
     std::map<uint64_t, uint32_t> handles_;                    // handle -> device number
+    std::set<uint32_t> initialised_;                          // device numbers
+    // Per device number: the handle whose updates advance it, and the handle of the latest update.
+    std::map<uint32_t, uint64_t> advancingHandle_;
+    std::map<uint32_t, uint64_t> lastUpdateHandle_;
     uint64_t nextHandle_ = 1;
     std::vector<OutgoingFrame> outbox_;
     std::atomic<int (*)(uint32_t, uint32_t, const uint8_t*)> frameFromDevice_{nullptr};

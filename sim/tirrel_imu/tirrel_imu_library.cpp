@@ -1,8 +1,11 @@
 // Simulation library of the IMU (IDs 0x1504xxxx; the engine maps an IMU behind a motor controller onto them).
+// The engine binds it for the IMU on the bus and for the IMU behind a controller; both kinds of one
+// number reach the same simulated IMU.
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/sim_library.h"
+#include "sim/core/tirrel_imu_device.h"
 #include "sim/sim_test_hooks.h"
 
 namespace zorv::aldrith::sim {
@@ -10,7 +13,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"TirrelIMU", platform::can::arbid::FamilyBase(0x15), &MakePlainDevice});
+        new SimLibrary(SimFamily{"TirrelIMU", protocol::arbid::FamilyBase(0x15), &MakeTirrelImuDevice, true});
     return *library;
 }
 

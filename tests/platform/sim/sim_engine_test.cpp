@@ -282,6 +282,7 @@ TEST(SimEngineFrames, AnImuBehindAControllerIsReachedUnderTheControllersIdsUntil
 
 TEST(SimEngineFrames, AFrameOfAnImuBehindAControllerIsQueuedUnderBothIds) {
     CreateStopped({{DeviceType::TirrelIMUThroughMotController, 5}});
+    DrainQueue();  // what the simulated IMU announces when it starts
     const TestHooks& imu = HooksOf(DeviceType::TirrelIMU);
     const std::vector<uint8_t> payload = {9, 8, 7};
     ASSERT_EQ(imu.Inject(0x15041C05, payload), 0);  // API class 7: rewritten

@@ -1,0 +1,43 @@
+#pragma once
+
+// The IMU's status frames as values: receiving one (descrambled when its selector says so) and the
+// decoders of its packed layouts. Free functions, so the diagnostics side reads frames the same way.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::lowlevel {
+
+// One received status frame. Zero bytes when nothing was received.
+struct TirrelImuFrame {
+    uint8_t data[8] = {};
+    uint8_t length = 0;
+    uint32_t timestampUs = 0;
+    ErrorCode code = 0;
+};
+
+// Receives the newest frame of arbId (at most maxAgeMs old) and undoes its scrambling in place, keyed
+// by the frame's device number. Frames that are never scrambled carry data in byte 7, so only the
+// scrambled ones may be passed here with `scrambled` set.
+TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, int32_t maxAgeMs,
+                                            bool allowCache, bool scrambled = true);
+
+// Yaw, pitch, roll in degrees (frame 0x42200).
+void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]);
+// w, x, y, z (frame 0x42240), each in -1..1.
+void TirrelImu_DecodeQuaternion(const uint8_t data[8], double wxyz[4]);
+// Accumulated gyro angles x, y, z in degrees (frame 0x42280).
+void TirrelImu_DecodeAccumGyro(const uint8_t data[8], double xyz[3]);
+// Gravity vector x, y, z in g (frame 0x42400).
+void TirrelImu_DecodeGravityVector(const uint8_t data[8], double xyz[3]);
+// Big-endian unsigned 16 bits of bytes 0-1 in 1/2048 (the supply-voltage frame of the diagnostics).
+double TirrelImu_DecodeU16Scaled(const uint8_t data[8]);
+// Bits 0-9: the fault rows of a fault or sticky-fault frame (see protocol/tirrel_imu_frames.h).
+int32_t TirrelImu_DecodeFaultBits(const uint8_t data[8]);
+
+// Yaw, pitch, roll in degrees from a unit quaternion (ZYX order, the asin argument clamped to -1..1).
+void TirrelImu_QuaternionToYawPitchRoll(const double wxyz[4], double ypr[3]);
+
+}  // namespace zorv::aldrith::lowlevel

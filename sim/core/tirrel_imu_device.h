@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/core/protocol_device.h"
+
+namespace zorv::aldrith::sim {
+
+// The simulated IMU: a pose moved by its rates, with the compass, temperature, mode, calibration and
+// fault state it reports in its status frames (laid out by protocol/tirrel_imu_frames.h). Pitch turns
+// about x, roll about y and yaw about z; the quaternion is built so that those three come back out.
+//
+// Physics inputs: "Yaw", "Pitch", "Roll" (deg), "YawRate", "PitchRate", "RollRate" (deg/s),
+// "CompassHeading" (deg), "CompassFieldStrength" (uT), "Temperature" (deg C, 25), "Mode" (raw, 14),
+// "BootCalibrating", "CalibrationError", "Faults" (fault bits 0-9, as the C API reports them).
+// Values: those, "FusedHeading", "AccumZ" and "StickyFaults", besides the protocol's own.
+class TirrelImuDevice final : public ProtocolDevice {
+public:
+    static constexpr int kCalibrationMs = 2000;
+
+    TirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+
+    int SetPhysicsInput(const std::string& name, double value) override;
+    int GetPhysicsValue(const std::string& name, double& value) override;
+
+    struct State {
+        double yaw = 0, pitch = 0, roll = 0;
+        double yawRate = 0, pitchRate = 0, rollRate = 0;
+        double compassHeading = 0, compassFieldStrength = 0;
+        double temperature = 25;
+        double mode = 14;
+        double bootCalibrating = 0;
+        double calibrationError = 0;
+        double faults = 0;
+        double stickyFaults = 0;
+        double fusedHeading = 0;
+        double accumX = 0, accumY = 0, accumZ = 0;
+    };
+
+protected:
+    int OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) override;
+    void Advance(int elapsedMs) override;
+    bool BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
+                                std::optional<protocol::ScrambleSelectorBits>& selector) override;
+    void OnReset(bool whileEnabled) override;
+    void OnParameterChanged(const ConfigParam& param) override;
+
+private:
+    // A yaw change also turns the fused heading and the accumulated z angle.
+    void TurnYaw(double degrees);
+    void LatchFaults();
+
+    State state_;
+    int calibrationMode_ = 0;
+    int calibrationLeftMs_ = 0;
+    int64_t upTimeMs_ = 0;
+};
+
+std::unique_ptr<SimDevice> MakeTirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
+
+}  // namespace zorv::aldrith::sim
