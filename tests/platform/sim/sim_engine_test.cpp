@@ -385,10 +385,11 @@ TEST(SimEngineFrames, QueuedFramesCarryTheSimulatedTimeOfTheRead) {
     clock.AdvanceMs(250);
     Engine().RunPass();
     ASSERT_EQ(Engine().SimulatedTimeMs(), 250u);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041401, std::vector<uint8_t>{1}), 0);
+    // An ID the encoder never sends, so that its own status frames are told apart.
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041381, std::vector<uint8_t>{1}), 0);
     clock.AdvanceMs(10);
     Engine().RunPass();
-    const auto frames = DrainQueue();
+    const auto frames = WithIds(DrainQueue(), {0x05041381});
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].timeStampUs, 260'000u);
 }
