@@ -322,20 +322,20 @@ TEST(SimEngineFrames, ADeviceFrameReachesSubscribersInTheNextPassBeforeTheirUpda
     auto& clock = InstallManualClock();
     CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::MorvoQRK, 2}, {DeviceType::Vortisk, 3}});
     TestHooks& controllers = HooksOf(DeviceType::MorvoQRK);
-    controllers.Subscribe(1, 0x05041403);
+    controllers.Subscribe(1, 0x05041383);
     controllers.Subscribe(2, 0x0504FFFF);  // never sent
     Engine().RunPass();
     controllers.StartRecording();
     const TestHooks& encoder = HooksOf(DeviceType::Vortisk);
-    ASSERT_EQ(encoder.Inject(0x05041403, std::vector<uint8_t>{1}), 0);
-    ASSERT_EQ(encoder.Inject(0x05041403, std::vector<uint8_t>{2}), 0);  // overwrites the first
+    ASSERT_EQ(encoder.Inject(0x05041383, std::vector<uint8_t>{1}), 0);
+    ASSERT_EQ(encoder.Inject(0x05041383, std::vector<uint8_t>{2}), 0);  // overwrites the first
 
     clock.AdvanceMs(3);
     Engine().RunPass();
     const auto events = controllers.Events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, RecordedEvent::Kind::DeliveredFrame);
-    EXPECT_EQ(events[0].arbId, 0x05041403u);
+    EXPECT_EQ(events[0].arbId, 0x05041383u);
     EXPECT_EQ(events[0].deviceNumber, 1u);
     EXPECT_EQ(events[0].data, std::vector<uint8_t>{2}) << "only the latest frame of an ID is delivered";
     EXPECT_EQ(events[1].kind, RecordedEvent::Kind::Update);
@@ -352,12 +352,12 @@ TEST(SimEngineFrames, ADeviceFrameReachesSubscribersInTheNextPassBeforeTheirUpda
 TEST(SimEngineFrames, ADeviceMayTransmitWhileAFrameIsDeliveredToIt) {
     CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::Vortisk, 3}});
     TestHooks& controller = HooksOf(DeviceType::MorvoQRK);
-    controller.Subscribe(1, 0x05041403);
+    controller.Subscribe(1, 0x05041383);
     controller.ReplyToDeliveredFrames(0x02041BC1);  // an ID the controller sends nothing else under
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041403, std::vector<uint8_t>{4, 5}), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041383, std::vector<uint8_t>{4, 5}), 0);
     Engine().RunPass();  // would deadlock if the delivery held the latest-frame lock
-    const auto frames = WithIds(DrainQueue(), {0x05041403, 0x02041BC1});
-    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041403, 0x02041BC1}));
+    const auto frames = WithIds(DrainQueue(), {0x05041383, 0x02041BC1});
+    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041383, 0x02041BC1}));
     EXPECT_EQ(frames[1].len, 2);
     EXPECT_EQ(frames[1].data[1], 5);
 }
