@@ -109,35 +109,36 @@ ErrorCode Vortisk_LowLevel::GetMagnetFieldStrength(int* strength) {
     return Finish(frame, frame.code);
 }
 
-ErrorCode Vortisk_LowLevel::GetPosition(double* position) {
+ErrorCode Vortisk_LowLevel::ReadMotion(MotionValue which, double* out) {
     const ErrorCode refresh = RefreshUnitConfig();
     const VortiskStatusFrame frame = Receive(wire::kStatusMotionApi, kStatusMaxAgeMs);
-    *position = protocol::ReadField(frame.data, wire::motion::kPosition) * positionCoefficient_;
-    SetLastUnitString(positionUnit_);
+    switch (which) {
+        case MotionValue::kPosition:
+            *out = protocol::ReadField(frame.data, wire::motion::kPosition) * positionCoefficient_;
+            break;
+        case MotionValue::kVelocity:
+            *out = protocol::ReadField(frame.data, wire::motion::kVelocity) * velocityCoefficient_;
+            break;
+        case MotionValue::kAbsolutePosition: {
+            int32_t counts = protocol::ReadField(frame.data, wire::motion::kAbsolute);
+            if (protocol::ReadFlag(frame.data, wire::motion::kAbsoluteSigned) && counts >= wire::kCountsPerTurn / 2) {
+                counts -= wire::kCountsPerTurn;
+            }
+            *out = counts * positionCoefficient_;
+            break;
+        }
+    }
+    SetLastUnitString(which == MotionValue::kVelocity ? velocityUnit_ : positionUnit_);
     SetLastTimestamp(static_cast<int>(frame.timestampUs));
     return SetLastErrorFirstNonZero(frame.code, refresh);
 }
 
-ErrorCode Vortisk_LowLevel::GetVelocity(double* velocity) {
-    const ErrorCode refresh = RefreshUnitConfig();
-    const VortiskStatusFrame frame = Receive(wire::kStatusMotionApi, kStatusMaxAgeMs);
-    *velocity = protocol::ReadField(frame.data, wire::motion::kVelocity) * velocityCoefficient_;
-    SetLastUnitString(velocityUnit_);
-    SetLastTimestamp(static_cast<int>(frame.timestampUs));
-    return SetLastErrorFirstNonZero(frame.code, refresh);
-}
+ErrorCode Vortisk_LowLevel::GetPosition(double* position) { return ReadMotion(MotionValue::kPosition, position); }
+
+ErrorCode Vortisk_LowLevel::GetVelocity(double* velocity) { return ReadMotion(MotionValue::kVelocity, velocity); }
 
 ErrorCode Vortisk_LowLevel::GetAbsolutePosition(double* position) {
-    const ErrorCode refresh = RefreshUnitConfig();
-    const VortiskStatusFrame frame = Receive(wire::kStatusMotionApi, kStatusMaxAgeMs);
-    int32_t counts = protocol::ReadField(frame.data, wire::motion::kAbsolute);
-    if (protocol::ReadFlag(frame.data, wire::motion::kAbsoluteSigned) && counts >= wire::kCountsPerTurn / 2) {
-        counts -= wire::kCountsPerTurn;
-    }
-    *position = counts * positionCoefficient_;
-    SetLastUnitString(positionUnit_);
-    SetLastTimestamp(static_cast<int>(frame.timestampUs));
-    return SetLastErrorFirstNonZero(frame.code, refresh);
+    return ReadMotion(MotionValue::kAbsolutePosition, position);
 }
 
 ErrorCode Vortisk_LowLevel::ReadFaultFrame(const char* location, VortiskFaultFlags& flags, bool sticky) {

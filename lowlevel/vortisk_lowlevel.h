@@ -98,6 +98,12 @@ public:
     ErrorCode ConfigGetFeedbackUnitString(char* buf, int capacity, int* length, int timeoutMs);
 
 private:
+    enum class MotionValue { kPosition, kVelocity, kAbsolutePosition };
+
+    // What the three position-type getters share: the unit configuration refreshed, the position
+    // frame read, one value of it in user units, its unit string and time; the first non-zero of the
+    // frame's and the refresh's codes.
+    ErrorCode ReadMotion(MotionValue which, double* out);
     ErrorCode ReadFaultFrame(const char* location, VortiskFaultFlags& flags, bool sticky);
     // The frame of one of this encoder's API parts, descrambled when its row says it may be scrambled.
     VortiskStatusFrame Receive(uint32_t apiPart, int32_t maxAgeMs) const;

@@ -48,15 +48,13 @@ VortiskDevice::VortiskDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSi
                      protocol::ScrambleKeyKind::kEncoder) {}
 
 int VortiskDevice::SetPhysicsInput(const std::string& name, double value) {
-    if (name == "Position") {
+    double* const measured = name == "Position"     ? &turns_
+                             : name == "Velocity"   ? &turnsPerSecond_
+                             : name == "BusVoltage" ? &busVolts_
+                                                    : nullptr;
+    if (measured != nullptr) {
         if (!std::isfinite(value)) return error::kInvalidParam;
-        turns_ = value;
-    } else if (name == "Velocity") {
-        if (!std::isfinite(value)) return error::kInvalidParam;
-        turnsPerSecond_ = value;
-    } else if (name == "BusVoltage") {
-        if (!std::isfinite(value)) return error::kInvalidParam;
-        busVolts_ = value;
+        *measured = value;
     } else if (name == "MagnetStrength") {
         if (!WholeInRange(value, 0, 3)) return error::kInvalidParam;
         magnetStrength_ = static_cast<int>(value);

@@ -299,13 +299,13 @@ TEST(SimEngineFrames, ADeviceFrameLongerThanEightBytesIsCutOnEntry) {
     CreateStopped({{DeviceType::Vortisk, 1}, {DeviceType::MorvoQRK, 1}});
     TestHooks& controller = HooksOf(DeviceType::MorvoQRK);
     controller.StartRecording();
-    controller.Subscribe(1, 0x05041401);
+    controller.Subscribe(1, 0x05041381);
     std::vector<uint8_t> longFrame(100);
     for (size_t i = 0; i < longFrame.size(); ++i) longFrame[i] = static_cast<uint8_t>(i + 1);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041401, longFrame.data(), 100), 0);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041402, nullptr, 6), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041381, longFrame.data(), 100), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041382, nullptr, 6), 0);
 
-    const auto frames = WithIds(DrainQueue(), {0x05041401, 0x05041402});
+    const auto frames = WithIds(DrainQueue(), {0x05041381, 0x05041382});
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].len, 8);
     EXPECT_EQ(std::vector<uint8_t>(frames[0].data, frames[0].data + 8),
