@@ -133,10 +133,14 @@ TEST(CanExports, ADeviceFrameComesBackThroughTheCacheTheSessionsAndToSubscribers
     EXPECT_EQ(std::vector<uint8_t>(data, data + 4), payload);
     EXPECT_EQ(id, 0x05041383u);
 
-    // The matching session has it; the other one has nothing.
+    // The matching session has it (the receive thread fills the sessions just after the cache); the
+    // other one has nothing.
     can::_canframe_t frames[8];
     uint32_t count = 0;
-    can::CANComm_ReadStreamSession(matching, frames, 8, &count, &status, "", false);
+    EXPECT_TRUE(WaitUntil([&] {
+        can::CANComm_ReadStreamSession(matching, frames, 8, &count, &status, "", false);
+        return count > 0;
+    }));
     EXPECT_EQ(status, 0);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(frames[0].arbID, 0x05041383u);
