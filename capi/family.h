@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/argument_checks.h"
 #include "capi/destroy_all.h"
 #include "capi/handle_cell.h"
 #include "capi/handle_registry.h"
@@ -64,12 +65,6 @@ using DeviceLock = std::recursive_mutex;
 // so tests can make a device call throw. Never set in production.
 void SetDeviceCallHookForTesting(void (*hook)());
 void RunDeviceCallHook();
-
-// True when no pointer is null.
-template <typename... Pointers>
-constexpr bool AllPresent(const Pointers*... pointers) {
-    return ((pointers != nullptr) && ...);
-}
 
 template <typename Traits>
 class Family {
