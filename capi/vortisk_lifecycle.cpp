@@ -1,10 +1,10 @@
 // Encoder handles: create, destroy, description, last error, unit string and time of the last
 // getter, firmware, resets, raw parameters and status-frame periods.
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "capi/argument_checks.h"
 #include "capi/vortisk_registry.h"
 #include "platform/string_util.h"
 
@@ -109,8 +109,7 @@ ZA_API int32_t c_Vortisk_ConfigGetCustomParam(void* handle, int32_t* readValue, 
 // ---- Status-frame periods ----
 
 ZA_API int32_t c_Vortisk_SetStatusFramePeriod(void* handle, int32_t frame, int32_t periodMs, int32_t timeoutMs) {
-    // A longer period than the frame's byte holds is the longest it holds, not that value modulo 256.
-    const auto period = static_cast<uint8_t>(std::clamp(periodMs, 0, 255));
+    const uint8_t period = zorv::aldrith::capi::ClampStatusFramePeriodMs(periodMs);
     return Encoders().Call(handle, "SetStatusFramePeriod", [&](Encoder& e) {
         return e.SetStatusFramePeriod(static_cast<uint32_t>(frame), period, timeoutMs);
     });

@@ -34,6 +34,12 @@ VortiskStatusFrame ReceiveLatest(const std::string& canbus, uint32_t arbId, int3
     return frame;
 }
 
+// Undoes the scheme the frame's selector names; scheme 2 is keyed by the device number.
+void Descramble(VortiskStatusFrame& frame, protocol::ScrambleSelectorBits selector, uint32_t arbId) {
+    protocol::DescrambleStatusFrame(frame.data, selector, protocol::ScrambleKeyKind::kEncoder,
+                                    static_cast<int>(arbId & 63));
+}
+
 std::string DescriptionOf(uint32_t number, const std::string& canbus) {
     std::string text = "Vortisk " + std::to_string(number);
     if (!canbus.empty()) text += " (" + canbus + ")";
@@ -45,8 +51,7 @@ std::string DescriptionOf(uint32_t number, const std::string& canbus) {
 VortiskStatusFrame Vortisk_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, int32_t maxAgeMs,
                                               bool allowCache) {
     VortiskStatusFrame frame = ReceiveLatest(canbus, arbId, maxAgeMs, allowCache);
-    protocol::DescrambleStatusFrame(frame.data, *wire::kMotionFrame.selector, protocol::ScrambleKeyKind::kEncoder,
-                                    static_cast<int>(arbId & 63));
+    Descramble(frame, *wire::kMotionFrame.selector, arbId);
     return frame;
 }
 
@@ -65,13 +70,15 @@ Vortisk_LowLevel::Vortisk_LowLevel(int deviceNumber, const std::string& canbus)
 
 VortiskStatusFrame Vortisk_LowLevel::Receive(uint32_t apiPart, int32_t maxAgeMs) const {
     const uint32_t arbId = GetBaseID() | apiPart;
+    VortiskStatusFrame frame;
+    frame.code = ReceiveFrame(arbId, maxAgeMs, frame.data, &frame.len, true, &frame.timestampUs);
     const protocol::FrameRow* row = protocol::FindFrameRow(wire::kStatusFrames, apiPart);
-    return row != nullptr && row->selector ? Vortisk_ReceiveStatusFrame(GetCANbus(), arbId, maxAgeMs, true)
-                                           : ReceiveLatest(GetCANbus(), arbId, maxAgeMs, true);
+    if (row != nullptr && row->selector) Descramble(frame, *row->selector, arbId);
+    return frame;
 }
 
 ErrorCode Vortisk_LowLevel::Finish(const VortiskStatusFrame& frame, ErrorCode code) {
-    SetLastTimestamp(static_cast<int>(frame.timestampUs));
+    SetLastTimestamp(frame.timestampUs);
     return SetLastError(code);
 }
 
@@ -129,7 +136,7 @@ ErrorCode Vortisk_LowLevel::ReadMotion(MotionValue which, double* out) {
         }
     }
     SetLastUnitString(which == MotionValue::kVelocity ? velocityUnit_ : positionUnit_);
-    SetLastTimestamp(static_cast<int>(frame.timestampUs));
+    SetLastTimestamp(frame.timestampUs);
     return SetLastErrorFirstNonZero(frame.code, refresh);
 }
 
