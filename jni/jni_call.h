@@ -119,12 +119,17 @@ ErrorCode WithUtf(JNIEnv* env, jstring text, Call&& call) {
 }
 
 // string out: call(buffer, capacity) fills a 128-char buffer that starts empty; the result is a new
-// Java string of it (null only when the VM cannot make one). A non-zero code is logged.
+// Java string of it, every byte beyond ASCII shown as '?' (null only when the VM cannot make one).
+// A non-zero code is logged.
 template <typename Call>
 jstring StringOut(JNIEnv* env, const Origin& origin, jlong handle, const char* label, Call&& call) noexcept {
     char buffer[128] = {};
     Code(env, origin, handle, label, [&] { return call(buffer, static_cast<int32_t>(sizeof buffer)); });
     buffer[sizeof buffer - 1] = '\0';
+    // The text comes from a device and may hold any byte; NewStringUTF takes modified UTF-8 only.
+    for (char& c : buffer) {
+        if ((static_cast<unsigned char>(c) & 0x80) != 0) c = '?';
+    }
     const jstring text = env->NewStringUTF(buffer);
     if (env->ExceptionCheck()) env->ExceptionClear();
     return text;

@@ -373,6 +373,11 @@ ErrorCode Device_LowLevel::ReceiveFrame(const std::string& canbus, uint32_t arbI
 
 ErrorCode Device_LowLevel::ReceiveFrame(uint32_t arbId, uint8_t data[8], uint8_t* len, bool allowCache,
                                         uint32_t* timestampUs) const {
+    return ReceiveFrame(arbId, kStatusFrameMaxAgeMs, data, len, allowCache, timestampUs);
+}
+
+ErrorCode Device_LowLevel::ReceiveFrame(uint32_t arbId, int32_t maxAgeMs, uint8_t data[8], uint8_t* len,
+                                        bool allowCache, uint32_t* timestampUs) const {
     NetworkStateManager& manager = NetworkStateManager::GetInstance();
     NetworkStateManager::RxSlot* slot = nullptr;
     for (const auto& [id, known] : rxSlots_) {
@@ -384,7 +389,7 @@ ErrorCode Device_LowLevel::ReceiveFrame(uint32_t arbId, uint8_t data[8], uint8_t
     }
     uint64_t word = 0;
     uint32_t timestamp = 0;
-    const ErrorCode rc = manager.GetRxFrame(*slot, word, *len, kStatusFrameMaxAgeMs, allowCache, timestamp);
+    const ErrorCode rc = manager.GetRxFrame(*slot, word, *len, maxAgeMs, allowCache, timestamp);
     FromWord(word, data);
     if (timestampUs != nullptr) *timestampUs = timestamp;
     return rc;

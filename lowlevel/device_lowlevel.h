@@ -127,6 +127,9 @@ public:
     // keeps it, so a read answered from the cache takes no lock but that slot's.
     ErrorCode ReceiveFrame(uint32_t arbId, uint8_t data[8], uint8_t* len, bool allowCache,
                            uint32_t* timestampUs = nullptr) const;
+    // The same with another staleness limit than the 255 ms every status frame has by default.
+    ErrorCode ReceiveFrame(uint32_t arbId, int32_t maxAgeMs, uint8_t data[8], uint8_t* len, bool allowCache,
+                           uint32_t* timestampUs) const;
     // Changes the data of a stored periodic frame, or stores (period > 0) / sends once (period 0).
     static ErrorCode SendOrUpdateFrame(const std::string& canbus, uint32_t arbId, const uint8_t data[8], uint8_t dlc,
                                        int periodMs);

@@ -5,7 +5,7 @@ namespace zorv::aldrith::sim {
 ParameterStore::Entry ParameterStore::Get(uint32_t param, uint32_t ordinal) const {
     if (const auto found = entries_.find({param, ordinal}); found != entries_.end()) return found->second;
     for (const ParameterDefault& d : defaults_) {
-        if (d.param == param) return Entry{d.value, 0};
+        if (d.param == param && (!d.ordinal || *d.ordinal == ordinal)) return Entry{d.value, 0};
     }
     return Entry{};
 }

@@ -10,10 +10,11 @@
 
 namespace zorv::aldrith::sim {
 
-// A parameter's value when nothing has been set (the same for every ordinal).
+// A parameter's value when nothing has been set: for one ordinal, or for every ordinal.
 struct ParameterDefault {
     uint32_t param;
     int32_t value;
+    std::optional<uint32_t> ordinal = std::nullopt;
 };
 
 // The stored parameters of one simulated device, by parameter and ordinal. What has never been set

@@ -3,6 +3,7 @@
 #include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/sim_library.h"
+#include "sim/core/vortisk_device.h"
 #include "sim/sim_test_hooks.h"
 
 namespace zorv::aldrith::sim {
@@ -10,7 +11,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"Vortisk", protocol::arbid::FamilyBase(0x05), &MakePlainDevice});
+        new SimLibrary(SimFamily{"Vortisk", protocol::arbid::FamilyBase(0x05), &MakeVortiskDevice});
     return *library;
 }
 

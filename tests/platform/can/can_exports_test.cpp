@@ -102,43 +102,48 @@ TEST(CanExports, ARobotFrameReachesEveryBoundLibrary) {
 }
 
 TEST(CanExports, ADeviceFrameComesBackThroughTheCacheTheSessionsAndToSubscribers) {
+    // The encoder sends status frames of its own; the test's frame takes an API part it never uses.
     ASSERT_EQ(platform::SimCreate(DeviceType::Vortisk, 3), 0);
     ASSERT_EQ(platform::SimCreate(DeviceType::MorvoQRK, 1), 0);
     auto& controller = HooksOf(DeviceType::MorvoQRK);
-    controller.Subscribe(1, 0x05041403);
+    controller.Subscribe(1, 0x05041383);
     controller.StartRecording();
 
     uint32_t matching = 0, other = 0;
     int status = -1;
-    can::CANComm_OpenStreamSession(&matching, 0x05041400, 0x1FFFFFC0, 8, &status, "", false);
+    can::CANComm_OpenStreamSession(&matching, 0x05041380, 0x1FFFFFC0, 8, &status, "", false);
     can::CANComm_OpenStreamSession(&other, 0x02041400, 0x1FFFFFC0, 8, &status, "", false);
 
     const std::vector<uint8_t> payload = {0xDE, 0xAD, 0xBE, 0xEF};
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041403, payload), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041383, payload), 0);
 
     // The latest-frame cache: exact ID only, whatever the mask says.
     uint8_t data[8] = {};
     uint8_t len = 0;
     uint32_t stamp = 0;
-    uint32_t wrongId = 0x05041400;
+    uint32_t wrongId = 0x05041380;
     can::CANComm_ReceiveMessage(&wrongId, 0, data, &len, &stamp, &status, "", true);
     EXPECT_EQ(status, -3);
-    uint32_t id = 0x05041403;
+    uint32_t id = 0x05041383;
     EXPECT_TRUE(WaitUntil([&] {
         can::CANComm_ReceiveMessage(&id, 0xFFFFFFFF, data, &len, &stamp, &status, "", true);
         return status == 0;
     }));
     EXPECT_EQ(len, 4);
     EXPECT_EQ(std::vector<uint8_t>(data, data + 4), payload);
-    EXPECT_EQ(id, 0x05041403u);
+    EXPECT_EQ(id, 0x05041383u);
 
-    // The matching session has it; the other one has nothing.
+    // The matching session has it (the receive thread fills the sessions just after the cache); the
+    // other one has nothing.
     can::_canframe_t frames[8];
     uint32_t count = 0;
-    can::CANComm_ReadStreamSession(matching, frames, 8, &count, &status, "", false);
+    EXPECT_TRUE(WaitUntil([&] {
+        can::CANComm_ReadStreamSession(matching, frames, 8, &count, &status, "", false);
+        return count > 0;
+    }));
     EXPECT_EQ(status, 0);
     ASSERT_EQ(count, 1u);
-    EXPECT_EQ(frames[0].arbID, 0x05041403u);
+    EXPECT_EQ(frames[0].arbID, 0x05041383u);
     EXPECT_EQ(frames[0].len, 4);
     can::CANComm_ReadStreamSession(other, frames, 8, &count, &status, "", false);
     EXPECT_EQ(count, 0u);
@@ -147,7 +152,7 @@ TEST(CanExports, ADeviceFrameComesBackThroughTheCacheTheSessionsAndToSubscribers
     EXPECT_TRUE(WaitUntil([&] { return !EventsOfKind(controller, RecordedEvent::Kind::DeliveredFrame).empty(); }));
     const auto delivered = EventsOfKind(controller, RecordedEvent::Kind::DeliveredFrame);
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].arbId, 0x05041403u);
+    EXPECT_EQ(delivered[0].arbId, 0x05041383u);
     EXPECT_EQ(delivered[0].deviceNumber, 1u);
     EXPECT_EQ(delivered[0].data, payload);
 }

@@ -300,13 +300,13 @@ TEST(SimEngineFrames, ADeviceFrameLongerThanEightBytesIsCutOnEntry) {
     CreateStopped({{DeviceType::Vortisk, 1}, {DeviceType::MorvoQRK, 1}});
     TestHooks& controller = HooksOf(DeviceType::MorvoQRK);
     controller.StartRecording();
-    controller.Subscribe(1, 0x05041401);
+    controller.Subscribe(1, 0x05041381);
     std::vector<uint8_t> longFrame(100);
     for (size_t i = 0; i < longFrame.size(); ++i) longFrame[i] = static_cast<uint8_t>(i + 1);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041401, longFrame.data(), 100), 0);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041402, nullptr, 6), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041381, longFrame.data(), 100), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041382, nullptr, 6), 0);
 
-    const auto frames = WithIds(DrainQueue(), {0x05041401, 0x05041402});
+    const auto frames = WithIds(DrainQueue(), {0x05041381, 0x05041382});
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].len, 8);
     EXPECT_EQ(std::vector<uint8_t>(frames[0].data, frames[0].data + 8),
@@ -323,20 +323,20 @@ TEST(SimEngineFrames, ADeviceFrameReachesSubscribersInTheNextPassBeforeTheirUpda
     auto& clock = InstallManualClock();
     CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::MorvoQRK, 2}, {DeviceType::Vortisk, 3}});
     TestHooks& controllers = HooksOf(DeviceType::MorvoQRK);
-    controllers.Subscribe(1, 0x05041403);
+    controllers.Subscribe(1, 0x05041383);
     controllers.Subscribe(2, 0x0504FFFF);  // never sent
     Engine().RunPass();
     controllers.StartRecording();
     const TestHooks& encoder = HooksOf(DeviceType::Vortisk);
-    ASSERT_EQ(encoder.Inject(0x05041403, std::vector<uint8_t>{1}), 0);
-    ASSERT_EQ(encoder.Inject(0x05041403, std::vector<uint8_t>{2}), 0);  // overwrites the first
+    ASSERT_EQ(encoder.Inject(0x05041383, std::vector<uint8_t>{1}), 0);
+    ASSERT_EQ(encoder.Inject(0x05041383, std::vector<uint8_t>{2}), 0);  // overwrites the first
 
     clock.AdvanceMs(3);
     Engine().RunPass();
     const auto events = controllers.Events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, RecordedEvent::Kind::DeliveredFrame);
-    EXPECT_EQ(events[0].arbId, 0x05041403u);
+    EXPECT_EQ(events[0].arbId, 0x05041383u);
     EXPECT_EQ(events[0].deviceNumber, 1u);
     EXPECT_EQ(events[0].data, std::vector<uint8_t>{2}) << "only the latest frame of an ID is delivered";
     EXPECT_EQ(events[1].kind, RecordedEvent::Kind::Update);
@@ -353,12 +353,12 @@ TEST(SimEngineFrames, ADeviceFrameReachesSubscribersInTheNextPassBeforeTheirUpda
 TEST(SimEngineFrames, ADeviceMayTransmitWhileAFrameIsDeliveredToIt) {
     CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::Vortisk, 3}});
     TestHooks& controller = HooksOf(DeviceType::MorvoQRK);
-    controller.Subscribe(1, 0x05041403);
+    controller.Subscribe(1, 0x05041383);
     controller.ReplyToDeliveredFrames(0x02041BC1);  // an ID the controller sends nothing else under
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041403, std::vector<uint8_t>{4, 5}), 0);
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041383, std::vector<uint8_t>{4, 5}), 0);
     Engine().RunPass();  // would deadlock if the delivery held the latest-frame lock
-    const auto frames = WithIds(DrainQueue(), {0x05041403, 0x02041BC1});
-    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041403, 0x02041BC1}));
+    const auto frames = WithIds(DrainQueue(), {0x05041383, 0x02041BC1});
+    EXPECT_EQ(Ids(frames), (std::vector<uint32_t>{0x05041383, 0x02041BC1}));
     EXPECT_EQ(frames[1].len, 2);
     EXPECT_EQ(frames[1].data[1], 5);
 }
@@ -386,10 +386,11 @@ TEST(SimEngineFrames, QueuedFramesCarryTheSimulatedTimeOfTheRead) {
     clock.AdvanceMs(250);
     Engine().RunPass();
     ASSERT_EQ(Engine().SimulatedTimeMs(), 250u);
-    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041401, std::vector<uint8_t>{1}), 0);
+    // An ID the encoder never sends, so that its own status frames are told apart.
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041381, std::vector<uint8_t>{1}), 0);
     clock.AdvanceMs(10);
     Engine().RunPass();
-    const auto frames = DrainQueue();
+    const auto frames = WithIds(DrainQueue(), {0x05041381});
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].timeStampUs, 260'000u);
 }
