@@ -27,8 +27,7 @@
 #include <thread>
 
 #include "lowlevel/mot_controller_lowlevel.h"
-#include "lowlevel/trajectory_point.h"
-#include "lowlevel/trajectory_point_codec.h"
+#include "lowlevel/motion_profile_wire.h"
 #include "lowlevel/trajectory_point_stream.h"
 #include "lowlevel/trajectory_point_top_buffer.h"
 

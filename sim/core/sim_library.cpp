@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/error_table.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace arbid = platform::can::arbid;
+namespace arbid = protocol::arbid;
 
 std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
     return data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + len);
