@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
