@@ -35,10 +35,11 @@ uint32_t ControlFrameBase(int deviceNumber) {
 
 }  // namespace
 
-void Gantrel_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, bool scrambled, GantrelStatusRecord& record) {
+void Gantrel_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, bool scrambled,
+                                GantrelStatusRecord& record) {
     uint64_t word = 0;
     record.code = NetworkStateManager::GetInstance().GetRxFrame(canbus, arbId, word, record.len,
-                                                                 gantrel::kStatusMaxAgeMs, true, record.timestampUs);
+                                                                gantrel::kStatusMaxAgeMs, true, record.timestampUs);
     std::memcpy(record.data, &word, sizeof record.data);
     if (scrambled) {
         protocol::DescrambleStatusFrame(record.data, gantrel::kSelector, protocol::ScrambleKeyKind::kIoBoard,

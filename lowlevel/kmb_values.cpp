@@ -26,7 +26,7 @@ ErrorCode KMB_GetValues(int deviceNumber, double* busVoltage, double* currents, 
         uint8_t len = 0;
         uint32_t timestamp = 0;
         const ErrorCode rc = NetworkStateManager::GetInstance().GetRxFrame("", base | kmb::kStatusApi[frame], word, len,
-                                                                        kmb::kStatusMaxAgeMs, true, timestamp);
+                                                                           kmb::kStatusMaxAgeMs, true, timestamp);
         if (rc != error::kOk) word = 0;
         if (result == error::kOk) result = rc;
         uint8_t data[8];
@@ -38,8 +38,8 @@ ErrorCode KMB_GetValues(int deviceNumber, double* busVoltage, double* currents, 
         std::memcpy(last, data, sizeof last);
     }
     // Computed in single precision, as the panel's own figures are.
-    const float volts = static_cast<float>(protocol::ReadField(last, kmb::kVoltage)) * kmb::kVoltsPerBit +
-                        kmb::kOffsetVolts;
+    const float volts =
+        static_cast<float>(protocol::ReadField(last, kmb::kVoltage)) * kmb::kVoltsPerBit + kmb::kOffsetVolts;
     *busVoltage = volts;
     *count = 0;
     if (capacity > 0) {

@@ -78,9 +78,9 @@ inline constexpr double kDutyFractionScale = 1.0 / 4096.0;
 }  // namespace pwm_input
 
 inline constexpr FieldRow kMainControlFields[] = {
-    {"LED A duty", main_control::kLed[0]},   {"LED B duty", main_control::kLed[1]},
-    {"LED C duty", main_control::kLed[2]},   {"firmware status frame off", main_control::kFirmStatusFrameOff},
-    {"outputs", main_control::kOutputs},     {"output enables", main_control::kOutputEnables},
+    {"LED A duty", main_control::kLed[0]}, {"LED B duty", main_control::kLed[1]},
+    {"LED C duty", main_control::kLed[2]}, {"firmware status frame off", main_control::kFirmStatusFrameOff},
+    {"outputs", main_control::kOutputs},   {"output enables", main_control::kOutputEnables},
 };
 inline constexpr FieldRow kPwmControlFields[] = {
     {"PWM 0 duty", pwm_control::kDuty[0]},     {"PWM 1 duty", pwm_control::kDuty[1]},
@@ -148,8 +148,10 @@ inline constexpr BitField kVoltage{6, 7, 8, false};  // third frame only
 inline constexpr FieldRow kCurrentsFields[] = {{"channel 0", kChannel[0]}, {"channel 1", kChannel[1]},
                                                {"channel 2", kChannel[2]}, {"channel 3", kChannel[3]},
                                                {"channel 4", kChannel[4]}, {"channel 5", kChannel[5]}};
-inline constexpr FieldRow kLastFields[] = {{"channel 12", kChannel[0]}, {"channel 13", kChannel[1]},
-                                           {"channel 14", kChannel[2]}, {"channel 15", kChannel[3]},
+inline constexpr FieldRow kLastFields[] = {{"channel 12", kChannel[0]},
+                                           {"channel 13", kChannel[1]},
+                                           {"channel 14", kChannel[2]},
+                                           {"channel 15", kChannel[3]},
                                            {"bus voltage", kVoltage}};
 
 inline constexpr FrameRow kFrames[] = {

@@ -49,7 +49,7 @@ private:
     };
 
     std::map<uint32_t, Frame> periodic_;  // by arbitration ID
-    StatusFrameScheduler schedule_;        // keyed by full arbitration ID
+    StatusFrameScheduler schedule_;       // keyed by full arbitration ID
     std::map<uint32_t, Watch> watches_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,8 @@ struct ScrambleCase {
     const char* name;
     protocol::ScrambleSelector selector;
 };
+
+void PrintTo(const ScrambleCase& c, std::ostream* os) { *os << c.name; }
 
 class GantrelScrambledInputsTest : public GantrelTest, public ::testing::WithParamInterface<ScrambleCase> {};
 

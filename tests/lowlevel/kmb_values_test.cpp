@@ -31,7 +31,7 @@ constexpr Payload kSecond{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0};
 constexpr Payload kThird{0xFF, 0xC0, 0x08, 0x00, 0x07, 0xAA, 161, 0x55};
 
 constexpr double kFull = 1023 * 0.125;
-const std::array<double, 16> kAmperes{0.125, 0.25, 0.375, 0.5,   0.625, 0.75, kFull, kFull,
+const std::array<double, 16> kAmperes{0.125, 0.25,  0.375, 0.5,   0.625, 0.75, kFull, kFull,
                                       kFull, kFull, kFull, kFull, kFull, 0,    64,    0.875};
 
 class KmbTest : public ::testing::Test {

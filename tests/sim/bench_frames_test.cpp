@@ -129,17 +129,17 @@ TEST_F(BenchFramesTest, MalformedNamesAndPeriodsAreRefusedAndSendNothing) {
     const Case inputs[] = {
         {"BenchFrame", 0},
         {"BenchFrame ", 0},
-        {"BenchFrame  123 00", 0},        // two blanks
+        {"BenchFrame  123 00", 0},  // two blanks
         {"BenchFrame 123  00", 0},
-        {"BenchFrame 123 00 ", 0},        // trailing blank after data
-        {"BenchFrame 123 00 11", 0},      // extra token
-        {"BenchFrame 123 0", 0},          // odd digit count
+        {"BenchFrame 123 00 ", 0},    // trailing blank after data
+        {"BenchFrame 123 00 11", 0},  // extra token
+        {"BenchFrame 123 0", 0},      // odd digit count
         {"BenchFrame 123 001122334455667788", 0},
         {"BenchFrame 12G 00", 0},
         {"BenchFrame 123 0G", 0},
         {"BenchFrame 0x12 00", 0},
-        {"BenchFrame 20000000 00", 0},    // beyond 29 bits
-        {"BenchFrame 123456789 00", 0},   // nine digits
+        {"BenchFrame 20000000 00", 0},   // beyond 29 bits
+        {"BenchFrame 123456789 00", 0},  // nine digits
         {"BenchFrame -1 00", 0},
         {"Benchframe 123 00", 0},
         {"Bench", 0},
@@ -152,7 +152,7 @@ TEST_F(BenchFramesTest, MalformedNamesAndPeriodsAreRefusedAndSendNothing) {
         {"BenchWatch 123 00", 1},
         {"BenchWatch XYZ", 1},
         {"BenchWatch 123", NAN},
-        {"BenchSeen 123", 1},             // a value, not an input
+        {"BenchSeen 123", 1},  // a value, not an input
     };
     for (const Case& c : inputs) {
         SCOPED_TRACE(c.name);
@@ -162,9 +162,9 @@ TEST_F(BenchFramesTest, MalformedNamesAndPeriodsAreRefusedAndSendNothing) {
     library_.Update(carrier, 60000);
     EXPECT_TRUE(EmittedFrames().empty()) << "nothing was scheduled";
 
-    for (const char* name : {"BenchSeen", "BenchSeen ", "BenchSeen  123", "BenchSeen 123 ", "BenchSeen 123 -1",
-                             "BenchSeen 123 x", "BenchSeen 123 1 2", "BenchSeen 123 1000", "BenchWatch 123",
-                             "BenchFrame 123 00"}) {
+    for (const char* name :
+         {"BenchSeen", "BenchSeen ", "BenchSeen  123", "BenchSeen 123 ", "BenchSeen 123 -1", "BenchSeen 123 x",
+          "BenchSeen 123 1 2", "BenchSeen 123 1000", "BenchWatch 123", "BenchFrame 123 00"}) {
         SCOPED_TRACE(name);
         double value = 42;
         EXPECT_EQ(library_.GetPhysicsValue(carrier, name, value), -2);
@@ -204,9 +204,9 @@ TEST_F(BenchFramesTest, AWatchCountsTheRobotFramesOfExactlyItsIdAndKeepsTheLates
 TEST_F(BenchFramesTest, WatchesSeeEveryFamilyAndTheEnableFrameAndBelongToTheirCarrier) {
     const uint64_t carrier = Create(61);
     const uint64_t other = Create(3);
-    ASSERT_EQ(Set(carrier, "BenchWatch 401BF", 1), 0);           // the robot-enable frame
+    ASSERT_EQ(Set(carrier, "BenchWatch 401BF", 1), 0);  // the robot-enable frame
     ASSERT_EQ(Set(carrier, "BenchWatch 0", 1), 0);
-    ASSERT_EQ(Set(carrier, "BenchWatch 2040043", 1), 0);         // a frame the library itself owns
+    ASSERT_EQ(Set(carrier, "BenchWatch 2040043", 1), 0);  // a frame the library itself owns
     Robot(0x000401BF, {1, 0, 0, 0, 0, 0, 0, 0});
     Robot(0, {});
     Robot(0x02040043, {7});
