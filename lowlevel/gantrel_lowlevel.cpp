@@ -19,7 +19,6 @@ namespace {
 // Usage-report kind of the IO board.
 constexpr int kUsageKind = 2;
 constexpr int32_t kPeriodWithdraw = -2;
-constexpr uint8_t kFrameLength = 8;
 
 // Minimum firmware of the board's frames, and of its quadrature and factory-default parameters.
 constexpr int kFramesMinMajor = 22;

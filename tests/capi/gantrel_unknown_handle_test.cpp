@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "capi/header_names.h"
 #include "log_probe.h"
 #include "zorv_aldrith/gantrel.h"
 
@@ -80,23 +78,8 @@ using zorv::aldrith::testing_support::LogProbe;
 
 int g_neverRegistered = 0;
 
-// The c_Gantrel_* names the public header declares.
 std::set<std::string> HeaderNames() {
-    std::ifstream header(ZA_GANTREL_HEADER);
-    std::stringstream text;
-    text << header.rdbuf();
-    const std::string content = text.str();
-    std::set<std::string> names;
-    const std::string prefix = "c_Gantrel_";
-    for (size_t at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1)) {
-        size_t end = at + prefix.size();
-        while (end < content.size() &&
-               (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_')) {
-            ++end;
-        }
-        if (end < content.size() && content[end] == '(') names.insert(content.substr(at, end - at));
-    }
-    return names;
+    return zorv::aldrith::testing_support::HeaderFunctionNames(ZA_GANTREL_HEADER, "c_Gantrel_");
 }
 
 TEST(GantrelUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {

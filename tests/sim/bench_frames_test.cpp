@@ -13,29 +13,20 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_util.h"
 #include "sim/core/sim_library.h"
+#include "sim/emitted_frames.h"
 
 namespace sim = zorv::aldrith::sim;
 namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;
 using platform::SimEngine;
 
+using zorv::aldrith::testing_support::Emitted;
+using zorv::aldrith::testing_support::EmittedFrames;
+using zorv::aldrith::testing_support::RecordEmitted;
+using zorv::aldrith::testing_support::SilentLog;
+
 namespace {
 
-struct Emitted {
-    uint32_t arbId;
-    std::vector<uint8_t> data;
-    bool operator==(const Emitted&) const = default;
-};
-
-std::vector<Emitted>& EmittedFrames() {
-    static auto* frames = new std::vector<Emitted>();
-    return *frames;
-}
-int RecordEmitted(uint32_t arbId, uint32_t len, const uint8_t* data) {
-    EmittedFrames().push_back({arbId, std::vector<uint8_t>(data, data + len)});
-    return 0;
-}
-int SilentLog(const char*, ...) { return 0; }
 
 constexpr uint32_t kCarrierBase = 0x02040000;
 constexpr uint32_t kIoBoardStatus = 0x03041400 | 7;  // a frame of a family with no library here
