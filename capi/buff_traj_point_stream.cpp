@@ -92,7 +92,13 @@ ZA_API int32_t c_BuffTrajPointStream_Write(void* handle, int32_t profileSlotSele
     const TrajectoryPoint point = zorv::aldrith::motion::MakeTrajectoryPoint(
         profileSlotSelect0, profileSlotSelect1, isLastPoint, zeroPos, duration, useAuxPID, position, velocity,
         arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd);
-    return Streams().CallVoid(handle, "Write", [&](StreamRef& stream) { stream->Write(point); });
+    const bool finite = zorv::aldrith::capi::AllFinite(position, velocity, arbFeedFwd, auxPosition, auxVelocity,
+                                                       auxArbFeedFwd);
+    return Streams().Call(handle, "Write", [&](StreamRef& stream) {
+        if (!finite) return error::kInvalidParam;  // refused, not stored
+        stream->Write(point);
+        return error::kOk;
+    });
 }
 
 }  // extern "C"

@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/argument_checks.h"
 #include "capi/destroy_all.h"
 #include "capi/handle_cell.h"
 #include "capi/handle_registry.h"
@@ -60,16 +61,10 @@ namespace zorv::aldrith::capi {
 // The lock a device object shares with the family (see the file comment).
 using DeviceLock = std::recursive_mutex;
 
-// Test seam: when set, runs under the device lock just before every device call of every family,
-// so tests can make a device call throw. Never set in production.
+// Test seam: when set, runs under the device lock just before every device call of every family
+// (descriptions excepted), so tests can make a device call throw. Never set in production.
 void SetDeviceCallHookForTesting(void (*hook)());
 void RunDeviceCallHook();
-
-// True when no pointer is null.
-template <typename... Pointers>
-constexpr bool AllPresent(const Pointers*... pointers) {
-    return ((pointers != nullptr) && ...);
-}
 
 template <typename Traits>
 class Family {
@@ -170,7 +165,9 @@ public:
             buffer[0] = '\0';
             *length = 1;
         }
-        return With(handle, "GetDescription", [&](Object& device) {
+        // Not logged, not even -10: logging itself describes the device through here.
+        bool threw = false;
+        return Invoke</*isDeviceCall=*/false>(handle, threw, [&](Object& device) {
             size_t written = 0;
             describe(device, buffer, capacity, &written);
             *length = written;
@@ -238,7 +235,7 @@ private:
         return &tag;
     }
 
-    template <typename Op, typename... Pointers>
+    template <bool isDeviceCall = true, typename Op, typename... Pointers>
     static ErrorCode Invoke(void* handle, bool& threw, Op&& op, const Pointers*... required) noexcept {
         HandleCell* cell = Find(handle);
         if (cell == nullptr) return error::kInvalidHandle;
@@ -246,7 +243,7 @@ private:
             std::lock_guard<DeviceLock> lock(cell->deviceLock);
             if (cell->object == nullptr) return error::kInvalidHandle;  // destroyed meanwhile
             if (!AllPresent(required...)) return error::kInvalidParam;
-            RunDeviceCallHook();
+            if constexpr (isDeviceCall) RunDeviceCallHook();
             return static_cast<ErrorCode>(op(*static_cast<Object*>(cell->object)));
         } catch (...) {
             threw = true;

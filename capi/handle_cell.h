@@ -14,7 +14,8 @@
 
 namespace zorv::aldrith::capi {
 
-struct HandleCell {
+// One cache line each, so calls on neighbouring handles do not contend for a line.
+struct alignas(64) HandleCell {
     // The family the cell was handed out to; null for a cell not (yet) handed out. Set once.
     std::atomic<const void*> family{nullptr};
     // The device lock: held for every call on the device (the device's own thread, if it has one,

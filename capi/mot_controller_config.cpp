@@ -148,8 +148,9 @@ ZA_API int32_t c_MotController_ConfigMotorCommutation(void* handle, int32_t moto
 }
 
 ZA_API int32_t c_MotController_ConfigGetMotorCommutation(void* handle, int32_t* motorCommutation, int32_t timeoutMs) {
-    return MotControllers().Call(handle, "ConfigGetMotorCommutation",
-                                 [&](Mc& m) { return m.ConfigGetMotorCommutation(motorCommutation, timeoutMs); });
+    return MotControllers().Call(
+        handle, "ConfigGetMotorCommutation",
+        [&](Mc& m) { return m.ConfigGetMotorCommutation(motorCommutation, timeoutMs); }, motorCommutation);
 }
 
 // ---- Limit switches and soft limits ----

@@ -38,18 +38,23 @@ ZA_API int32_t c_MotController_GetDeviceNumber(void* handle, int32_t* deviceNumb
 }
 
 ZA_API int32_t c_MotController_GetBaseID(void* handle, int32_t* baseArbId) {
-    return MotControllers().Call(handle, "GetBaseID", [&](Mc& m) {
-        *baseArbId = static_cast<int32_t>(m.GetBaseID());
-        return 0;
-    });
+    return MotControllers().Call(
+        handle, "GetBaseID",
+        [&](Mc& m) {
+            *baseArbId = static_cast<int32_t>(m.GetBaseID());
+            return 0;
+        },
+        baseArbId);
 }
 
 ZA_API int32_t c_MotController_GetFirmwareVersion(void* handle, int32_t* version) {
-    return MotControllers().Call(handle, "GetFirmwareVersion", [&](Mc& m) { return m.GetFirmwareVersion(version); });
+    return MotControllers().Call(
+        handle, "GetFirmwareVersion", [&](Mc& m) { return m.GetFirmwareVersion(version); }, version);
 }
 
 ZA_API int32_t c_MotController_HasResetOccurred(void* handle, bool* hasReset) {
-    return MotControllers().Call(handle, "HasResetOccurred", [&](Mc& m) { return m.HasResetOccurred(hasReset); });
+    return MotControllers().Call(
+        handle, "HasResetOccurred", [&](Mc& m) { return m.HasResetOccurred(hasReset); }, hasReset);
 }
 
 // The device's last error is the answer, not a failure of this call: only an unknown handle logs.
@@ -82,15 +87,17 @@ ZA_API int32_t c_MotController_ConfigSetParameter(void* handle, int32_t param, i
 
 ZA_API int32_t c_MotController_ConfigGetParameter(void* handle, int32_t param, double* value, int32_t ordinal,
                                                   int32_t timeoutMs) {
-    return MotControllers().Call(handle, "ConfigGetParameter",
-                                 [&](Mc& m) { return m.ConfigGetParameter(param, value, ordinal, timeoutMs); });
+    return MotControllers().Call(
+        handle, "ConfigGetParameter", [&](Mc& m) { return m.ConfigGetParameter(param, value, ordinal, timeoutMs); },
+        value);
 }
 
 ZA_API int32_t c_MotController_ConfigGetParameter_6(void* handle, int32_t param, int32_t value, int32_t* valueOut,
                                                     uint8_t* subValue, int32_t ordinal, int32_t timeoutMs) {
-    return MotControllers().Call(handle, "ConfigGetParameter", [&](Mc& m) {
-        return m.ConfigGetParameterRaw(param, value, valueOut, subValue, ordinal, timeoutMs);
-    });
+    return MotControllers().Call(
+        handle, "ConfigGetParameter",
+        [&](Mc& m) { return m.ConfigGetParameterRaw(param, value, valueOut, subValue, ordinal, timeoutMs); }, valueOut,
+        subValue);
 }
 
 ZA_API int32_t c_MotController_ConfigSetCustomParam(void* handle, int32_t value, int32_t paramIndex,
@@ -101,8 +108,9 @@ ZA_API int32_t c_MotController_ConfigSetCustomParam(void* handle, int32_t value,
 
 ZA_API int32_t c_MotController_ConfigGetCustomParam(void* handle, int32_t* value, int32_t paramIndex,
                                                     int32_t timeoutMs) {
-    return MotControllers().Call(handle, "ConfigGetCustomParam",
-                                 [&](Mc& m) { return m.ConfigGetCustomParam(value, paramIndex, timeoutMs); });
+    return MotControllers().Call(
+        handle, "ConfigGetCustomParam", [&](Mc& m) { return m.ConfigGetCustomParam(value, paramIndex, timeoutMs); },
+        value);
 }
 
 }  // extern "C"

@@ -55,12 +55,15 @@ ZA_API int32_t c_MotController_ClearMotionProfileTrajectories(void* handle) {
 }
 
 ZA_API int32_t c_MotController_GetMotionProfileTopLevelBufferCount(void* handle, int32_t* count) {
-    return MotControllers().Call(handle, "GetMotionProfileTopLevelBufferCount", [&](Mc& m) {
-        ConvertedOutput<uint32_t, int32_t> out(count);
-        const auto code = m.GetMotionProfileTopLevelBufferCount(out.get());
-        out.Deliver();
-        return code;
-    });
+    return MotControllers().Call(
+        handle, "GetMotionProfileTopLevelBufferCount",
+        [&](Mc& m) {
+            ConvertedOutput<uint32_t, int32_t> out(count);
+            const auto code = m.GetMotionProfileTopLevelBufferCount(out.get());
+            out.Deliver();
+            return code;
+        },
+        count);
 }
 
 // The first point and status forms were never implemented; the handle is still checked under its
@@ -75,6 +78,7 @@ ZA_API int32_t c_MotController_PushMotionProfileTrajectory_2(void* handle, int32
                                                              int32_t duration, double position, double velocity,
                                                              double auxPosition) {
     return MotControllers().Call(handle, "PushMotionProfileTrajectory", [&](Mc& m) {
+        if (!zorv::aldrith::capi::AllFinite(position, velocity, auxPosition)) return zorv::aldrith::error::kInvalidParam;
         return m.PushMotionProfileTrajectory(profileSlotSelect0, profileSlotSelect1, isLastPoint, zeroPos, duration,
                                              false, position, velocity, 0.0, auxPosition, 0.0, 0.0);
     });
@@ -86,6 +90,9 @@ ZA_API int32_t c_MotController_PushMotionProfileTrajectory_3(void* handle, int32
                                                              double velocity, double arbFeedFwd, double auxPosition,
                                                              double auxVelocity, double auxArbFeedFwd) {
     return MotControllers().Call(handle, "PushMotionProfileTrajectory", [&](Mc& m) {
+        if (!zorv::aldrith::capi::AllFinite(position, velocity, arbFeedFwd, auxPosition, auxVelocity, auxArbFeedFwd)) {
+            return zorv::aldrith::error::kInvalidParam;
+        }
         return m.PushMotionProfileTrajectory(profileSlotSelect0, profileSlotSelect1, isLastPoint, zeroPos, duration,
                                              useAuxPID, position, velocity, arbFeedFwd, auxPosition, auxVelocity,
                                              auxArbFeedFwd);
@@ -112,13 +119,14 @@ ZA_API int32_t c_MotController_StartMotionProfile(void* handle, void* pointStrea
 }
 
 ZA_API int32_t c_MotController_IsMotionProfileTopLevelBufferFull(void* handle, bool* isFull) {
-    return MotControllers().Call(handle, "IsMotionProfileTopLevelBufferFull",
-                                 [&](Mc& m) { return m.IsMotionProfileTopLevelBufferFull(isFull); });
+    return MotControllers().Call(
+        handle, "IsMotionProfileTopLevelBufferFull", [&](Mc& m) { return m.IsMotionProfileTopLevelBufferFull(isFull); },
+        isFull);
 }
 
 ZA_API int32_t c_MotController_IsMotionProfileFinished(void* handle, bool* finished) {
-    return MotControllers().Call(handle, "IsMotionProfileComplete",
-                                 [&](Mc& m) { return m.IsMotionProfileFinished(finished); });
+    return MotControllers().Call(
+        handle, "IsMotionProfileComplete", [&](Mc& m) { return m.IsMotionProfileFinished(finished); }, finished);
 }
 
 ZA_API int32_t c_MotController_ProcessMotionProfileBuffer(void* handle) {

@@ -21,7 +21,8 @@ ZA_API int32_t c_MotController_Set_4(void* handle, int32_t controlMode, int32_t 
 }
 
 ZA_API int32_t c_MotController_GetAppliedControlMode(void* handle, int32_t* mode) {
-    return MotControllers().Call(handle, "GetAppliedControlMode", [&](Mc& m) { return m.GetAppliedControlMode(mode); });
+    return MotControllers().Call(
+        handle, "GetAppliedControlMode", [&](Mc& m) { return m.GetAppliedControlMode(mode); }, mode);
 }
 
 ZA_API int32_t c_MotController_SelectDemandType(void* handle, bool enable) {
@@ -45,7 +46,8 @@ ZA_API int32_t c_MotController_SetInverted_2(void* handle, int32_t invertType) {
 }
 
 ZA_API int32_t c_MotController_GetInverted(void* handle, bool* inverted) {
-    return MotControllers().Call(handle, "GetInverted", [&](Mc& m) { return m.GetInverted(inverted); });
+    return MotControllers().Call(
+        handle, "GetInverted", [&](Mc& m) { return m.GetInverted(inverted); }, inverted);
 }
 
 ZA_API int32_t c_MotController_EnableVoltageCompensation(void* handle, bool enable) {
@@ -87,14 +89,15 @@ ZA_API int32_t c_MotController_SetControlFramePeriod(void* handle, int32_t frame
 
 // The device takes the period as one byte: only its low 8 bits are sent.
 ZA_API int32_t c_MotController_SetStatusFramePeriod(void* handle, int32_t frame, int32_t periodMs, int32_t timeoutMs) {
-    const auto period = static_cast<uint8_t>(periodMs & 0xFF);
+    const uint8_t period = zorv::aldrith::capi::ClampStatusFramePeriodMs(periodMs);
     return MotControllers().Call(handle, "SetStatusFramePeriod",
                                  [&](Mc& m) { return m.SetStatusFramePeriod(frame, period, timeoutMs); });
 }
 
 ZA_API int32_t c_MotController_GetStatusFramePeriod(void* handle, int32_t frame, int32_t* periodMs, int32_t timeoutMs) {
-    return MotControllers().Call(handle, "GetStatusFramePeriod",
-                                 [&](Mc& m) { return m.GetStatusFramePeriod(frame, periodMs, timeoutMs); });
+    return MotControllers().Call(
+        handle, "GetStatusFramePeriod", [&](Mc& m) { return m.GetStatusFramePeriod(frame, periodMs, timeoutMs); },
+        periodMs);
 }
 
 }  // extern "C"

@@ -39,18 +39,14 @@ ZA_API int32_t c_SimDestroyAll(void) {
     return CallWithoutThrow(kUnexpectedException, [] { return platform::SimDestroyAll(); });
 }
 
-ZA_API int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const char* name, double value) {
-    if (name == nullptr) return error::kInvalidParam;
-    return CallWithoutThrow(kUnexpectedException, [&] {
-        return platform::SimSetPhysicsInput(Kind(type), deviceNumber, std::string(name), value);
-    });
+ZA_API int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const std::string& name, double value) {
+    return CallWithoutThrow(kUnexpectedException,
+                            [&] { return platform::SimSetPhysicsInput(Kind(type), deviceNumber, name, value); });
 }
 
-ZA_API int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const char* name, double* value) {
-    if (name == nullptr || value == nullptr) return error::kInvalidParam;
-    return CallWithoutThrow(kUnexpectedException, [&] {
-        return platform::SimGetPhysicsValue(Kind(type), deviceNumber, std::string(name), *value);
-    });
+ZA_API int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const std::string& name, double& value) {
+    return CallWithoutThrow(kUnexpectedException,
+                            [&] { return platform::SimGetPhysicsValue(Kind(type), deviceNumber, name, value); });
 }
 
 ZA_API int32_t c_SimGetLastError(int32_t type, int32_t deviceNumber) {

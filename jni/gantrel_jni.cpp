@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "capi/argument_checks.h"
 #include "com_zorv_aldrith_GantrelJNI.h"
 #include "jni/jni_call.h"
 #include "zorv_aldrith/gantrel.h"
@@ -28,9 +29,6 @@ int32_t GeneralInputsInto(jlong handle, jboolean* elements, jsize length) {
     for (int32_t i = 0; i < count; ++i) elements[i] = ToJava(pins[i]);
     return code;
 }
-
-// Periods travel in one byte; longer ones are sent as the longest.
-uint8_t PeriodByte(jint periodMs) { return static_cast<uint8_t>(std::clamp<jint>(periodMs, 0, 255)); }
 
 }  // namespace
 
@@ -174,8 +172,10 @@ ZA_NATIVE(jint, JNI_1ConfigFactoryDefault)(JNIEnv* env, jclass, jlong h, jint ti
 }
 
 ZA_NATIVE(jint, JNI_1SetStatusFramePeriod)(JNIEnv* env, jclass, jlong h, jint frame, jint periodMs, jint timeoutMs) {
-    return Code(env, kGantrel, h, "SetStatusFramePeriod",
-                [&] { return c_Gantrel_SetStatusFramePeriod(ToHandle(h), frame, PeriodByte(periodMs), timeoutMs); });
+    return Code(env, kGantrel, h, "SetStatusFramePeriod", [&] {
+        return c_Gantrel_SetStatusFramePeriod(ToHandle(h), frame,
+                                              zorv::aldrith::capi::ClampStatusFramePeriodMs(periodMs), timeoutMs);
+    });
 }
 
 ZA_NATIVE(jint, JNI_1GetStatusFramePeriod)(JNIEnv* env, jclass, jlong h, jint frame, jint timeoutMs) {

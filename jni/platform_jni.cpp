@@ -26,7 +26,7 @@ JNIEXPORT jint JNICALL Java_com_zorv_aldrith_platform_PlatformJNI_JNI_1SimSetPhy
                                                                                           jint type, jint deviceNumber,
                                                                                           jstring name, jdouble value) {
     return Guarded([&] {
-        return WithUtf(env, name, [&](const char* n) { return c_SimSetPhysicsInput(type, deviceNumber, n, value); });
+        return WithUtf(env, name, [&](const char* n) { return c_SimSetPhysicsInput(type, deviceNumber, std::string(n), value); });
     });
 }
 
@@ -36,7 +36,7 @@ JNIEXPORT jdouble JNICALL Java_com_zorv_aldrith_platform_PlatformJNI_JNI_1SimGet
                                                                                              jstring name) {
     double value = 0.0;
     Guarded([&] {
-        return WithUtf(env, name, [&](const char* n) { return c_SimGetPhysicsValue(type, deviceNumber, n, &value); });
+        return WithUtf(env, name, [&](const char* n) { return c_SimGetPhysicsValue(type, deviceNumber, std::string(n), value); });
     });
     return value;
 }

@@ -371,6 +371,25 @@ ErrorCode Device_LowLevel::ReceiveFrame(const std::string& canbus, uint32_t arbI
     return rc;
 }
 
+ErrorCode Device_LowLevel::ReceiveFrame(uint32_t arbId, uint8_t data[8], uint8_t* len, bool allowCache,
+                                        uint32_t* timestampUs) const {
+    NetworkStateManager& manager = NetworkStateManager::GetInstance();
+    NetworkStateManager::RxSlot* slot = nullptr;
+    for (const auto& [id, known] : rxSlots_) {
+        if (id == arbId) slot = known;
+    }
+    if (slot == nullptr) {
+        slot = &manager.FindRxSlot(canbus_, arbId);
+        rxSlots_.emplace_back(arbId, slot);
+    }
+    uint64_t word = 0;
+    uint32_t timestamp = 0;
+    const ErrorCode rc = manager.GetRxFrame(*slot, word, *len, kStatusFrameMaxAgeMs, allowCache, timestamp);
+    FromWord(word, data);
+    if (timestampUs != nullptr) *timestampUs = timestamp;
+    return rc;
+}
+
 ErrorCode Device_LowLevel::SendOrUpdateFrame(const std::string& canbus, uint32_t arbId, const uint8_t data[8],
                                              uint8_t dlc, int periodMs) {
     NetworkStateManager& manager = NetworkStateManager::GetInstance();

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/can/can_comm.h"
+#include "platform/can/network_state_manager.h"
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::lowlevel {
@@ -112,7 +115,7 @@ public:
     void SetLastUnitString(const std::string& unit) { lastUnitString_ = unit; }
     void ClearLastUnitString() { lastUnitString_.clear(); }
     ErrorCode GetLastUnitString(char* buf, int capacity, size_t* written) const;
-    void SetLastTimestamp(int us) { lastTimestampUs_ = us; }
+    void SetLastTimestamp(uint32_t us) { lastTimestampUs_ = us; }
     void ClearLastTimestamp() { lastTimestampUs_ = 0; }
     ErrorCode GetLastTimestamp(double* seconds) const;
 
@@ -120,6 +123,10 @@ public:
     // The latest frame of arbId (at most 255 ms old), 0 or -3. data starts as zeros.
     static ErrorCode ReceiveFrame(const std::string& canbus, uint32_t arbId, uint8_t data[8], uint8_t* len,
                                   bool allowCache, uint32_t* timestampUs = nullptr);
+    // The same on the device's own bus. The device finds the manager's slot of each ID once and
+    // keeps it, so a read answered from the cache takes no lock but that slot's.
+    ErrorCode ReceiveFrame(uint32_t arbId, uint8_t data[8], uint8_t* len, bool allowCache,
+                           uint32_t* timestampUs = nullptr) const;
     // Changes the data of a stored periodic frame, or stores (period > 0) / sends once (period 0).
     static ErrorCode SendOrUpdateFrame(const std::string& canbus, uint32_t arbId, const uint8_t data[8], uint8_t dlc,
                                        int periodMs);
@@ -167,7 +174,9 @@ private:
     int firmReadFailures_ = 0;
     ErrorCode lastError_ = 0;
     std::string lastUnitString_;
-    int32_t lastTimestampUs_ = 0;
+    uint32_t lastTimestampUs_ = 0;  // the bus layer's u32 microseconds
+    // The receive slots found so far, by frame ID (a device reads a handful of IDs).
+    mutable std::vector<std::pair<uint32_t, platform::can::NetworkStateManager::RxSlot*>> rxSlots_;
 };
 
 }  // namespace zorv::aldrith::lowlevel

@@ -40,7 +40,7 @@ Received Receive(const MotController_LowLevel& device, uint32_t apiPart, std::op
     Received rx;
     const uint32_t id = device.GetBaseID() | apiPart;
     uint8_t len = 0;
-    rx.code = Device_LowLevel::ReceiveFrame(device.GetCANbus(), id, rx.data, &len, true);
+    rx.code = device.ReceiveFrame(id, rx.data, &len, true);
     if (selector)
         zorv::aldrith::protocol::DescrambleStatusFrame(
             rx.data, *selector, ScrambleKeyKind::kMotController,

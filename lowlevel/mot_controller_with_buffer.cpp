@@ -156,7 +156,7 @@ ErrorCode MotControllerWithBuffer_LowLevel::ClearLocked() {
 ErrorCode MotControllerWithBuffer_LowLevel::ReceiveStatusLocked(MotionProfileStatus* status) {
     uint8_t data[kFrameLength] = {};
     uint8_t len = 0;
-    const ErrorCode rc = ReceiveFrame(GetCANbus(), FrameId(motion::kMotionProfileStatusApi), data, &len, true);
+    const ErrorCode rc = ReceiveFrame(FrameId(motion::kMotionProfileStatusApi), data, &len, true);
     *status = motion::DecodeMotionProfileStatus(data);
     return rc;
 }

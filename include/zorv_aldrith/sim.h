@@ -29,26 +29,29 @@ ZA_API int32_t c_SimCreate(int32_t type, int32_t deviceNumber);
 ZA_API int32_t c_SimDestroy(int32_t type, int32_t deviceNumber);
 /* Stops the simulation; 0. */
 ZA_API int32_t c_SimDestroyAll(void);
-/* Sets a named physics input: 0, 200 for an unknown device, -2 for a NULL name, else the
- * simulation's code. */
-ZA_API int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const char* name, double value);
-/* Reads a named physics value into *value: 0, 200 for an unknown device, -2 for a NULL name or
- * value pointer, else the simulation's code. */
-ZA_API int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const char* name, double* value);
 /* The simulation's last error for the device's kind; 200 for an unknown device. */
 ZA_API int32_t c_SimGetLastError(int32_t type, int32_t deviceNumber);
 
 #ifdef __cplusplus
 }
 
-/* C++ callers may pass the name as a std::string and the value by reference. */
+/* The physics exchange is for C++ callers only: the name is a std::string and the value a
+ * reference, with C linkage. */
 #include <string>
 
-inline int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const std::string& name, double value) {
-    return c_SimSetPhysicsInput(type, deviceNumber, name.c_str(), value);
+extern "C" {
+/* Sets a named physics input: 0, 200 for an unknown device, else the simulation's code (-2 for an
+ * unknown name). */
+ZA_API int32_t c_SimSetPhysicsInput(int32_t type, int32_t deviceNumber, const std::string& name, double value);
+/* Reads a named physics value into value: 0, 200 for an unknown device, else the simulation's code
+ * (-2 for an unknown name). */
+ZA_API int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const std::string& name, double& value);
 }
-inline int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const std::string& name, double& value) {
-    return c_SimGetPhysicsValue(type, deviceNumber, name.c_str(), &value);
+
+/* For callers holding a C string and an output pointer: -2 for a NULL one. */
+inline int32_t c_SimGetPhysicsValue(int32_t type, int32_t deviceNumber, const char* name, double* value) {
+    if (name == nullptr || value == nullptr) return -2;
+    return c_SimGetPhysicsValue(type, deviceNumber, std::string(name), *value);
 }
 #endif
 

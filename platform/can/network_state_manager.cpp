@@ -174,59 +174,81 @@ void NetworkStateManager::ClearControlFrame(const std::string& bus, uint32_t arb
 
 // ---- Received frames ----
 
+NetworkStateManager::RxSlot& NetworkStateManager::FindRxSlot(const std::string& bus, uint32_t arbId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FindRxSlotLocked(bus, arbId);
+}
+
+NetworkStateManager::RxSlot& NetworkStateManager::FindRxSlotLocked(const std::string& bus, uint32_t arbId) {
+    Bus(bus);
+    std::unique_ptr<RxSlot>& slot = rxSlots_[{bus, arbId}];
+    if (!slot) slot = std::make_unique<RxSlot>(bus, arbId);
+    return *slot;
+}
+
 int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len,
                                     int32_t maxAgeMs, bool allowCache, uint32_t& timestamp) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    BusRecord& record = Bus(bus);
+    return GetRxFrame(FindRxSlot(bus, arbId), data, len, maxAgeMs, allowCache, timestamp);
+}
+
+int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
+                                    uint32_t& timestamp) {
     const int64_t now = SteadyMs();
     // Taken unsigned, so a negative age means the largest.
     const uint32_t maxAge = std::min(static_cast<uint32_t>(maxAgeMs), kMaxRxAgeMs);
-    const bool autoCache = autocacheLevel_ == kAutocacheOn && allowCache;
+    const bool autoCache = autocacheLevel_.load(std::memory_order_relaxed) == kAutocacheOn && allowCache;
 
-    // The latest frame ever read of the ID, stale ones handed out with -3.
+    // The latest frame ever read of the slot's ID, stale ones handed out with -3; slot.mutex held.
     auto answerFromCache = [&]() {
-        const auto cached = record.rxCache.find(arbId);
-        if (cached == record.rxCache.end()) {
+        if (!slot.cached) {
             data = 0;
             timestamp = 0;
             return error::kRxTimeout;
         }
-        data = cached->second.data;
-        timestamp = cached->second.timestamp;
-        return now - cached->second.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
+        data = slot.entry.data;
+        timestamp = slot.entry.timestamp;
+        return now - slot.entry.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
     };
 
-    RxStat* stat = nullptr;
     if (autoCache) {
-        stat = &record.rxStats[arbId];
-        if (stat->expectedPeriodMs < 0) stat->expectedPeriodMs = GetExpectedPeriod(arbId);
-        const int64_t window = std::min(stat->expectedPeriodMs, kAutoCacheWindowCapMs);
-        const int64_t sinceRx = now - stat->lastRxMs;
-        const bool fresh = stat->lastRxMs != RxStat::kNever && sinceRx >= 0 && sinceRx < window;
-        const bool backingOff = stat->missCount >= kMissesBeforeBackOff && now - stat->lastMissMs <= kMissBackOffMs;
+        std::lock_guard<std::mutex> slotLock(slot.mutex);
+        RxStat& stat = slot.stat;
+        if (stat.expectedPeriodMs < 0) stat.expectedPeriodMs = GetExpectedPeriod(slot.arbId);
+        const int64_t window = std::min(stat.expectedPeriodMs, kAutoCacheWindowCapMs);
+        const int64_t sinceRx = now - stat.lastRxMs;
+        const bool fresh = stat.lastRxMs != RxStat::kNever && sinceRx >= 0 && sinceRx < window;
+        const bool backingOff = stat.missCount >= kMissesBeforeBackOff && now - stat.lastMissMs <= kMissBackOffMs;
         if (fresh || backingOff) return answerFromCache();
     }
 
-    uint32_t id = arbId;
+    // A bus read: the manager's mutex serialises the bus layer's work, and the slots are updated
+    // under it (the latest-frame lock comes after it in the lock order).
+    std::lock_guard<std::mutex> lock(mutex_);
+    Bus(slot.bus);
+    uint32_t id = slot.arbId;
     uint8_t n = 0;
     int status = 0;
     bus_.CANComm_ReceiveMessage(&id, 0x1FFFFFFF, reinterpret_cast<uint8_t*>(&data), &n, &timestamp, &status,
-                                bus.c_str(), true);
+                                slot.bus.c_str(), true);
     len = n;
     if (status == 0) {
-        RxCacheEntry& entry = record.rxCache[id];
-        entry.data = data;
-        entry.timeMs = now;
-        entry.timestamp = timestamp;
-        if (stat != nullptr) {
-            stat->lastRxMs = now;
-            stat->missCount = 0;
+        RxSlot& target = id == slot.arbId ? slot : FindRxSlotLocked(slot.bus, id);
+        {
+            std::lock_guard<std::mutex> targetLock(target.mutex);
+            target.cached = true;
+            target.entry = RxCacheEntry{data, now, timestamp};
+        }
+        if (autoCache) {
+            std::lock_guard<std::mutex> slotLock(slot.mutex);
+            slot.stat.lastRxMs = now;
+            slot.stat.missCount = 0;
         }
         return error::kOk;
     }
-    if (stat != nullptr) {
-        stat->lastMissMs = now;
-        ++stat->missCount;
+    std::lock_guard<std::mutex> slotLock(slot.mutex);
+    if (autoCache) {
+        slot.stat.lastMissMs = now;
+        ++slot.stat.missCount;
     }
     if (!allowCache) {
         data = 0;
@@ -238,14 +260,16 @@ int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint
 
 void NetworkStateManager::SetRxFramePeriod(const std::string& bus, uint32_t arbId, uint8_t periodMs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Bus(bus).rxStats[arbId].expectedPeriodMs = periodMs;
+    RxSlot& slot = FindRxSlotLocked(bus, arbId);
+    std::lock_guard<std::mutex> slotLock(slot.mutex);
+    slot.stat.expectedPeriodMs = periodMs;
 }
 
 uint8_t NetworkStateManager::GetExpectedPeriod(uint32_t arbId) const { return ExpectedStatusFramePeriodMs(arbId); }
 
 void NetworkStateManager::SetAutocacheLevel(int32_t level) {
     std::lock_guard<std::mutex> lock(mutex_);
-    autocacheLevel_ = level;
+    autocacheLevel_.store(level);
 }
 
 // ---- Worker ----
@@ -285,6 +309,13 @@ void NetworkStateManager::Dispose() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         buses_.clear();
+        // Devices keep their slots: they are emptied, not dropped.
+        for (auto& [key, slot] : rxSlots_) {
+            std::lock_guard<std::mutex> slotLock(slot->mutex);
+            slot->cached = false;
+            slot->entry = RxCacheEntry{};
+            slot->stat = RxStat{};
+        }
     }
     c_Aldrith_Diagnostics_Dispose();
 }

@@ -4,12 +4,15 @@
 // control frames of every device (per bus), the receive cache with its auto-cache rule, the table of
 // expected status-frame periods, and the robot-enable frame. One worker thread ticks every 10 ms.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/event.h"
 
@@ -42,9 +45,17 @@ public:
     bool ChangeControlFramePeriod(const std::string& bus, uint32_t arbId, int32_t periodMs);
     void ClearControlFrame(const std::string& bus, uint32_t arbId);
 
-    // 0, or -3 (not received / too stale); see the auto-cache rule in the implementation.
+    // The latest received frame of one ID on one bus, with its auto-cache bookkeeping, under a lock
+    // of its own. Created on first use and never freed, so a device finds it once and keeps it.
+    class RxSlot;
+    RxSlot& FindRxSlot(const std::string& bus, uint32_t arbId);
+
+    // 0, or -3 (not received / too stale); see the auto-cache rule in the implementation. An answer
+    // from the cache takes only the slot's lock; a bus read takes the manager's mutex.
     int GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len, int32_t maxAgeMs,
                    bool allowCache, uint32_t& timestamp);
+    int GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
+                   uint32_t& timestamp);
     void SetRxFramePeriod(const std::string& bus, uint32_t arbId, uint8_t periodMs);
     // Expected period in ms of a status frame, 0 when unknown. Takes no lock.
     uint8_t GetExpectedPeriod(uint32_t arbId) const;
@@ -83,8 +94,6 @@ private:
         // IDs only: a re-send takes the frame as it is stored when it goes out, so a later update
         // is not overwritten by an old copy and a withdrawn frame is not brought back.
         std::set<uint32_t> resendQueue;
-        std::map<uint32_t, RxCacheEntry> rxCache;
-        std::map<uint32_t, RxStat> rxStats;
         uint32_t txSchedulerFaults = 0;
         int32_t txSchedulerTick = 0;
         bool resendAfterFault = false;
@@ -111,6 +120,7 @@ private:
 
     // The helpers below expect mutex_ held.
     BusRecord& Bus(const std::string& name);
+    RxSlot& FindRxSlotLocked(const std::string& bus, uint32_t arbId);
     int SendLocked(const std::string& bus, const TxFrame& frame, int32_t periodMs);
     bool ChangeControlFramePeriodLocked(const std::string& bus, BusRecord& record, uint32_t arbId, int32_t periodMs);
     void ResendQueuedFrameLocked(const std::string& bus, BusRecord& record);
@@ -127,9 +137,11 @@ private:
     Event stopEvent_{false};
     Event exitedEvent_{false};
 
-    std::mutex mutex_;  // guards buses_ and autocacheLevel_
+    std::mutex mutex_;  // guards buses_ and rxSlots_; taken around every bus-layer call
     std::map<std::string, BusRecord> buses_;
-    int32_t autocacheLevel_ = 1;
+    // Never erased (Dispose empties the slots instead), so devices may keep references to them.
+    std::map<std::pair<std::string, uint32_t>, std::unique_ptr<RxSlot>> rxSlots_;
+    std::atomic<int32_t> autocacheLevel_{1};  // written under mutex_, read by cache answers without it
 
     // Worker-only state.
     int32_t lastSentEnable_ = 0;
@@ -138,6 +150,24 @@ private:
     int32_t enableState_ = 0;
     uint32_t disabledSamples_ = 0;
     uint32_t enabledSamples_ = 0;
+};
+
+// One cache line at least, so readers of neighbouring slots do not contend for a line.
+class alignas(64) NetworkStateManager::RxSlot {
+public:
+    RxSlot(std::string busName, uint32_t id) : bus(std::move(busName)), arbId(id) {}
+
+    const std::string bus;
+    const uint32_t arbId;
+
+private:
+    friend class NetworkStateManager;
+    friend class NetworkStateManagerTestPeer;
+
+    std::mutex mutex;  // the latest-frame lock: last in the lock order, nothing is taken under it
+    bool cached = false;
+    RxCacheEntry entry;
+    RxStat stat;
 };
 
 }  // namespace zorv::aldrith::platform::can

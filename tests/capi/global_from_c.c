@@ -21,12 +21,7 @@ bool FromC_SetThenGetTransmitEnable(bool enable) {
     return c_GetTransmitEnable();
 }
 
-int32_t FromC_SimRoundTrip(int32_t deviceNumber, const char* name, double in, double* out) {
-    int32_t r = c_SimCreate(ZA_SIM_VORTISK, deviceNumber);
-    if (r != 0) return r;
-    r = c_SimSetPhysicsInput(ZA_SIM_VORTISK, deviceNumber, name, in);
-    if (r != 0) return r;
-    return c_SimGetPhysicsValue(ZA_SIM_VORTISK, deviceNumber, name, out);
-}
+/* The physics exchange takes C++ types and is declared for C++ only: C creates the device. */
+int32_t FromC_SimCreate(int32_t deviceNumber) { return c_SimCreate(ZA_SIM_VORTISK, deviceNumber); }
 
 int32_t FromC_DestroyAll(void) { return c_DestroyAll(); }

@@ -12,7 +12,7 @@ int32_t FromC_IoControl(int32_t op, int64_t value);
 int32_t FromC_Version(void);
 bool FromC_FeedThenEnableState(int32_t timeoutMs);
 bool FromC_SetThenGetTransmitEnable(bool enable);
-int32_t FromC_SimRoundTrip(int32_t deviceNumber, const char* name, double in, double* out);
+int32_t FromC_SimCreate(int32_t deviceNumber);
 int32_t FromC_DestroyAll(void);
 
 #ifdef __cplusplus

@@ -86,17 +86,19 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
     KeepDiagnosticsFromListening();
     EXPECT_EQ(NetworkStateManager::ExistingInstance(), nullptr);
     double value = 0;
-    EXPECT_EQ(FromC_SimRoundTrip(2, "velocity", 12.5, &value), 0);
+    ASSERT_EQ(FromC_SimCreate(2), 0);
+    ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, "velocity", 12.5), 0);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", value), 0);
     EXPECT_EQ(value, 12.5);
     EXPECT_NE(NetworkStateManager::ExistingInstance(), nullptr) << "c_SimCreate starts the library first";
 
     // Unknown name: the library's code, which its last error then holds.
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "no such input", &value), -2);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "no such input", value), -2);
     EXPECT_EQ(c_SimGetLastError(ZA_SIM_VORTISK, 2), -2);
-    // Bad pointers are refused before they reach the simulation.
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, nullptr, &value), -2);
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", nullptr), -2);
-    EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, nullptr, 1.0), -2);
+    // Callers holding a C string and an output pointer: bad pointers are refused before they reach
+    // the simulation.
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, static_cast<const char*>(nullptr), &value), -2);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", static_cast<double*>(nullptr)), -2);
     EXPECT_EQ(value, 12.5);
 
     // C++ callers may name the input with a std::string and read the value by reference.
@@ -115,7 +117,7 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
 
     EXPECT_EQ(c_SimDestroy(ZA_SIM_VORTISK, 2), 0);
     EXPECT_EQ(c_SimDestroy(ZA_SIM_VORTISK, 2), 200);
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", &value), 200);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", value), 200);
     EXPECT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, 3), 0);
     EXPECT_EQ(c_SimDestroyAll(), 0);
 }

@@ -71,7 +71,7 @@ bool Finished(void* handle) {
 
 double SensorPosition() {
     double value = 0;
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, kDeviceNumber, "SensorPosition", &value), 0);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, kDeviceNumber, "SensorPosition", value), 0);
     return value;
 }
 

@@ -28,15 +28,13 @@ static void sleep_ms(long ms) {
     nanosleep(&t, NULL);
 }
 
-static int bench_input(const char* name, double value) {
-    return c_SimSetPhysicsInput(ZA_SIM_MORVO_QRK, kCarrier, name, value);
-}
+/* The carrier's bench (tests/e2e/bench_for_c.cpp); -100 for a value that cannot be read. */
+int BenchInput(int carrier, const char* name, double value);
+double BenchValue(int carrier, const char* name);
 
-static double bench_value(const char* name) {
-    double value = -100;
-    if (c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, kCarrier, name, &value) != 0) return -100;
-    return value;
-}
+static int bench_input(const char* name, double value) { return BenchInput(kCarrier, name, value); }
+
+static double bench_value(const char* name) { return BenchValue(kCarrier, name); }
 
 /* The latest robot frame of a watched ID as 8 bytes; 0 once at least one was seen. */
 static int watched_frame(unsigned id, int bytes[8]) {

@@ -332,6 +332,10 @@ TEST(DeviceLowLevelLocal, IdentityStringsAndBufferBounds) {
     device.SetLastTimestamp(1500000);
     EXPECT_EQ(device.GetLastTimestamp(&seconds), 0);
     EXPECT_DOUBLE_EQ(seconds, 1.5);
+    // Past 2^31 microseconds (35.8 minutes of run time) the time keeps counting up.
+    device.SetLastTimestamp(3'000'000'000u);
+    EXPECT_EQ(device.GetLastTimestamp(&seconds), 0);
+    EXPECT_DOUBLE_EQ(seconds, 3000.0);
     device.ClearLastTimestamp();
     EXPECT_EQ(device.GetLastTimestamp(&seconds), 0);
     EXPECT_DOUBLE_EQ(seconds, 0.0);

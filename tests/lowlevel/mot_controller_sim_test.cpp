@@ -26,7 +26,7 @@ class MotControllerSimTest : public ::testing::TestWithParam<ModelCase> {
 protected:
     double Value(const char* name) {
         double v = NAN;
-        EXPECT_EQ(c_SimGetPhysicsValue(GetParam().simKind, kNumber, name, &v), 0) << name;
+        EXPECT_EQ(c_SimGetPhysicsValue(GetParam().simKind, kNumber, name, v), 0) << name;
         return v;
     }
     static constexpr int kNumber = 2;

@@ -22,7 +22,7 @@ constexpr double kTolerance = 60;
 
 double SensorPosition(int deviceNumber) {
     double value = 0;
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, deviceNumber, "SensorPosition", &value), 0);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, deviceNumber, "SensorPosition", value), 0);
     return value;
 }
 

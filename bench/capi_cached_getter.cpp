@@ -1,0 +1,144 @@
+// A cached status getter through the C API, as a robot program calls it:
+// c_MotController_GetSelectedSensorPosition on simulated motor controllers, one per thread.
+// "x_mutex_pair": one call as a multiple of one uncontended std::mutex lock/unlock pair measured in
+// the same run (target: at most 5). "x_linear": the total throughput of N threads, each reading its
+// own device, as a fraction of N times one thread's (targets: 4 threads >= 0.8, 8 threads >= 0.6 on
+// 8 idle cores; other work on the machine lowers it).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/global.h"
+#include "zorv_aldrith/mot_controller.h"
+#include "zorv_aldrith/sim.h"
+
+namespace {
+
+constexpr int kDevices = 8;
+constexpr auto kRunTime = std::chrono::milliseconds(400);
+
+// kDevices motor controllers whose sensor frame has arrived at least once.
+const std::vector<void*>& Controllers() {
+    static const std::vector<void*>* const handles = [] {
+        c_Aldrith_Diagnostics_Create1(0);  // never the real port
+        c_Aldrith_Diagnostics_SetSecondsToStart(3600);
+        auto* created = new std::vector<void*>;
+        for (int n = 1; n <= kDevices; ++n) {
+            c_SimCreate(ZA_SIM_MORVO_QRK, n);
+            created->push_back(c_MotController_Create2(n, "Morvo QRK", ""));
+        }
+        for (void* h : *created) {
+            int32_t position = 0;
+            for (int tries = 0; tries < 3000 && c_MotController_GetSelectedSensorPosition(h, &position, 0) != 0;
+                 ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return created;
+    }();
+    return *handles;
+}
+
+double NsPerMutexPair() {
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        std::mutex mutex;
+        constexpr int kPairs = 2'000'000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPairs; ++i) {
+            mutex.lock();
+            benchmark::ClobberMemory();
+            mutex.unlock();
+        }
+        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                                  kPairs);
+    }
+    return best;
+}
+
+int64_t CallFor(void* handle, std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    int64_t calls = 0;
+    int32_t position = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 256; ++i) benchmark::DoNotOptimize(c_MotController_GetSelectedSensorPosition(handle, &position, 0));
+        calls += 256;
+    }
+    return calls;
+}
+
+// The machine's own ceiling: each thread locks and unlocks a mutex of its own.
+int64_t LockFor(std::chrono::milliseconds duration) {
+    alignas(64) std::mutex mutex;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    int64_t pairs = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 256; ++i) {
+            mutex.lock();
+            benchmark::ClobberMemory();
+            mutex.unlock();
+        }
+        pairs += 256;
+    }
+    return pairs;
+}
+
+template <typename Work>
+int64_t RunTogether(int threads, Work work) {
+    std::vector<std::atomic<int64_t>> counts(threads);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < threads; ++i) {
+        callers.emplace_back([&counts, &work, i] { counts[i] = work(i); });
+    }
+    for (auto& t : callers) t.join();
+    int64_t total = 0;
+    for (auto& c : counts) total += c.load();
+    return total;
+}
+
+void BM_CachedGetterOneThread(benchmark::State& state) {
+    void* handle = Controllers()[0];
+    const double pairNs = NsPerMutexPair();
+    int32_t position = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(c_MotController_GetSelectedSensorPosition(handle, &position, 0));
+    const double callNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                          static_cast<double>(state.iterations());
+    state.counters["mutex_pair_ns"] = pairNs;
+    state.counters["call_ns"] = callNs;
+    state.counters["x_mutex_pair"] = callNs / pairNs;
+}
+BENCHMARK(BM_CachedGetterOneThread);
+
+// x_linear of the getter, and of private mutex pairs on the same machine at the same time
+// ("mutex_x_linear": what the machine itself allows while other work runs on it).
+void BM_CachedGetterThreads(benchmark::State& state) {
+    Controllers();
+    const int threads = static_cast<int>(state.range(0));
+    const auto getter = [](int i) { return CallFor(Controllers()[i], kRunTime); };
+    const auto pairs = [](int) { return LockFor(kRunTime); };
+    double ratio = 0;
+    double mutexRatio = 0;
+    double callsPerSecond = 0;
+    for (auto _ : state) {
+        const int64_t alone = RunTogether(1, getter);
+        const int64_t together = RunTogether(threads, getter);
+        ratio = static_cast<double>(together) / (static_cast<double>(alone) * threads);
+        callsPerSecond = static_cast<double>(together) / std::chrono::duration<double>(kRunTime).count();
+        const int64_t pairsAlone = RunTogether(1, pairs);
+        mutexRatio = static_cast<double>(RunTogether(threads, pairs)) / (static_cast<double>(pairsAlone) * threads);
+    }
+    state.counters["x_linear"] = ratio;
+    state.counters["mutex_x_linear"] = mutexRatio;
+    state.counters["calls_per_s"] = callsPerSecond;
+}
+BENCHMARK(BM_CachedGetterThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
+
+}  // namespace
