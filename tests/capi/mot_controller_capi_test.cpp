@@ -445,7 +445,7 @@ TEST_F(MotControllerCapiTest, NarrowArgumentsAreCutBeforeTheDeviceCall) {
     EXPECT_EQ(sets[2].value, -5);
     EXPECT_EQ(sets[3].param, 300);
     EXPECT_EQ(sets[3].value, static_cast<int32_t>(kBase | 0x414C0));
-    EXPECT_EQ(sets[3].subValue, 0xFA);
+    EXPECT_EQ(sets[3].subValue, 0xFF) << "a period above 255 ms is clamped, not cut to its low byte";
 }
 
 }  // namespace
