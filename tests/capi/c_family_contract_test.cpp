@@ -14,6 +14,7 @@
 #include "log_probe.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/gantrel.h"
 #include "zorv_aldrith/mot_controller.h"
 
 namespace {
@@ -49,6 +50,13 @@ std::string MotControllerDescription(void* handle) {
     char buffer[80] = {};
     size_t length = 0;
     c_MotController_GetDescription(handle, buffer, sizeof buffer, &length);
+    return buffer;
+}
+
+std::string GantrelDescription(void* handle) {
+    char buffer[80] = {};
+    size_t length = 0;
+    c_Gantrel_GetDescription(handle, buffer, sizeof buffer, &length);
     return buffer;
 }
 
@@ -95,6 +103,28 @@ const std::vector<FamilyRow>& Families() {
               [](void* h, int32_t*) { return c_MotController_GetStatusFramePeriod(h, 0x41440, nullptr, 0); }},
              {"IsMotionProfileFinished",
               [](void* h, int32_t*) { return c_MotController_IsMotionProfileFinished(h, nullptr); }},
+         }},
+        {"Gantrel",
+         [] { return c_Gantrel_Create1(7); },
+         c_Gantrel_Destroy,
+         "GetQuadraturePosition",
+         [](void* h, int32_t* out) { return c_Gantrel_GetQuadraturePosition(h, out); },
+         GantrelDescription,
+         "",
+         {
+             {"GetQuadraturePosition", [](void* h, int32_t*) { return c_Gantrel_GetQuadraturePosition(h, nullptr); }},
+             {"GetQuadratureSensor velocity",
+              [](void* h, int32_t* out) { return c_Gantrel_GetQuadratureSensor(h, out, nullptr); }},
+             {"GetBusVoltage", [](void* h, int32_t*) { return c_Gantrel_GetBusVoltage(h, nullptr); }},
+             {"GetGeneralInputs", [](void* h, int32_t*) { return c_Gantrel_GetGeneralInputs(h, nullptr, 11); }},
+             {"GetGeneralInput", [](void* h, int32_t*) { return c_Gantrel_GetGeneralInput(h, 1, nullptr); }},
+             {"GetPWMInput", [](void* h, int32_t*) { return c_Gantrel_GetPWMInput(h, 1, nullptr); }},
+             {"GetFaults", [](void* h, int32_t*) { return c_Gantrel_GetFaults(h, nullptr); }},
+             {"GetFirmwareVersion", [](void* h, int32_t*) { return c_Gantrel_GetFirmwareVersion(h, nullptr); }},
+             {"ConfigGetParameter_6 sub-value",
+              [](void* h, int32_t* out) { return c_Gantrel_ConfigGetParameter_6(h, 320, 0, out, nullptr, 0, 0); }},
+             {"GetStatusFramePeriod",
+              [](void* h, int32_t*) { return c_Gantrel_GetStatusFramePeriod(h, 0x1400, nullptr, 0); }},
          }},
         {"BuffTrajPointStream",
          [] { return c_BuffTrajPointStream_Create1(); },

@@ -220,7 +220,6 @@ using zorv::aldrith::testing_support::LogProbe;
 int g_neverRegistered = 0;
 void* UnknownHandle() { return &g_neverRegistered; }
 
-// The c_MotController_* names the public header declares.
 std::set<std::string> HeaderNames() {
     return zorv::aldrith::testing_support::FunctionsDeclaredIn(ZA_MOT_CONTROLLER_HEADER, "c_MotController_");
 }

@@ -1,6 +1,7 @@
 // The shared core of our simulation libraries, driven directly as the engine drives it.
 
 #include "sim/core/sim_library.h"
+#include "sim/emitted_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,16 @@
 namespace sim = zorv::aldrith::sim;
 namespace platform = zorv::aldrith::platform;
 
+using zorv::aldrith::testing_support::Emitted;
+using zorv::aldrith::testing_support::EmittedFrames;
+using zorv::aldrith::testing_support::OnEmit;
+using zorv::aldrith::testing_support::RecordEmitted;
+using zorv::aldrith::testing_support::SilentLog;
+
 namespace {
 
 constexpr uint32_t kBase = 0x02040000;
 
-struct Emitted {
-    uint32_t arbId;
-    std::vector<uint8_t> data;
-    bool operator==(const Emitted&) const = default;
-};
-
-// What reached the engine's FrameFromDevice, and what to do when something does.
-std::vector<Emitted>& EmittedFrames() {
-    static auto* frames = new std::vector<Emitted>();
-    return *frames;
-}
-std::function<void()>& OnEmit() {
-    static auto* hook = new std::function<void()>();
-    return *hook;
-}
-int RecordEmitted(uint32_t arbId, uint32_t len, const uint8_t* data) {
-    EmittedFrames().push_back({arbId, std::vector<uint8_t>(data, data + len)});
-    if (*&OnEmit()) OnEmit()();
-    return 0;
-}
-int SilentLog(const char*, ...) { return 0; }
 
 // A device with a little behaviour: answers robot frames, subscribes to one ID, sends a status frame.
 class ProbeDevice final : public sim::SimDevice {
