@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace {
 
-namespace ll = zorv::aldrith::lowlevel;
+namespace ll = zorv::aldrith::protocol;
 
 void DescrambleOnce(benchmark::State& state, ll::ScrambleKeyKind kind, uint8_t byteSeven) {
     uint8_t frame[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, byteSeven};

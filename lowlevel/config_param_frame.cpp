@@ -1,8 +1,10 @@
 #include "lowlevel/config_param_frame.h"
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::lowlevel {
+
+namespace codec = protocol::codec;
 
 void ConfigParamFrame::Encode(uint8_t out[kLength]) const {
     out[0] = static_cast<uint8_t>((param >> 4) & 0xFF);

@@ -7,12 +7,15 @@
 
 #include "lowlevel/config_param_conversions.h"
 #include "lowlevel/config_param_frame.h"
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/console_print.h"
 #include "platform/logger.h"
 
 namespace zorv::aldrith::lowlevel {
+
+namespace codec = protocol::codec;
+
 namespace {
 
 using platform::can::NetworkStateManager;

@@ -1,10 +1,10 @@
 #include "lowlevel/mot_controller_control_frame.h"
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel::control_frame {
 
-namespace codec = zorv::aldrith::lowlevel::codec;
+namespace codec = zorv::aldrith::protocol::codec;
 
 void SetField(uint8_t frame[8], Field field, uint32_t value) {
     codec::SetBits(frame[field.byte], field.lsb, field.width, value);

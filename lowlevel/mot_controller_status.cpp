@@ -9,15 +9,15 @@
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/mot_controller_lowlevel.h"
 #include "lowlevel/mot_controller_status_frames.h"
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 #include "zorv_aldrith/sim.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
 namespace st = status;
-namespace codec = zorv::aldrith::lowlevel::codec;
-using zorv::aldrith::lowlevel::ScrambleKeyKind;
-using zorv::aldrith::lowlevel::ScrambleSelectorBits;
+namespace codec = zorv::aldrith::protocol::codec;
+using zorv::aldrith::protocol::ScrambleKeyKind;
+using zorv::aldrith::protocol::ScrambleSelectorBits;
 using zorv::aldrith::lowlevel::TruncToInt32;
 
 namespace {
@@ -42,7 +42,7 @@ Received Receive(const MotController_LowLevel& device, uint32_t apiPart, std::op
     uint8_t len = 0;
     rx.code = Device_LowLevel::ReceiveFrame(device.GetCANbus(), id, rx.data, &len, true);
     if (selector)
-        zorv::aldrith::lowlevel::DescrambleStatusFrame(
+        zorv::aldrith::protocol::DescrambleStatusFrame(
             rx.data, *selector, ScrambleKeyKind::kMotController,
             static_cast<int>(id & zorv::aldrith::lowlevel::kDeviceNumberMask));
     return rx;

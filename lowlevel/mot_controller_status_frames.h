@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "lowlevel/mot_controller_lowlevel.h"
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel::status {
 
-namespace codec = zorv::aldrith::lowlevel::codec;
-using zorv::aldrith::lowlevel::ScrambleSelectorBits;
+namespace codec = zorv::aldrith::protocol::codec;
+using zorv::aldrith::protocol::ScrambleSelectorBits;
 
 // One status frame: its API part (OR the base arbitration ID for the full ID) and where its
 // scramble selector sits, or nullopt for the frames that are never scrambled.

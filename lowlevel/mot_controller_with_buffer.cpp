@@ -22,8 +22,10 @@ bool IsMotionProfileMode(int mode) {
 }  // namespace
 
 MotControllerWithBuffer_LowLevel::MotControllerWithBuffer_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                                                   const std::string& model, const std::string& canbus)
-    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus) {}
+                                                                   const std::string& model, const std::string& canbus,
+                                                                   std::recursive_mutex* operationMutex)
+    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus),
+      mutex_(operationMutex != nullptr ? *operationMutex : ownMutex_) {}
 
 MotControllerWithBuffer_LowLevel::~MotControllerWithBuffer_LowLevel() {
     {

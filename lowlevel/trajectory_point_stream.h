@@ -2,7 +2,7 @@
 
 // The abstract source of motion-profile points a motor controller streams from.
 
-#include "lowlevel/trajectory_point.h"
+#include "lowlevel/motion_profile_wire.h"
 
 namespace zorv::aldrith::motion {
 

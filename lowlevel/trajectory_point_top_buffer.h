@@ -15,8 +15,7 @@
 #include <deque>
 #include <optional>
 
-#include "lowlevel/trajectory_point.h"
-#include "lowlevel/trajectory_point_codec.h"
+#include "lowlevel/motion_profile_wire.h"
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::motion {

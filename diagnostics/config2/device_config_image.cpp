@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "diagnostics/config2/config_result.h"
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 
-namespace codec = lowlevel::codec;
+namespace codec = protocol::codec;
 
 namespace {
 bool InData(int index) { return index >= 0 && index < kImageWords; }

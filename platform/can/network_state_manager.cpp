@@ -1,6 +1,6 @@
 #include "platform/can/network_state_manager.h"
 
-#include "platform/can/control_frame_check_bit.h"
+#include "protocol/control_frame_check_bit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +18,11 @@
 
 namespace zorv::aldrith::platform::can {
 namespace {
+
+using protocol::CarriesControlFrameCheckBit;
+using protocol::ControlFrameCheckBit;
+using protocol::kControlFrameCheckBitMask;
+
 
 constexpr int32_t kPeriodOnce = 0;
 constexpr int32_t kPeriodKeep = -1;

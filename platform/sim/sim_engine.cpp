@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/can/can_driver.h"
 #include "platform/canutil/bus_mgr.h"
 #include "platform/clock.h"
@@ -181,7 +181,7 @@ bool SimEngine::IsThroughController(uint32_t deviceNumber) const {
 int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len) {
     // Libraries copy frames into 8-byte buffers.
     len = data == nullptr ? 0 : std::min(len, kMaxFrameLength);
-    const uint32_t id = imu_rewrite::RobotToDevice(arbId, IsThroughController(can::arbid::DeviceNumber(arbId)));
+    const uint32_t id = imu_rewrite::RobotToDevice(arbId, IsThroughController(protocol::arbid::DeviceNumber(arbId)));
     std::lock_guard<std::mutex> lock(engineMutex_);
     int result = error::kOk;
     // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
@@ -206,7 +206,7 @@ int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* da
     record.len = data == nullptr ? 0 : static_cast<uint8_t>(std::min<uint32_t>(len, kMaxFrameLength));
     if (record.len != 0) std::memcpy(record.data, data, record.len);
     const uint32_t robotSideId =
-        imu_rewrite::DeviceToRobot(arbId, IsThroughController(can::arbid::DeviceNumber(arbId)));
+        imu_rewrite::DeviceToRobot(arbId, IsThroughController(protocol::arbid::DeviceNumber(arbId)));
     queue_.Append(record, robotSideId);
     record.arbID = robotSideId;
     std::lock_guard<std::mutex> lock(latestMutex_);

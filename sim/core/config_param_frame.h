@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::sim {
 
@@ -29,13 +29,13 @@ inline constexpr uint8_t kConfigParamFrameLength = 8;
 inline ConfigParam DecodeConfigParam(const uint8_t* data, uint8_t len) {
     uint8_t bytes[kConfigParamFrameLength] = {};
     for (uint8_t i = 0; i < len && i < kConfigParamFrameLength; ++i) bytes[i] = data[i];
-    namespace codec = lowlevel::codec;
+    namespace codec = protocol::codec;
     return ConfigParam{(uint32_t{bytes[0]} << 4) | codec::Bits(bytes[1], 4, 4), codec::Bits(bytes[1], 0, 4),
                        codec::ReadS(bytes, 2, 4), bytes[7]};
 }
 
 inline void EncodeConfigParam(const ConfigParam& p, uint8_t (&data)[kConfigParamFrameLength]) {
-    namespace codec = lowlevel::codec;
+    namespace codec = protocol::codec;
     data[0] = static_cast<uint8_t>((p.param >> 4) & 0xFF);
     data[1] = static_cast<uint8_t>(((p.param & 0xF) << 4) | (p.ordinal & 0xF));
     codec::Write(data, 2, 4, static_cast<uint32_t>(p.value));

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::sim::frames {
 
@@ -51,10 +51,10 @@ inline constexpr uint32_t kStatusCurrentsApi = 0x41240;          // brushless mo
 struct StatusFrameSpec {
     uint32_t apiPart;
     uint32_t periodMs;
-    std::optional<lowlevel::ScrambleSelectorBits> selector;
+    std::optional<protocol::ScrambleSelectorBits> selector;
 };
 
-using lowlevel::ScrambleSelectorBits;
+using protocol::ScrambleSelectorBits;
 
 // The frames every motor-controller model sends. Periods follow the host's expected-period table; the
 // frames that table does not list get periods well inside the host's 255 ms staleness limit.

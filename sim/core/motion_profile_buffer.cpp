@@ -2,15 +2,15 @@
 
 namespace zorv::aldrith::sim {
 
-using motion::MotionProfileOutput;
-using motion::PointFrame;
+using protocol::motion::MotionProfileOutput;
+using protocol::motion::PointFrame;
 
 MotionProfileBuffer::MotionProfileBuffer(size_t capacity) : capacity_(capacity) {}
 
 bool MotionProfileBuffer::OnPointFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) {
     if (data == nullptr || len < 8) return false;
-    const PointFrame frame = motion::DecodePointFrame(data);
-    if (apiPart == motion::kAuxPointFrameApi) {
+    const PointFrame frame = protocol::motion::DecodePointFrame(data);
+    if (apiPart == protocol::motion::kAuxPointFrameApi) {
         if (frame.sequence == 0) {
             // The host withdraws the auxiliary frame with zeros once its points stop using it.
             pendingAuxiliary_.reset();
@@ -20,7 +20,7 @@ bool MotionProfileBuffer::OnPointFrame(uint32_t apiPart, const uint8_t* data, ui
         pendingAuxiliary_ = frame;
         return false;
     }
-    if (apiPart != motion::kPointFrameApi) return false;
+    if (apiPart != protocol::motion::kPointFrameApi) return false;
 
     if (frame.sequence == 0) {
         Empty();
@@ -110,13 +110,13 @@ MotionProfileBuffer::Target MotionProfileBuffer::TargetOf(const Point& point) co
     Target target;
     target.position = point.primary.position;
     target.velocity = point.primary.velocity;
-    target.arbFeedFwd = motion::FeedForwardFromInt8(point.primary.feedForward);
+    target.arbFeedFwd = protocol::motion::FeedForwardFromInt8(point.primary.feedForward);
     target.profileSlotSelect0 = point.primary.profileSlotSelect;
     target.useAuxPID = point.primary.useAuxPID;
     if (point.auxiliary) {
         target.auxPosition = point.auxiliary->position;
         target.auxVelocity = point.auxiliary->velocity;
-        target.auxArbFeedFwd = motion::FeedForwardFromInt8(point.auxiliary->feedForward);
+        target.auxArbFeedFwd = protocol::motion::FeedForwardFromInt8(point.auxiliary->feedForward);
         target.profileSlotSelect1 = point.auxiliary->profileSlotSelect;
     }
     return target;
@@ -128,8 +128,8 @@ std::optional<MotionProfileBuffer::Target> MotionProfileBuffer::CurrentTarget() 
     return lastRun_;
 }
 
-motion::MotionProfileStatus MotionProfileBuffer::Status() const {
-    motion::MotionProfileStatus status;
+protocol::motion::MotionProfileStatus MotionProfileBuffer::Status() const {
+    protocol::motion::MotionProfileStatus status;
     status.isUnderrun = isUnderrun_;
     status.hasUnderrun = hasUnderrun_;
     status.outputEnable = static_cast<uint32_t>(output_);
@@ -147,7 +147,7 @@ motion::MotionProfileStatus MotionProfileBuffer::Status() const {
 }
 
 void MotionProfileBuffer::BuildStatusFrame(uint8_t (&out)[8]) const {
-    motion::EncodeMotionProfileStatus(Status(), out);
+    protocol::motion::EncodeMotionProfileStatus(Status(), out);
 }
 
 }  // namespace zorv::aldrith::sim

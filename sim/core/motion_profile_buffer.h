@@ -25,7 +25,7 @@
 #include <deque>
 #include <optional>
 
-#include "lowlevel/trajectory_point_codec.h"
+#include "protocol/trajectory_point_codec.h"
 
 namespace zorv::aldrith::sim {
 
@@ -56,13 +56,13 @@ public:
     // Advances by elapsedMs under the output the controller applies: the demand of motion-profile
     // mode (6 or 10) while the robot is enabled, disable otherwise. Returns true when a point that
     // asks to zero the sensor position became active: the controller then zeroes its position.
-    bool Update(int elapsedMs, motion::MotionProfileOutput output);
+    bool Update(int elapsedMs, protocol::motion::MotionProfileOutput output);
 
     // The active point's targets (or, in an underrun, the last position run at velocity 0); none
     // while the output is disable or before any point ran.
     std::optional<Target> CurrentTarget() const;
 
-    motion::MotionProfileStatus Status() const;
+    protocol::motion::MotionProfileStatus Status() const;
     // The 8 data bytes of the status frame 0x41600.
     void BuildStatusFrame(uint8_t (&out)[8]) const;
 
@@ -81,8 +81,8 @@ public:
 private:
     struct Point {
         int sequence = 0;
-        motion::PointFrame primary;
-        std::optional<motion::PointFrame> auxiliary;
+        protocol::motion::PointFrame primary;
+        std::optional<protocol::motion::PointFrame> auxiliary;
     };
     struct ActivePoint {
         Point point;
@@ -90,17 +90,17 @@ private:
     };
 
     void Empty();
-    bool AttachAuxiliary(const motion::PointFrame& aux);
+    bool AttachAuxiliary(const protocol::motion::PointFrame& aux);
     Target TargetOf(const Point& point) const;
 
     const size_t capacity_;
     std::deque<Point> queue_;
     std::optional<ActivePoint> active_;
     std::optional<Target> lastRun_;                       // the position held through an underrun
-    std::optional<motion::PointFrame> pendingAuxiliary_;  // an auxiliary frame that came before its point
+    std::optional<protocol::motion::PointFrame> pendingAuxiliary_;  // an auxiliary frame that came before its point
     int echoedSequence_ = 0;
     int basePeriodMs_ = 0;
-    motion::MotionProfileOutput output_ = motion::MotionProfileOutput::kDisable;
+    protocol::motion::MotionProfileOutput output_ = protocol::motion::MotionProfileOutput::kDisable;
     bool isUnderrun_ = false;
     bool hasUnderrun_ = false;
 };

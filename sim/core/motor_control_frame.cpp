@@ -1,12 +1,12 @@
 #include "sim/core/motor_control_frame.h"
 
-#include "lowlevel/frame_codec.h"
-#include "platform/can/control_frame_check_bit.h"
+#include "protocol/frame_codec.h"
+#include "protocol/control_frame_check_bit.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = lowlevel::codec;
+namespace codec = protocol::codec;
 
 bool Flag(uint8_t byte, int bit) { return codec::Bits(byte, bit, 1) != 0; }
 
@@ -16,7 +16,7 @@ std::optional<MotorControlFrame> DecodeMotorControlFrame(const uint8_t* data, ui
     if (data == nullptr || len < 8) return std::nullopt;
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = data[i];
-    if (platform::can::ControlFrameCheckBit(bytes) != Flag(bytes[6], 4)) return std::nullopt;
+    if (protocol::ControlFrameCheckBit(bytes) != Flag(bytes[6], 4)) return std::nullopt;
     MotorControlFrame f;
     f.demand0 = codec::ReadS(bytes, 0, 3);
     f.demand1 = codec::SignExtend((codec::ReadU(bytes, 3, 2) << 2) | codec::Bits(bytes[5], 6, 2), 18);

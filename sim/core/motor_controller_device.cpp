@@ -50,7 +50,7 @@ MotorControllerDevice::MotorControllerDevice(const MotorControllerModel& model, 
                      model.integratedSensor
                          ? std::span<const frames::StatusFrameSpec>(frames::kBrushlessControllerStatusFrames)
                          : std::span<const frames::StatusFrameSpec>(frames::kMotorControllerStatusFrames),
-                     mcparam::kDefaults, lowlevel::ScrambleKeyKind::kMotController),
+                     mcparam::kDefaults, protocol::ScrambleKeyKind::kMotController),
       model_(model) {}
 
 int MotorControllerDevice::OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) {
@@ -89,17 +89,17 @@ void MotorControllerDevice::OnMotionProfilePoint(uint32_t apiPart, const uint8_t
     motionProfile_.OnPointFrame(apiPart, data, len);
 }
 
-motion::MotionProfileOutput MotorControllerDevice::MotionProfileDemand() const {
+protocol::motion::MotionProfileOutput MotorControllerDevice::MotionProfileDemand() const {
     if (!Driving() || (control_->mode != kMotionProfile && control_->mode != kMotionProfileArc)) {
-        return motion::MotionProfileOutput::kDisable;
+        return protocol::motion::MotionProfileOutput::kDisable;
     }
     switch (control_->demand0) {
-        case static_cast<int>(motion::MotionProfileOutput::kEnable):
-            return motion::MotionProfileOutput::kEnable;
-        case static_cast<int>(motion::MotionProfileOutput::kHold):
-            return motion::MotionProfileOutput::kHold;
+        case static_cast<int>(protocol::motion::MotionProfileOutput::kEnable):
+            return protocol::motion::MotionProfileOutput::kEnable;
+        case static_cast<int>(protocol::motion::MotionProfileOutput::kHold):
+            return protocol::motion::MotionProfileOutput::kHold;
         default:
-            return motion::MotionProfileOutput::kDisable;
+            return protocol::motion::MotionProfileOutput::kDisable;
     }
 }
 
@@ -333,7 +333,7 @@ MotorControllerStatus MotorControllerDevice::Status() const {
 }
 
 bool MotorControllerDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
-                                                   std::optional<lowlevel::ScrambleSelectorBits>& selector) {
+                                                   std::optional<protocol::ScrambleSelectorBits>& selector) {
     if (apiPart == frames::kStatusMotionProfileApi) {
         motionProfile_.BuildStatusFrame(data);
         len = kMaxPayload;

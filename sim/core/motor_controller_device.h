@@ -61,7 +61,7 @@ protected:
     int OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) override;
     void Advance(int elapsedMs) override;
     bool BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
-                                std::optional<lowlevel::ScrambleSelectorBits>& selector) override;
+                                std::optional<protocol::ScrambleSelectorBits>& selector) override;
     void OnReset(bool whileEnabled) override;
     void OnParameterChanged(const ConfigParam& param) override;
 
@@ -79,7 +79,7 @@ private:
     // The point frames 0x40140 / 0x40240 go to the motion-profile bottom buffer (reported in 0x41600).
     void OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len);
     // The demand of the motion-profile modes (6, 10) while driving; disable otherwise.
-    motion::MotionProfileOutput MotionProfileDemand() const;
+    protocol::motion::MotionProfileOutput MotionProfileDemand() const;
 
     void StepOneMs();
     // The controller's output (1/1023 of full, before inversion) for the present mode; nothing while

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = lowlevel::codec;
+namespace codec = protocol::codec;
 using Status = MotorControllerStatus;
 
 // A reported quantity as the whole number the frame carries (nearest; NaN reads 0).

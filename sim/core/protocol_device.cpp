@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = lowlevel::codec;
-using lowlevel::ScrambleSelector;
+namespace codec = protocol::codec;
+using protocol::ScrambleSelector;
 
 constexpr int kMaxFirmwareVersion = 0xFFFF;
 
@@ -23,7 +23,7 @@ bool WholeInRange(double value, double min, double max) {
 
 ProtocolDevice::ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
                                std::span<const frames::StatusFrameSpec> statusFrames,
-                               std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind)
+                               std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind)
     : SimDevice(deviceNumber, familyBase, sink),
       statusFrames_(statusFrames),
       keyKind_(keyKind),
@@ -101,7 +101,7 @@ int ProtocolDevice::OnDeviceFrame(uint32_t, const uint8_t*, uint8_t) { return er
 void ProtocolDevice::Advance(int) {}
 
 bool ProtocolDevice::BuildDeviceStatusFrame(uint32_t, uint8_t (&)[kMaxPayload], uint8_t&,
-                                            std::optional<lowlevel::ScrambleSelectorBits>&) {
+                                            std::optional<protocol::ScrambleSelectorBits>&) {
     return false;
 }
 
@@ -144,11 +144,11 @@ bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayl
     }
     const frames::StatusFrameSpec* spec = frames::FindStatusFrame(statusFrames_, apiPart);
     if (spec == nullptr) return false;
-    std::optional<lowlevel::ScrambleSelectorBits> selector = spec->selector;
+    std::optional<protocol::ScrambleSelectorBits> selector = spec->selector;
     len = kMaxPayload;
     if (!BuildDeviceStatusFrame(apiPart, data, len, selector)) return false;
     if (selector) {
-        lowlevel::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
+        protocol::ScrambleStatusFrame(data, *selector, scrambleSelector_, keyKind_, static_cast<int>(DeviceNumber()));
     }
     return true;
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 #include "sim/core/config_param_responder.h"
 #include "sim/core/frame_layouts.h"
 #include "sim/core/sim_device.h"
@@ -29,7 +29,7 @@ public:
 
     ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
                    std::span<const frames::StatusFrameSpec> statusFrames,
-                   std::span<const ParameterDefault> parameterDefaults, lowlevel::ScrambleKeyKind keyKind);
+                   std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind);
 
     // Power-up: announces the reset and the firmware version and starts the status frames.
     int Init() override;
@@ -47,7 +47,7 @@ protected:
     // Fills a status frame of the device's table in plain form. `selector` starts as the table's
     // scramble position; clearing it sends the frame unscrambled.
     virtual bool BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
-                                        std::optional<lowlevel::ScrambleSelectorBits>& selector);
+                                        std::optional<protocol::ScrambleSelectorBits>& selector);
     // A simulated reset: the device's runtime state returns to power-up (its parameters stay).
     virtual void OnReset(bool whileEnabled);
     // A config parameter was stored; param 500 after a factory default.
@@ -75,13 +75,13 @@ private:
     void Reset(uint16_t flags);
 
     const std::span<const frames::StatusFrameSpec> statusFrames_;
-    const lowlevel::ScrambleKeyKind keyKind_;
+    const protocol::ScrambleKeyKind keyKind_;
     ConfigParamResponder responder_;
     std::map<uint32_t, uint32_t> periods_;  // configured period by API part, firmware frame included
     bool firmwareFrameEnabled_ = true;
     int firmwareVersion_ = kDefaultFirmwareVersion;
     bool firmwareFlag_ = true;
-    lowlevel::ScrambleSelector scrambleSelector_ = lowlevel::ScrambleSelector::kPlain;
+    protocol::ScrambleSelector scrambleSelector_ = protocol::ScrambleSelector::kPlain;
     uint16_t resetCount_ = 0;
     uint16_t resetFlags_ = 0;
     bool robotEnabled_ = false;

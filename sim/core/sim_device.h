@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/bench_frames.h"
 #include "sim/core/frame_sink.h"
 #include "sim/core/status_frame_scheduler.h"
 
@@ -44,6 +45,10 @@ public:
     // IDs of device frames this device wants delivered.
     virtual void AppendSubscribedIds(std::vector<uint32_t>& ids) const;
 
+    // The test bench this device carries; the library routes the bench's physics names, time and
+    // watched robot frames to it, so it lives and dies with the device.
+    BenchFrames& Bench() { return bench_; }
+
 protected:
     // Transmits a frame of this device: its family and number with the given API part.
     void Send(uint32_t apiPart, const uint8_t* data, uint8_t len);
@@ -57,6 +62,7 @@ private:
     FrameSink& sink_;
     StatusFrameScheduler scheduler_;
     std::map<std::string, double, std::less<>> physics_;
+    BenchFrames bench_;
 };
 
 }  // namespace zorv::aldrith::sim

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/error_table.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace arbid = platform::can::arbid;
+namespace arbid = protocol::arbid;
 
 std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
     return data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + len);
@@ -33,6 +33,7 @@ int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
     // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
     for (const auto& [name, value] : hooks_.CreationInputs(number)) device->SetPhysicsInput(name, value);
     devices_[number] = std::move(device);
+    CountBenchWatches();
     const uint64_t newHandle = nextHandle_++;
     handles_[newHandle] = number;
     *handle = newHandle;
@@ -60,6 +61,7 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
             hooks_.Record({RecordedEvent::Kind::Update, 0, {}, device->DeviceNumber(), elapsedMs});
         }
         device->Update(elapsedMs);
+        device->Bench().Advance(elapsedMs, *this);
     }
     FlushOutbox();
 }
@@ -70,7 +72,14 @@ int SimLibrary::SetPhysicsInput(uint64_t handle, const std::string& name, double
     {
         std::lock_guard<std::mutex> lock(mutex_);
         SimDevice* device = DeviceOf(handle);
-        result = device == nullptr ? error::kInvalidHandle : device->SetPhysicsInput(name, value);
+        if (device == nullptr) {
+            result = error::kInvalidHandle;
+        } else if (BenchFrames::Owns(name)) {
+            result = device->Bench().SetInput(name, value, *this);
+            CountBenchWatches();
+        } else {
+            result = device->SetPhysicsInput(name, value);
+        }
     }
     FlushOutbox();
     return result == error::kOk ? result : Fail(result);
@@ -81,7 +90,12 @@ int SimLibrary::GetPhysicsValue(uint64_t handle, const std::string& name, double
     {
         std::lock_guard<std::mutex> lock(mutex_);
         SimDevice* device = DeviceOf(handle);
-        result = device == nullptr ? error::kInvalidHandle : device->GetPhysicsValue(name, value);
+        if (device == nullptr) {
+            result = error::kInvalidHandle;
+        } else {
+            result = BenchFrames::Owns(name) ? device->Bench().GetValue(name, value)
+                                             : device->GetPhysicsValue(name, value);
+        }
     }
     return result == error::kOk ? result : Fail(result);
 }
@@ -94,6 +108,7 @@ int SimLibrary::GetLastError() {
 int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* data) {
     if (data == nullptr) len = 0;
     len = std::min(len, SimDevice::kMaxPayload);
+    if (benchWatches_.load(std::memory_order_relaxed) != 0) ShowToBenches(arbId, data, len);
     if (hooks_.Recording()) hooks_.Record({RecordedEvent::Kind::FrameFromRobot, arbId, Bytes(data, len), 0, 0});
     if (arbId == frames::kRobotEnableId) {
         {
@@ -169,6 +184,17 @@ SimDevice* SimLibrary::DeviceOf(uint64_t handle) const {
 int SimLibrary::Fail(int result) {
     lastError_.store(result);
     return result;
+}
+
+void SimLibrary::CountBenchWatches() {
+    size_t watches = 0;
+    for (const auto& [number, device] : devices_) watches += device->Bench().WatchCount();
+    benchWatches_.store(watches, std::memory_order_relaxed);
+}
+
+void SimLibrary::ShowToBenches(uint32_t arbId, const uint8_t* data, uint8_t len) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [number, device] : devices_) device->Bench().OnRobotFrame(arbId, data, len);
 }
 
 std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink) {

@@ -66,6 +66,10 @@ private:
     SimDevice* DeviceOf(uint64_t handle) const;
     // Remembers a failure as the library's last error and returns it.
     int Fail(int result);
+    // Requires the mutex: recounts the robot-frame IDs the devices' benches watch.
+    void CountBenchWatches();
+    // Shows a robot frame to every device's bench.
+    void ShowToBenches(uint32_t arbId, const uint8_t* data, uint8_t len);
 
     const SimFamily family_;
     mutable std::mutex mutex_;
@@ -75,6 +79,8 @@ private:
     std::vector<OutgoingFrame> outbox_;
     std::atomic<int (*)(uint32_t, uint32_t, const uint8_t*)> frameFromDevice_{nullptr};
     std::atomic<int> lastError_{0};
+    // Lets a robot frame pass with one check while no bench watches anything.
+    std::atomic<size_t> benchWatches_{0};
     TestHooks hooks_;
 };
 

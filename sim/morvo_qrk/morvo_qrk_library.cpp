@@ -1,6 +1,6 @@
 // Simulation library of the brushed motor controller with sensor inputs (IDs 0x0204xxxx).
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
@@ -11,7 +11,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"MorvoQRK", platform::can::arbid::FamilyBase(0x02), &MakeMorvoQrkDevice});
+        new SimLibrary(SimFamily{"MorvoQRK", protocol::arbid::FamilyBase(0x02), &MakeMorvoQrkDevice});
     return *library;
 }
 

@@ -1,6 +1,6 @@
 // Simulation library of the second motor-controller model (IDs 0x0104xxxx).
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
@@ -11,7 +11,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"PellanTVK", platform::can::arbid::FamilyBase(0x01), &MakePellanTvkDevice});
+        new SimLibrary(SimFamily{"PellanTVK", protocol::arbid::FamilyBase(0x01), &MakePellanTvkDevice});
     return *library;
 }
 

@@ -1,6 +1,6 @@
 // Simulation library of the IMU (IDs 0x1504xxxx; the engine maps an IMU behind a motor controller onto them).
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/sim_library.h"
 #include "sim/sim_test_hooks.h"
@@ -10,7 +10,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"TirrelIMU", platform::can::arbid::FamilyBase(0x15), &MakePlainDevice});
+        new SimLibrary(SimFamily{"TirrelIMU", protocol::arbid::FamilyBase(0x15), &MakePlainDevice});
     return *library;
 }
 

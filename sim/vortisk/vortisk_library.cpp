@@ -1,6 +1,6 @@
 // Simulation library of the magnetic encoder (IDs 0x0504xxxx).
 
-#include "platform/can/arbitration_id.h"
+#include "protocol/arbitration_id.h"
 #include "platform/sim/sim_api.h"
 #include "sim/core/sim_library.h"
 #include "sim/sim_test_hooks.h"
@@ -10,7 +10,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"Vortisk", platform::can::arbid::FamilyBase(0x05), &MakePlainDevice});
+        new SimLibrary(SimFamily{"Vortisk", protocol::arbid::FamilyBase(0x05), &MakePlainDevice});
     return *library;
 }
 

@@ -18,7 +18,7 @@
 #include "lowlevel/mot_controller_factory.h"
 #include "lowlevel/mot_controller_with_buffer.h"
 #include "lowlevel/sim_bus_fixture.h"
-#include "lowlevel/trajectory_point_codec.h"
+#include "protocol/trajectory_point_codec.h"
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/global.h"

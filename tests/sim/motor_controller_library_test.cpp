@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_util.h"
@@ -18,7 +18,7 @@
 
 namespace platform = zorv::aldrith::platform;
 namespace decode = zorv::aldrith::testing_support::decode;
-namespace lowlevel = zorv::aldrith::lowlevel;
+namespace protocol = zorv::aldrith::protocol;
 using platform::DeviceType;
 using platform::SimEngine;
 using platform::can::_canframe_t;
@@ -105,13 +105,13 @@ public:
         kept_.clear();
     }
     // The latest frame of an API part as the host's getter sees it (descrambled at `selector`).
-    std::vector<uint8_t> Latest(uint32_t apiPart, std::optional<lowlevel::ScrambleSelectorBits> selector) {
+    std::vector<uint8_t> Latest(uint32_t apiPart, std::optional<protocol::ScrambleSelectorBits> selector) {
         const auto frames = Frames(apiPart);
         EXPECT_FALSE(frames.empty()) << std::hex << apiPart;
         uint8_t data[8] = {};
         if (!frames.empty()) std::copy(frames.back().data, frames.back().data + 8, data);
         if (selector) {
-            lowlevel::DescrambleStatusFrame(data, *selector, lowlevel::ScrambleKeyKind::kMotController,
+            protocol::DescrambleStatusFrame(data, *selector, protocol::ScrambleKeyKind::kMotController,
                                             static_cast<int>(number_));
         }
         return std::vector<uint8_t>(data, data + 8);
@@ -160,7 +160,7 @@ struct Param {
 
 Param DecodeParam(const _canframe_t& f) {
     return {static_cast<uint32_t>((f.data[0] << 4) | (f.data[1] >> 4)), static_cast<uint32_t>(f.data[1] & 15),
-            lowlevel::codec::ReadS(f.data, 2, 4), f.data[7]};
+            protocol::codec::ReadS(f.data, 2, 4), f.data[7]};
 }
 
 }  // namespace
@@ -228,8 +228,8 @@ TEST(SimulatedMotorController, PowerUpAnnouncesTheResetAndTheFirmwareVersionWhic
     Bench bench(kind, 5);
     auto resets = bench.Frames(0x41500);
     ASSERT_EQ(resets.size(), 1u);
-    EXPECT_EQ(lowlevel::codec::ReadU(resets[0].data, 0, 2), 1u) << "reset count";
-    EXPECT_EQ(lowlevel::codec::ReadU(resets[0].data, 2, 2), 1u) << "power-up flag";
+    EXPECT_EQ(protocol::codec::ReadU(resets[0].data, 0, 2), 1u) << "reset count";
+    EXPECT_EQ(protocol::codec::ReadU(resets[0].data, 2, 2), 1u) << "power-up flag";
     auto versions = bench.Frames(0x41780);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].data[0], 23);
@@ -260,8 +260,8 @@ TEST(SimulatedMotorController, ASimulatedResetIsAnnouncedAndResetsTheCommand) {
     bench.SetPhysics("Reset", 1);
     const auto resets = bench.Frames(0x41500);
     ASSERT_EQ(resets.size(), 1u);
-    EXPECT_EQ(lowlevel::codec::ReadU(resets[0].data, 0, 2), 2u);
-    EXPECT_EQ(lowlevel::codec::ReadU(resets[0].data, 2, 2), 2u) << "not a power-up";
+    EXPECT_EQ(protocol::codec::ReadU(resets[0].data, 0, 2), 2u);
+    EXPECT_EQ(protocol::codec::ReadU(resets[0].data, 2, 2), 2u) << "not a power-up";
     EXPECT_EQ(bench.Frames(0x41780).size(), 1u) << "the version is announced again";
     EXPECT_EQ(bench.Physics("ResetCount"), 2);
     EXPECT_EQ(bench.Physics("AppliedMode"), 15) << "the command is gone until the next control frame";
@@ -352,10 +352,10 @@ TEST(SimulatedMotorController, HalfOutputTurnsTheMotorOnlyWhileTheRobotIsEnabled
         // The status frames say the same.
         bench.Forget();
         bench.Run(160);
-        const auto general = bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5);
+        const auto general = bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5);
         EXPECT_NEAR(decode::OutputPercent(general.data()), 0.5, 0.002);
         EXPECT_EQ(decode::AppliedMode(general.data()), 0);
-        const auto fb0 = bench.Latest(0x41440, lowlevel::ScrambleSelectorBits::kBits1_0);
+        const auto fb0 = bench.Latest(0x41440, protocol::ScrambleSelectorBits::kBits1_0);
         EXPECT_NEAR(decode::SelectedPosition0(fb0.data()), bench.Physics("SensorPosition"),
                     kind.brushless ? 50 * 2048 / 50.0 : 50 * 4096 / 50.0)
             << "within the motion of one frame period";
@@ -424,7 +424,7 @@ TEST(SimulatedMotorController, VelocityAndMotionMagicCommandsAreFollowed) {
     bench.Run(400);
     bench.Forget();
     bench.Run(160);
-    const auto trajectory = bench.Latest(0x41640, lowlevel::ScrambleSelectorBits::kBits7_6);
+    const auto trajectory = bench.Latest(0x41640, protocol::ScrambleSelectorBits::kBits7_6);
     EXPECT_GT(decode::TrajectoryPosition(trajectory.data()), 0);
     EXPECT_GT(decode::TrajectoryVelocity(trajectory.data()), 0);
     EXPECT_LE(decode::TrajectoryVelocity(trajectory.data()), 4096) << "never above the cruise velocity";
@@ -449,16 +449,16 @@ TEST(SimulatedMotorController, StatusFramesCarryThePhysicsInEitherScrambleScheme
         bench.Forget();
         bench.Run(250);
 
-        const auto vbat = bench.Latest(0x414C0, lowlevel::ScrambleSelectorBits::kBits7_6);
+        const auto vbat = bench.Latest(0x414C0, protocol::ScrambleSelectorBits::kBits7_6);
         EXPECT_NEAR(decode::BusVoltage(vbat.data()), 11.5, 0.025);
         EXPECT_DOUBLE_EQ(decode::Temperature(vbat.data()), 40.0);
         EXPECT_EQ(decode::AnalogIn(vbat.data()), 333);
-        const auto general = bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5);
+        const auto general = bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5);
         EXPECT_EQ(decode::AppliedMode(general.data()), 0);
         EXPECT_NEAR(decode::OutputPercent(general.data()), 0.75, 0.002);
 
         // The brushless model's own frames: integrated sensor and little-endian currents.
-        const auto integrated = bench.Latest(0x42500, lowlevel::ScrambleSelectorBits::kBits1_0);
+        const auto integrated = bench.Latest(0x42500, protocol::ScrambleSelectorBits::kBits1_0);
         EXPECT_NEAR(decode::IntegratedPosition(integrated.data()), bench.Physics("IntegratedSensorPosition"),
                     bench.Physics("IntegratedSensorVelocity") * 0.2 + 1);
         EXPECT_NEAR(decode::IntegratedVelocity(integrated.data()), bench.Physics("IntegratedSensorVelocity"), 5);
@@ -482,7 +482,7 @@ TEST(SimulatedMotorController, LimitSwitchesAndForcedFaultsShowInTheFaultFieldsA
 
     bench.Forget();
     bench.Run(250);
-    auto general = bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5);
+    auto general = bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5);
     auto extra = bench.Latest(0x41280, std::nullopt);
     EXPECT_TRUE(decode::ForwardLimitClosed(general.data()));
     EXPECT_EQ(decode::Faults(general.data(), extra.data()), (1u << 2) | (1u << 13));
@@ -491,11 +491,11 @@ TEST(SimulatedMotorController, LimitSwitchesAndForcedFaultsShowInTheFaultFieldsA
     bench.SetPhysics("FaultSupplyUnstable", 0);
     bench.Forget();
     bench.Run(250);
-    general = bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5);
+    general = bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5);
     extra = bench.Latest(0x41280, std::nullopt);
     EXPECT_EQ(decode::Faults(general.data(), extra.data()), 0u);
-    const auto fb0 = bench.Latest(0x41440, lowlevel::ScrambleSelectorBits::kBits1_0);
-    const auto fb1 = bench.Latest(0x416C0, lowlevel::ScrambleSelectorBits::kBits7_6);
+    const auto fb0 = bench.Latest(0x41440, protocol::ScrambleSelectorBits::kBits1_0);
+    const auto fb1 = bench.Latest(0x416C0, protocol::ScrambleSelectorBits::kBits7_6);
     EXPECT_EQ(decode::StickyFaults(fb0.data(), fb1.data(), extra.data()), (1u << 1) | (1u << 12));
     EXPECT_GT(bench.Physics("MotorOutput"), 0.99) << "free to move again";
 

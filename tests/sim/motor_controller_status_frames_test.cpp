@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 #include "sim/core/frame_layouts.h"
 #include "sim/status_frame_decoders.h"
 
 namespace sim = zorv::aldrith::sim;
 namespace frames = zorv::aldrith::sim::frames;
-namespace lowlevel = zorv::aldrith::lowlevel;
+namespace protocol = zorv::aldrith::protocol;
 namespace decode = zorv::aldrith::testing_support::decode;
 using sim::MotorControllerStatus;
 
@@ -25,16 +25,16 @@ struct Received {
     const uint8_t* operator*() const { return bytes; }
 };
 
-Received SendAndReceive(uint32_t apiPart, const MotorControllerStatus& status, lowlevel::ScrambleSelector selector,
+Received SendAndReceive(uint32_t apiPart, const MotorControllerStatus& status, protocol::ScrambleSelector selector,
                         int deviceNumber) {
     uint8_t data[8];
     EXPECT_TRUE(sim::EncodeMotorControllerStatus(apiPart, status, data));
     const frames::StatusFrameSpec* spec = frames::FindStatusFrame(frames::kBrushlessControllerStatusFrames, apiPart);
     EXPECT_NE(spec, nullptr);
     if (spec != nullptr && spec->selector) {
-        lowlevel::ScrambleStatusFrame(data, *spec->selector, selector, lowlevel::ScrambleKeyKind::kMotController,
+        protocol::ScrambleStatusFrame(data, *spec->selector, selector, protocol::ScrambleKeyKind::kMotController,
                                       deviceNumber);
-        lowlevel::DescrambleStatusFrame(data, *spec->selector, lowlevel::ScrambleKeyKind::kMotController, deviceNumber);
+        protocol::DescrambleStatusFrame(data, *spec->selector, protocol::ScrambleKeyKind::kMotController, deviceNumber);
     }
     Received r;
     std::copy(std::begin(data), std::end(data), r.bytes);
@@ -197,8 +197,8 @@ const FrameCase kCases[] = {
 TEST(MotorControllerStatusFrames, EveryFrameReadsBackThroughTheHostsDescramblerWithEachSelector) {
     for (const FrameCase& c : kCases) {
         for (const auto selector :
-             {lowlevel::ScrambleSelector::kPlain, lowlevel::ScrambleSelector::kScheme1,
-              lowlevel::ScrambleSelector::kScheme2, lowlevel::ScrambleSelector::kPlainAlternate}) {
+             {protocol::ScrambleSelector::kPlain, protocol::ScrambleSelector::kScheme1,
+              protocol::ScrambleSelector::kScheme2, protocol::ScrambleSelector::kPlainAlternate}) {
             for (const int device : {0, 17, 63}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.what << ", selector " << static_cast<int>(selector) << ", device " << device);
@@ -216,10 +216,10 @@ TEST(MotorControllerStatusFrames, FaultsAndStickyFaultsLandOnTheirFieldsAcrossFr
         MotorControllerStatus status;
         status.faults = 1u << field;
         status.stickyFaults = field < sim::kMotorStickyFaultCount ? 1u << field : 0;
-        const auto general = SendAndReceive(frames::kStatusGeneralApi, status, lowlevel::ScrambleSelector::kScheme2, 9);
-        const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, lowlevel::ScrambleSelector::kScheme1, 9);
-        const auto fb1 = SendAndReceive(frames::kStatusFeedback1Api, status, lowlevel::ScrambleSelector::kScheme2, 9);
-        const auto extra = SendAndReceive(frames::kStatusExtraFaultsApi, status, lowlevel::ScrambleSelector::kPlain, 9);
+        const auto general = SendAndReceive(frames::kStatusGeneralApi, status, protocol::ScrambleSelector::kScheme2, 9);
+        const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, protocol::ScrambleSelector::kScheme1, 9);
+        const auto fb1 = SendAndReceive(frames::kStatusFeedback1Api, status, protocol::ScrambleSelector::kScheme2, 9);
+        const auto extra = SendAndReceive(frames::kStatusExtraFaultsApi, status, protocol::ScrambleSelector::kPlain, 9);
         EXPECT_EQ(decode::Faults(*general, *extra), 1u << field);
         // Sticky field 8 has no place on the wire; the host always reads it as clear.
         const uint32_t expectedSticky = field == 8 ? 0u : status.stickyFaults;
@@ -246,12 +246,12 @@ TEST(MotorControllerStatusFrames, ValuesBeyondTheirFieldsSaturateInsteadOfWrappi
     status.selected[0] = {1e12, -1e12};
     status.integrated = {1e12, 1e12};
     status.supplyCurrentA = 1e6;
-    const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, lowlevel::ScrambleSelector::kPlain, 1);
+    const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, protocol::ScrambleSelector::kPlain, 1);
     EXPECT_EQ(decode::SelectedPosition0(*fb0), 8 * 0x7FFFFF);
     EXPECT_EQ(decode::SelectedVelocity0(*fb0), 8 * -32768);
     EXPECT_DOUBLE_EQ(decode::SupplyCurrent(*fb0), 1023 * 0.125);
     const auto integrated =
-        SendAndReceive(frames::kStatusIntegratedSensorApi, status, lowlevel::ScrambleSelector::kPlain, 1);
+        SendAndReceive(frames::kStatusIntegratedSensorApi, status, protocol::ScrambleSelector::kPlain, 1);
     EXPECT_EQ(decode::IntegratedPosition(*integrated), (1 << 26) - 1);
     EXPECT_EQ(decode::IntegratedVelocity(*integrated), (1 << 18) - 1);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::testing_support {
 
@@ -29,7 +29,7 @@ struct ControlCommand {
 };
 
 inline std::vector<uint8_t> ControlFrame(const ControlCommand& c) {
-    namespace codec = lowlevel::codec;
+    namespace codec = protocol::codec;
     uint8_t d[8] = {};
     codec::Write(d, 0, 3, static_cast<uint32_t>(c.demand0));
     codec::SetBits(d[5], 0, 4, static_cast<uint32_t>(c.mode));
@@ -48,7 +48,7 @@ inline std::vector<uint8_t> ParamFrame(uint32_t param, uint32_t ordinal, int32_t
     std::vector<uint8_t> d(8, 0);
     d[0] = static_cast<uint8_t>(param >> 4);
     d[1] = static_cast<uint8_t>(((param & 15) << 4) | (ordinal & 15));
-    lowlevel::codec::Write(d.data(), 2, 4, static_cast<uint32_t>(value));
+    protocol::codec::Write(d.data(), 2, 4, static_cast<uint32_t>(value));
     d[7] = subValue;
     return d;
 }

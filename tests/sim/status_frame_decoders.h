@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "lowlevel/frame_codec.h"
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/frame_codec.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::testing_support::decode {
 
-namespace codec = lowlevel::codec;
+namespace codec = protocol::codec;
 
 inline int32_t S(uint32_t v, int bits) { return codec::SignExtend(v, bits); }
 inline bool BitOf(uint8_t byte, int bit) { return ((byte >> bit) & 1) != 0; }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "lowlevel/mot_controller/mot_controller_test_fixture.h"
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace {
 
 using namespace mc_test;
-namespace ll_scr = zorv::aldrith::lowlevel;
+namespace ll_scr = zorv::aldrith::protocol;
 using ll_scr::ScrambleSelector;
 using ll_scr::ScrambleSelectorBits;
 

@@ -25,13 +25,11 @@
 
 #include <cstdint>
 
-#include "lowlevel/frame_codec.h"
-#include "lowlevel/trajectory_point.h"
-#include "platform/error_table.h"
+#include "protocol/frame_codec.h"
+#include "protocol/trajectory_point.h"
+#include "protocol/error_codes.h"
 
-namespace zorv::aldrith::motion {
-
-namespace codec = lowlevel::codec;
+namespace zorv::aldrith::protocol::motion {
 
 // API parts of the frames, OR-ed with the device's base arbitration ID.
 inline constexpr uint32_t kPointFrameApi = 0x40140;
@@ -232,4 +230,4 @@ constexpr void EncodeMotionProfileStatus(const MotionProfileStatus& status, uint
 // The output value reported to the application: the unused value 3 reads as disable.
 constexpr uint32_t ReportedOutputEnable(uint32_t outputEnable) { return outputEnable == 3 ? 0 : outputEnable; }
 
-}  // namespace zorv::aldrith::motion
+}  // namespace zorv::aldrith::protocol::motion

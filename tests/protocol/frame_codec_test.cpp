@@ -1,8 +1,8 @@
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 #include <gtest/gtest.h>
 
-namespace codec = zorv::aldrith::lowlevel::codec;
+namespace codec = zorv::aldrith::protocol::codec;
 
 TEST(FrameCodec, BigEndianFieldsRoundTripAndSignExtend) {
     uint8_t frame[8] = {};
@@ -41,4 +41,35 @@ TEST(FrameCodec, BitFieldsAndSaturation) {
     EXPECT_EQ(codec::SaturateSigned(-5, 24), -5);
     EXPECT_EQ(codec::SaturateUnsigned(300, 7), 127u);
     EXPECT_EQ(codec::SaturateUnsigned(-1, 7), 0u);
+}
+
+// A field at any bit offset, across byte boundaries, in payloads of other lengths than eight.
+TEST(FrameCodec, BigEndianBitFieldsAtAnyOffset) {
+    uint8_t frame[3] = {};
+    codec::WriteBitsBe(frame, 3, 5, 7, 0x5B);  // bits 5..11: three in byte 0, four in byte 1
+    EXPECT_EQ(frame[0], 0x05);
+    EXPECT_EQ(frame[1], 0xB0);
+    EXPECT_EQ(frame[2], 0x00);
+    EXPECT_EQ(codec::ReadBitsBe(frame, 3, 5, 7), 0x5Bu);
+
+    uint8_t ones[3] = {0xFF, 0xFF, 0xFF};
+    codec::WriteBitsBe(ones, 3, 5, 7, 0);
+    EXPECT_EQ(ones[0], 0xF8) << "bits outside the field are kept";
+    EXPECT_EQ(ones[1], 0x0F);
+    EXPECT_EQ(ones[2], 0xFF);
+
+    uint8_t wide[5] = {};
+    codec::WriteBitsBe(wide, 5, 4, 32, 0x89ABCDEFu);
+    EXPECT_EQ(codec::ReadBitsBe(wide, 5, 4, 32), 0x89ABCDEFu);
+    EXPECT_EQ(wide[0], 0x08);
+    EXPECT_EQ(wide[4], 0xF0);
+}
+
+TEST(FrameCodec, BitsBeyondThePayloadReadZeroAndAreNotWritten) {
+    uint8_t buffer[3] = {0x00, 0xFF, 0xEE};  // a two-byte payload followed by a guard byte
+    codec::WriteBitsBe(buffer, 2, 12, 8, 0xFF);
+    EXPECT_EQ(buffer[1], 0xFF);
+    EXPECT_EQ(buffer[2], 0xEE) << "a field running past the payload must not touch what follows";
+    EXPECT_EQ(codec::ReadBitsBe(buffer, 2, 12, 8), 0xF0u);
+    EXPECT_EQ(codec::ReadBitsBe(buffer, 2, -4, 8), 0x00u);
 }

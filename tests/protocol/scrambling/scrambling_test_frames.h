@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 namespace scrambling_test {
 
-namespace ll = zorv::aldrith::lowlevel;
+namespace ll = zorv::aldrith::protocol;
 using Frame = std::array<uint8_t, 8>;
 using K = ll::ScrambleKeyKind;
 using P = ll::ScrambleSelectorBits;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lowlevel/scrambling/scrambling_test_frames.h"
+#include "protocol/scrambling/scrambling_test_frames.h"
 
 namespace {
 

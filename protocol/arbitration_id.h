@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zorv::aldrith::platform::can::arbid {
+namespace zorv::aldrith::protocol::arbid {
 
 inline constexpr uint32_t kIdMask = 0x1FFFFFFF;
 inline constexpr uint32_t kFamilyMask = 0x1FFF0000;  // device type and manufacturer
@@ -23,4 +23,4 @@ constexpr uint32_t DeviceTypeField(uint32_t id) { return (id >> 24) & 0x1F; }
 // A family base (device type and manufacturer 4) such as 0x02040000.
 constexpr uint32_t FamilyBase(uint32_t deviceType) { return ((deviceType & 0x1F) << 24) | (kManufacturer << 16); }
 
-}  // namespace zorv::aldrith::platform::can::arbid
+}  // namespace zorv::aldrith::protocol::arbid

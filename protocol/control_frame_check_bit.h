@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zorv::aldrith::platform::can {
+namespace zorv::aldrith::protocol {
 
 inline constexpr uint8_t kControlFrameCheckBitMask = 0x10;
 
@@ -24,4 +24,4 @@ constexpr bool ControlFrameCheckBit(const uint8_t* data) {
     return kTable[(x ^ (x >> 4)) & 0x0F] != 0;
 }
 
-}  // namespace zorv::aldrith::platform::can
+}  // namespace zorv::aldrith::protocol

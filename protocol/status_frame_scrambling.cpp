@@ -1,16 +1,16 @@
-#include "lowlevel/status_frame_scrambling.h"
+#include "protocol/status_frame_scrambling.h"
 
 #include <bit>
 #include <cstring>
 #include <iterator>
 
-#include "lowlevel/frame_codec.h"
+#include "protocol/frame_codec.h"
 
-namespace zorv::aldrith::lowlevel {
+namespace zorv::aldrith::protocol {
 
 // ---- Key material: the one place it lives ------------------------------------------------------
-// A frame is readable only when its sender used these same values; the simulated devices compile
-// this file, so changing any of them changes both sides at once.
+// A frame is readable only when its sender used these same values; the simulated devices scramble
+// through this file, so changing any of them changes both sides at once.
 
 const uint32_t kMotControllerScheme1KeyTable[4] = {0x3F1E7236u, 0x172D996Bu, 0x2565548Du, 0xAB5A89ACu};
 const uint32_t kMotControllerScheme2KeyTable[4] = {0x5BD07464u, 0x44137F40u, 0xD37A7F3Fu, 0x54AB0BD1u};
@@ -252,4 +252,4 @@ void ScrambleStatusFrame(uint8_t data[8], ScrambleSelectorBits position, Scrambl
     }
 }
 
-}  // namespace zorv::aldrith::lowlevel
+}  // namespace zorv::aldrith::protocol

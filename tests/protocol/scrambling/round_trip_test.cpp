@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "lowlevel/scrambling/scrambling_test_frames.h"
+#include "protocol/scrambling/scrambling_test_frames.h"
 
 namespace {
 

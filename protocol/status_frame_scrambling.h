@@ -7,15 +7,15 @@
 // never scrambled, so the selector and any other field bits it carries are readable first and
 // survive unchanged.
 //
-// The device classes descramble; the simulated devices compile this same file to scramble what
-// they send, so both sides always hold the same key material. Depends only on the standard
-// library and the frame codec. Every function is pure on a caller-owned 8-byte buffer: any thread
+// The device classes descramble and the simulated devices scramble through this one file, so both
+// sides always hold the same key material. Depends only on the standard library and the frame
+// codec. Every function is pure on a caller-owned 8-byte buffer: any thread
 // may call them at once.
 
 #include <array>
 #include <cstdint>
 
-namespace zorv::aldrith::lowlevel {
+namespace zorv::aldrith::protocol {
 
 // The two selector bits of byte 7: 0 or 3 plain, 1 scheme 1, 2 scheme 2.
 enum class ScrambleSelector : uint8_t { kPlain = 0, kScheme1 = 1, kScheme2 = 2, kPlainAlternate = 3 };
@@ -80,4 +80,4 @@ void DescrambleStatusFrame(uint8_t data[8], ScrambleSelectorBits position, Scram
 void ScrambleStatusFrame(uint8_t data[8], ScrambleSelectorBits position, ScrambleSelector selector,
                          ScrambleKeyKind kind, int deviceNumber);
 
-}  // namespace zorv::aldrith::lowlevel
+}  // namespace zorv::aldrith::protocol

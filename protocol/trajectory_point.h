@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zorv::aldrith::motion {
+namespace zorv::aldrith::protocol::motion {
 
 struct TrajectoryPoint {
     double position = 0.0;            // primary target position, sensor units
@@ -64,4 +64,4 @@ static_assert(offsetof(TrajectoryPoint, zeroPos) == 65);
 static_assert(offsetof(TrajectoryPoint, timeDur) == 68);
 static_assert(offsetof(TrajectoryPoint, useAuxPID) == 72);
 
-}  // namespace zorv::aldrith::motion
+}  // namespace zorv::aldrith::protocol::motion

@@ -1,4 +1,4 @@
-#include "lowlevel/trajectory_point_codec.h"
+#include "protocol/trajectory_point_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace motion = zorv::aldrith::motion;
+namespace motion = zorv::aldrith::protocol::motion;
 using motion::TrajectoryPoint;
 
 namespace {
