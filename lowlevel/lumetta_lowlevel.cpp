@@ -92,9 +92,14 @@ ErrorCode Lumetta_LowLevel::ReadAnimationCount(int* count) {
     return rc;
 }
 
-ErrorCode Lumetta_LowLevel::ReadPower(uint8_t data[8]) {
+
+template <typename Decode>
+ErrorCode Lumetta_LowLevel::ReadPower(double* out, Decode&& decode) {
     CheckFirmVers(kFirmMajor, kFirmMinor, error::kFirmwareTooOld);
-    return SetLastError(ReadStatus(api::kStatusPower, data));
+    uint8_t data[8];
+    const ErrorCode rc = SetLastError(ReadStatus(api::kStatusPower, data));
+    *out = decode(data);
+    return rc;
 }
 
 ErrorCode Lumetta_LowLevel::GetMaxSimultaneousAnimationCount(int* count) {
@@ -103,43 +108,36 @@ ErrorCode Lumetta_LowLevel::GetMaxSimultaneousAnimationCount(int* count) {
 }
 
 ErrorCode Lumetta_LowLevel::GetBusVoltage(double* volts) {
-    uint8_t data[8];
-    const ErrorCode rc = ReadPower(data);
-    *volts = proto::ReadLe(data, led::status_power::kBusVoltage) / led::status_power::kMillivoltsPerVolt;
-    return rc;
+    return ReadPower(volts, [](const uint8_t* data) {
+        return proto::ReadLe(data, led::status_power::kBusVoltage) / led::status_power::kMillivoltsPerVolt;
+    });
 }
 
 ErrorCode Lumetta_LowLevel::Get5VRailVoltage(double* volts) {
-    uint8_t data[8];
-    const ErrorCode rc = ReadPower(data);
-    *volts = proto::ReadField(data, led::status_power::kRailVoltage) * led::status_power::kRailMillivoltsPerUnit /
-             led::status_power::kMillivoltsPerVolt;
-    return rc;
+    return ReadPower(volts, [](const uint8_t* data) {
+        return proto::ReadField(data, led::status_power::kRailVoltage) * led::status_power::kRailMillivoltsPerUnit /
+               led::status_power::kMillivoltsPerVolt;
+    });
 }
 
 ErrorCode Lumetta_LowLevel::GetCurrent(double* amps) {
-    uint8_t data[8];
-    const ErrorCode rc = ReadPower(data);
-    *amps = proto::ReadField(data, led::status_power::kCurrent) * led::status_power::kAmpsPerUnit;
-    return rc;
+    return ReadPower(amps, [](const uint8_t* data) {
+        return proto::ReadField(data, led::status_power::kCurrent) * led::status_power::kAmpsPerUnit;
+    });
 }
 
 ErrorCode Lumetta_LowLevel::GetTemperature(double* degreesC) {
-    uint8_t data[8];
-    const ErrorCode rc = ReadPower(data);
-    *degreesC = proto::ReadField(data, led::status_power::kTemperature);
-    return rc;
+    return ReadPower(degreesC, [](const uint8_t* data) {
+        return static_cast<double>(proto::ReadField(data, led::status_power::kTemperature));
+    });
 }
 
 ErrorCode Lumetta_LowLevel::GetFaults(LumettaFaults* /*faults*/) {
-    uint8_t data[8];
-    return ReadPower(data);
+    double ignored = 0;
+    return ReadPower(&ignored, [](const uint8_t*) { return 0.0; });
 }
 
-ErrorCode Lumetta_LowLevel::GetStickyFaults(LumettaFaults* /*faults*/) {
-    uint8_t data[8];
-    return ReadPower(data);
-}
+ErrorCode Lumetta_LowLevel::GetStickyFaults(LumettaFaults* faults) { return GetFaults(faults); }
 
 ErrorCode Lumetta_LowLevel::GetVBatModulation(double* modulation) {
     namespace status = led::status_modulation;

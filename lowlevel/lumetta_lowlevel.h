@@ -78,7 +78,9 @@ private:
     // receive code.
     ErrorCode ReadStatus(uint32_t apiPart, uint8_t data[8]);
     ErrorCode ReadAnimationCount(int* count);
-    ErrorCode ReadPower(uint8_t data[8]);
+    // The firmware check, then one value decoded from the power status frame into *out; stored.
+    template <typename Decode>
+    ErrorCode ReadPower(double* out, Decode&& decode);
     // The slot's frame, registered first when it is not yet; false when it cannot be had.
     bool ReadSlotFrame(int slot, uint8_t data[8]);
     void WriteSlotFrame(int slot, const uint8_t data[8]);

@@ -27,8 +27,7 @@ constexpr int kLed = 9;
 class LumettaCapiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bench_.Start();
-        bench_.FeedFirmware(22, 1);
+        bench_.StartWithFirmware(22, 1);
         handle_ = c_Lumetta_Create1(kLed, "");
         ASSERT_NE(handle_, nullptr);
     }

@@ -3,19 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "capi/declared_names.h"
 #include "log_probe.h"
 #include "zorv_aldrith/lumetta.h"
 
 namespace {
 
+using zorv::aldrith::testing_support::DeclaredNames;
 using zorv::aldrith::testing_support::LogProbe;
 
 // Every output a call may write, preset to values no device code produces together.
@@ -75,30 +74,13 @@ const std::vector<UnknownHandleCase>& Cases() {
 int g_neverRegistered = 0;
 void* UnknownHandle() { return &g_neverRegistered; }
 
-// The c_Lumetta_* names the public header declares.
-std::set<std::string> HeaderNames() {
-    std::ifstream header(ZA_LUMETTA_HEADER);
-    std::stringstream text;
-    text << header.rdbuf();
-    const std::string content = text.str();
-    std::set<std::string> names;
-    const std::string prefix = "c_Lumetta_";
-    for (size_t at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1)) {
-        size_t end = at + prefix.size();
-        while (end < content.size() && (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_')) {
-            ++end;
-        }
-        if (end < content.size() && content[end] == '(') names.insert(content.substr(at, end - at));
-    }
-    return names;
-}
 
 TEST(LumettaUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
     std::set<std::string> covered = {"c_Lumetta_Create1", "c_Lumetta_DestroyAll", "c_Lumetta_GetDescription"};
     for (const auto& c : Cases()) {
         EXPECT_TRUE(covered.insert(std::string("c_Lumetta_") + c.name).second) << c.name << " listed twice";
     }
-    EXPECT_EQ(covered, HeaderNames());
+    EXPECT_EQ(covered, DeclaredNames(ZA_LUMETTA_HEADER, "c_Lumetta_"));
     EXPECT_EQ(covered.size(), 31u);
 }
 

@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "capi/declared_names.h"
 #include "log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -217,29 +215,12 @@ const std::vector<UnknownHandleCase>& Cases() {
 }
 // clang-format on
 
+using zorv::aldrith::testing_support::DeclaredNames;
 using zorv::aldrith::testing_support::LogProbe;
 
 int g_neverRegistered = 0;
 void* UnknownHandle() { return &g_neverRegistered; }
 
-// The c_MotController_* names the public header declares.
-std::set<std::string> HeaderNames() {
-    std::ifstream header(ZA_MOT_CONTROLLER_HEADER);
-    std::stringstream text;
-    text << header.rdbuf();
-    const std::string content = text.str();
-    std::set<std::string> names;
-    const std::string prefix = "c_MotController_";
-    for (size_t at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1)) {
-        size_t end = at + prefix.size();
-        while (end < content.size() &&
-               (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_')) {
-            ++end;
-        }
-        if (end < content.size() && content[end] == '(') names.insert(content.substr(at, end - at));
-    }
-    return names;
-}
 
 TEST(MotControllerUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
     std::set<std::string> covered = {"c_MotController_Create1", "c_MotController_Create2", "c_MotController_DestroyAll",
@@ -247,7 +228,7 @@ TEST(MotControllerUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
     for (const auto& c : Cases()) {
         EXPECT_TRUE(covered.insert(std::string("c_MotController_") + c.name).second) << c.name << " listed twice";
     }
-    EXPECT_EQ(covered, HeaderNames());
+    EXPECT_EQ(covered, DeclaredNames(ZA_MOT_CONTROLLER_HEADER, "c_MotController_"));
 }
 
 TEST(MotControllerUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLabelOnce) {

@@ -30,8 +30,7 @@ constexpr int kSlotOutOfBounds = -506;
 class LumettaFramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bench_.Start();
-        bench_.FeedFirmware(22, 1);
+        bench_.StartWithFirmware(22, 1);
         device_ = std::make_unique<Lumetta_LowLevel>(kLed, "");
     }
 
@@ -211,8 +210,7 @@ TEST_F(LumettaFramesTest, ControlFramePeriodsChangeOnlyForFramesBeingSent) {
 
 TEST(LumettaLifecycle, DestroyWithdrawsItsTwoFramesWhileSlotFramesPassToTheNextObject) {
     LumettaBench bench(kLed);
-    bench.Start();
-    bench.FeedFirmware(22, 1);
+    bench.StartWithFirmware(22, 1);
     bench.FeedAnimationCount(16);
     auto first = std::make_unique<Lumetta_LowLevel>(kLed, "");
     EXPECT_EQ(LumettaBench::Stored(bench.Id(api::kBlockSet)), Payload{});
@@ -234,8 +232,7 @@ TEST(LumettaLifecycle, DestroyWithdrawsItsTwoFramesWhileSlotFramesPassToTheNextO
 
 TEST(LumettaFirmware, OldFirmwareIsLoggedWithTheControllersNameAndTheCallsCarryOn) {
     LumettaBench bench(kLed);
-    bench.Start();
-    bench.FeedFirmware(21, 9);
+    bench.StartWithFirmware(21, 9);
     LogProbe probe;
     Lumetta_LowLevel device(kLed, "");
     EXPECT_EQ(device.DescriptionString(), "Lumetta 9");
@@ -254,8 +251,7 @@ TEST(LumettaFirmware, OldFirmwareIsLoggedWithTheControllersNameAndTheCallsCarryO
 
 TEST(LumettaFirmware, FirmwareTwentyTwoOneLogsNothing) {
     LumettaBench bench(kLed);
-    bench.Start();
-    bench.FeedFirmware(22, 1);
+    bench.StartWithFirmware(22, 1);
     LogProbe probe;
     Lumetta_LowLevel device(kLed, "");
     int version = 0;

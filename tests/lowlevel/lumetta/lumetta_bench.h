@@ -33,6 +33,12 @@ public:
         ASSERT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, kCarrier), 0);
     }
 
+    // Start, with the controller reporting a firmware version from then on.
+    void StartWithFirmware(uint8_t major, uint8_t minor) {
+        Start();
+        FeedFirmware(major, minor);
+    }
+
     uint32_t Id(uint32_t apiPart) const { return protocol::lumetta::kFamilyBase | apiPart | static_cast<uint32_t>(led_); }
 
     // Sends a status frame of the controller every 20 ms until stopped; returns once the host holds it.
