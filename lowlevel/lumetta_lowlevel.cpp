@@ -218,21 +218,27 @@ void Lumetta_LowLevel::WriteSlotFrame(int slot, const uint8_t data[8]) {
                                                               data, false);
 }
 
-ErrorCode Lumetta_LowLevel::CheckSlotForAnimation(int slot) {
+template <typename Pack>
+ErrorCode Lumetta_LowLevel::WriteAnimation(int slot, Pack&& pack) {
+    CheckFirmVers(kFirmMajor, kLedFirmMinor, kLedFirmwareTooOld);
+    // Another slot number would address another API of the controller: nothing is touched.
+    if (!led::IsAnimationSlot(slot)) return SetLastError(kSlotOutOfBounds);
     int max = 0;
     ReadAnimationCount(&max);  // a missing count frame reads as 0
-    return max > slot ? error::kOk : kSlotOutOfBounds;
+    const ErrorCode result = max > slot ? error::kOk : kSlotOutOfBounds;
+    // The frame is written also for a slot beyond the count: the controller may say more later.
+    uint8_t data[8];
+    if (ReadSlotFrame(slot, data)) {
+        pack(data);
+        WriteSlotFrame(slot, data);
+    }
+    return SetLastError(result);
 }
 
 ErrorCode Lumetta_LowLevel::SetStandardAnimation(int animIdx, int numLed, int ledOffset, bool flag, int slot,
                                                  double value1, double value2, double value3, double value4) {
     namespace frame = led::standard_animation;
-    CheckFirmVers(kFirmMajor, kLedFirmMinor, kLedFirmwareTooOld);
-    // Another slot number would address another API of the controller: nothing is touched.
-    if (!led::IsAnimationSlot(slot)) return SetLastError(kSlotOutOfBounds);
-    const ErrorCode result = CheckSlotForAnimation(slot);
-    uint8_t data[8];
-    if (ReadSlotFrame(slot, data)) {
+    return WriteAnimation(slot, [&](uint8_t data[8]) {
         proto::WriteField(data, frame::kIndex, animIdx);
         proto::WriteField(data, frame::kValue1, FractionToField(value1, FieldMax(frame::kValue1)));
         proto::WriteField(data, frame::kValue2, FractionToField(value2, FieldMax(frame::kValue2)));
@@ -241,19 +247,13 @@ ErrorCode Lumetta_LowLevel::SetStandardAnimation(int animIdx, int numLed, int le
         proto::WriteSplit(data, frame::kLedCount, numLed);
         proto::WriteSplit(data, frame::kLedOffset, ledOffset);
         proto::WriteFlag(data, frame::kFlag, flag);
-        WriteSlotFrame(slot, data);
-    }
-    return SetLastError(result);
+    });
 }
 
 ErrorCode Lumetta_LowLevel::SetTwoSizeAnimation(int animIdx, int r, int g, int b, int w, int numLed, int ledOffset,
                                                 int direction, int size, int slot, double speed) {
     namespace frame = led::two_colour_animation;
-    CheckFirmVers(kFirmMajor, kLedFirmMinor, kLedFirmwareTooOld);
-    if (!led::IsAnimationSlot(slot)) return SetLastError(kSlotOutOfBounds);
-    const ErrorCode result = CheckSlotForAnimation(slot);
-    uint8_t data[8];
-    if (ReadSlotFrame(slot, data)) {
+    return WriteAnimation(slot, [&](uint8_t data[8]) {
         proto::WriteField(data, frame::kIndex, animIdx);
         proto::WriteSplit(data, frame::kRedValue, r);
         proto::WriteSplit(data, frame::kGreenValue, g);
@@ -264,9 +264,7 @@ ErrorCode Lumetta_LowLevel::SetTwoSizeAnimation(int animIdx, int r, int g, int b
         proto::WriteSplit(data, frame::kLedOffset, ledOffset);
         proto::WriteField(data, frame::kSize, size);
         proto::WriteField(data, frame::kDirection, direction);
-        WriteSlotFrame(slot, data);
-    }
-    return SetLastError(result);
+    });
 }
 
 ErrorCode Lumetta_LowLevel::ClearAnimation(int slot) {

@@ -84,8 +84,10 @@ private:
     // The slot's frame, registered first when it is not yet; false when it cannot be had.
     bool ReadSlotFrame(int slot, uint8_t data[8]);
     void WriteSlotFrame(int slot, const uint8_t data[8]);
-    // 0 when the slot is below the controller's animation count, else -506.
-    ErrorCode CheckSlotForAnimation(int slot);
+    // The animation setters' road: firmware check, slot checks, pack(data) into the slot's frame;
+    // 0 when the slot is below the controller's animation count, else -506. Stored.
+    template <typename Pack>
+    ErrorCode WriteAnimation(int slot, Pack&& pack);
 };
 
 }  // namespace zorv::aldrith::lowlevel

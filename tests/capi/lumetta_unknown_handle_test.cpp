@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "capi/declared_names.h"
+#include "capi/unknown_handle_checks.h"
 #include "log_probe.h"
 #include "zorv_aldrith/lumetta.h"
 
 namespace {
 
 using zorv::aldrith::testing_support::DeclaredNames;
+using zorv::aldrith::testing_support::ExpectEmptyUnloggedDescription;
 using zorv::aldrith::testing_support::LogProbe;
 
 // Every output a call may write, preset to values no device code produces together.
@@ -107,20 +108,7 @@ TEST(LumettaUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLabel
 }
 
 TEST(LumettaUnknownHandle, DescriptionIsEmptyAndNotLogged) {
-    LogProbe probe;
-    char buffer[80];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    size_t length = 99;
-    EXPECT_EQ(c_Lumetta_GetDescription(UnknownHandle(), buffer, sizeof buffer, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(length, 1u);
-
-    buffer[0] = 'x';
-    length = 99;
-    EXPECT_EQ(c_Lumetta_GetDescription(UnknownHandle(), buffer, 0, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(length, 99u);
-    EXPECT_TRUE(probe.Records().empty());
+    ExpectEmptyUnloggedDescription(c_Lumetta_GetDescription, UnknownHandle());
 }
 
 }  // namespace

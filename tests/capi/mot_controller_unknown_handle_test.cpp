@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/declared_names.h"
+#include "capi/unknown_handle_checks.h"
 #include "log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -216,6 +216,7 @@ const std::vector<UnknownHandleCase>& Cases() {
 // clang-format on
 
 using zorv::aldrith::testing_support::DeclaredNames;
+using zorv::aldrith::testing_support::ExpectEmptyUnloggedDescription;
 using zorv::aldrith::testing_support::LogProbe;
 
 int g_neverRegistered = 0;
@@ -263,20 +264,7 @@ TEST(MotControllerUnknownHandle, CurrentLimitGettersClearTheCountBeforeTheLookup
 }
 
 TEST(MotControllerUnknownHandle, DescriptionIsEmptyAndNotLogged) {
-    LogProbe probe;
-    char buffer[80];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    size_t length = 99;
-    EXPECT_EQ(c_MotController_GetDescription(UnknownHandle(), buffer, sizeof buffer, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(length, 1u);
-
-    buffer[0] = 'x';
-    length = 99;
-    EXPECT_EQ(c_MotController_GetDescription(UnknownHandle(), buffer, 0, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(length, 99u);
-    EXPECT_TRUE(probe.Records().empty());
+    ExpectEmptyUnloggedDescription(c_MotController_GetDescription, UnknownHandle());
 }
 
 TEST(MotControllerUnknownHandle, NullHandleIsUnknownToo) {
