@@ -226,7 +226,7 @@ ErrorCode Lumetta_LowLevel::WriteAnimation(int slot, Pack&& pack) {
     int max = 0;
     ReadAnimationCount(&max);  // a missing count frame reads as 0
     const ErrorCode result = max > slot ? error::kOk : kSlotOutOfBounds;
-    // The frame is written also for a slot beyond the count: the controller may say more later.
+    // Within 0..15 the frame is written also at or beyond the count; only the result says so.
     uint8_t data[8];
     if (ReadSlotFrame(slot, data)) {
         pack(data);
