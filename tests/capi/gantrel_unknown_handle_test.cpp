@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/header_functions.h"
+#include "capi/unknown_handle_checks.h"
 #include "log_probe.h"
 #include "zorv_aldrith/gantrel.h"
 
@@ -79,7 +79,7 @@ using zorv::aldrith::testing_support::LogProbe;
 int g_neverRegistered = 0;
 
 std::set<std::string> HeaderNames() {
-    return zorv::aldrith::testing_support::FunctionsDeclaredIn(ZA_GANTREL_HEADER, "c_Gantrel_");
+    return zorv::aldrith::testing_support::DeclaredNames(ZA_GANTREL_HEADER, "c_Gantrel_");
 }
 
 TEST(GantrelUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/header_functions.h"
+#include "capi/unknown_handle_checks.h"
 #include "log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -215,14 +215,13 @@ const std::vector<UnknownHandleCase>& Cases() {
 }
 // clang-format on
 
+using zorv::aldrith::testing_support::DeclaredNames;
+using zorv::aldrith::testing_support::ExpectEmptyUnloggedDescription;
 using zorv::aldrith::testing_support::LogProbe;
 
 int g_neverRegistered = 0;
 void* UnknownHandle() { return &g_neverRegistered; }
 
-std::set<std::string> HeaderNames() {
-    return zorv::aldrith::testing_support::FunctionsDeclaredIn(ZA_MOT_CONTROLLER_HEADER, "c_MotController_");
-}
 
 TEST(MotControllerUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
     std::set<std::string> covered = {"c_MotController_Create1", "c_MotController_Create2", "c_MotController_DestroyAll",
@@ -230,7 +229,7 @@ TEST(MotControllerUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
     for (const auto& c : Cases()) {
         EXPECT_TRUE(covered.insert(std::string("c_MotController_") + c.name).second) << c.name << " listed twice";
     }
-    EXPECT_EQ(covered, HeaderNames());
+    EXPECT_EQ(covered, DeclaredNames(ZA_MOT_CONTROLLER_HEADER, "c_MotController_"));
 }
 
 TEST(MotControllerUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLabelOnce) {
@@ -265,20 +264,7 @@ TEST(MotControllerUnknownHandle, CurrentLimitGettersClearTheCountBeforeTheLookup
 }
 
 TEST(MotControllerUnknownHandle, DescriptionIsEmptyAndNotLogged) {
-    LogProbe probe;
-    char buffer[80];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    size_t length = 99;
-    EXPECT_EQ(c_MotController_GetDescription(UnknownHandle(), buffer, sizeof buffer, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(length, 1u);
-
-    buffer[0] = 'x';
-    length = 99;
-    EXPECT_EQ(c_MotController_GetDescription(UnknownHandle(), buffer, 0, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(length, 99u);
-    EXPECT_TRUE(probe.Records().empty());
+    ExpectEmptyUnloggedDescription(c_MotController_GetDescription, UnknownHandle());
 }
 
 TEST(MotControllerUnknownHandle, NullHandleIsUnknownToo) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/header_functions.h"
+#include "capi/unknown_handle_checks.h"
 #include "log_probe.h"
 #include "zorv_aldrith/tirrel_imu.h"
 
@@ -103,7 +103,7 @@ void* UnknownHandle() { return &g_neverRegistered; }
 
 // The c_TirrelIMU_* names the public header declares.
 std::set<std::string> HeaderNames() {
-    return zorv::aldrith::testing_support::FunctionsDeclaredIn(ZA_TIRREL_IMU_HEADER, "c_TirrelIMU_");
+    return zorv::aldrith::testing_support::DeclaredNames(ZA_TIRREL_IMU_HEADER, "c_TirrelIMU_");
 }
 
 TEST(TirrelImuUnknownHandle, TableCoversEveryHandleCallOfTheHeader) {
