@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "protocol/frame_row.h"
 #include "protocol/status_frame_scrambling.h"
 #include "sim/core/config_param_responder.h"
 #include "sim/core/frame_layouts.h"
@@ -28,7 +29,7 @@ public:
     static constexpr uint16_t kResetFlagCommanded = 0x0002;
 
     ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
-                   std::span<const frames::StatusFrameSpec> statusFrames,
+                   std::span<const protocol::FrameRow> statusFrames,
                    std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind);
 
     // Power-up: announces the reset and the firmware version and starts the status frames.
@@ -74,7 +75,7 @@ private:
     void SendFirmwareFrame();
     void Reset(uint16_t flags);
 
-    const std::span<const frames::StatusFrameSpec> statusFrames_;
+    const std::span<const protocol::FrameRow> statusFrames_;
     const protocol::ScrambleKeyKind keyKind_;
     ConfigParamResponder responder_;
     std::map<uint32_t, uint32_t> periods_;  // configured period by API part, firmware frame included

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "protocol/arbitration_id.h"
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
