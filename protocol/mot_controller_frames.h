@@ -199,10 +199,30 @@ inline constexpr FrameRow kWideFrame0{"closedLoop0Wide", api::kStatusPidLoop0, s
 inline constexpr FrameRow kWideFrame1{"closedLoop1Wide", api::kStatusPidLoop1, std::nullopt, 250, kWideFields};
 }  // namespace closed_loop
 
-// ---- 0x41600: the motion-profile buffer; its fields are the trajectory-point codec's ----
+// ---- 0x41600: the motion-profile buffer (trajectory_point_codec.h reads and writes it whole) ----
 namespace motion_profile {
+inline constexpr Flag kIsUnderrun{0, 7};
+inline constexpr Flag kHasUnderrun{0, 6};
+inline constexpr BitField kOutputEnable{0, 5, 2, false};
+inline constexpr Flag kIsLast{0, 3};
+inline constexpr BitField kProfileSlotSelect0{0, 2, 2, false};
+inline constexpr Flag kActivePointValid{0, 0};
+inline constexpr BitField kSequence{1, 6, 2, false};  // the handshake sequence the device echoes
+inline constexpr BitField kProfileSlotSelect1{1, 4, 2, false};
+inline constexpr BitField kBufferCount{2, 7, 8, false};
+inline constexpr BitField kDurationMs{3, 7, 8, false};
+inline constexpr FieldRow kFields[] = {{"isUnderrun", kIsUnderrun},
+                                       {"hasUnderrun", kHasUnderrun},
+                                       {"outputEnable", kOutputEnable},
+                                       {"isLast", kIsLast},
+                                       {"profileSlotSelect0", kProfileSlotSelect0},
+                                       {"activePointValid", kActivePointValid},
+                                       {"sequence", kSequence},
+                                       {"profileSlotSelect1", kProfileSlotSelect1},
+                                       {"bufferCount", kBufferCount},
+                                       {"durationMs", kDurationMs}};
 // The host paces motion-profile points on this frame's echo, so it comes often.
-inline constexpr FrameRow kFrame{"motionProfile", api::kStatusMotionProfile, std::nullopt, 10, {}};
+inline constexpr FrameRow kFrame{"motionProfile", api::kStatusMotionProfile, std::nullopt, 10, kFields};
 }  // namespace motion_profile
 
 // ---- 0x42500: integrated sensor of the brushless model ----

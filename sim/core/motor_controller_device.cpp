@@ -229,13 +229,13 @@ PidGains MotorControllerDevice::GainsOf(int slot, bool velocityLoop) const {
     const auto ordinal = static_cast<uint32_t>(slot);
     const ParameterStore& p = Parameters();
     PidGains g;
-    g.kP = p.Value(mcparam::kP, ordinal) / mcparam::kGainScale;
-    g.kI = p.Value(mcparam::kI, ordinal) / mcparam::kGainScale;
-    g.kD = p.Value(mcparam::kD, ordinal) / mcparam::kGainScale;
-    g.kF = p.Value(mcparam::kF, ordinal) / mcparam::kGainScale;
-    g.integralZone = p.Value(mcparam::kIntegralZone, ordinal);
-    g.maxIntegral = p.Value(mcparam::kMaxIntegralAccumulator, ordinal);
-    g.peakOutput = p.Value(mcparam::kClosedLoopPeakOutput, ordinal);
+    g.kP = p.Value(mcparam::kSlotP, ordinal) / mcparam::kGainScale;
+    g.kI = p.Value(mcparam::kSlotI, ordinal) / mcparam::kGainScale;
+    g.kD = p.Value(mcparam::kSlotD, ordinal) / mcparam::kGainScale;
+    g.kF = p.Value(mcparam::kSlotF, ordinal) / mcparam::kGainScale;
+    g.integralZone = p.Value(mcparam::kSlotIntegralZone, ordinal);
+    g.maxIntegral = p.Value(mcparam::kSlotMaxIntegralAccumulator, ordinal);
+    g.peakOutput = p.Value(mcparam::kSlotPeakOutput, ordinal);
     if (g.kP == 0 && g.kI == 0 && g.kD == 0 && g.kF == 0) {
         // A slot nobody tuned gets gains that suit the simulated motor, so closed loops work out of the
         // box: feed-forward to the free speed for velocity, a well-damped proportional term for position.
@@ -399,7 +399,7 @@ void MotorControllerDevice::OnParameterChanged(const ConfigParam& param) {
         case mcparam::kIntegratedSensorPosition:
             if (model_.integratedSensor) sensors_.integrated = value;
             break;
-        case mcparam::kIntegratedSensorToAbsolute:
+        case mcparam::kIntegratedSensorPositionToAbsolute:
             if (model_.integratedSensor) {
                 // The absolute angle of the rotor, shifted by the configured offset (degrees).
                 const double offset =
