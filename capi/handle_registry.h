@@ -28,7 +28,7 @@
 namespace zorv::aldrith::capi {
 
 // Result of a call whose device code threw: no exception may cross the C boundary.
-inline constexpr ErrorCode kUnexpectedException = -10;
+inline constexpr ErrorCode kUnexpectedException = error::kUnexpectedException;
 
 // A device object with a thread of its own exposes the mutex that thread takes for its work; every
 // call through the registry then holds it too (after the device mutex), so the C API's calls and the

@@ -11,7 +11,7 @@
 #include "protocol/bit_field.h"
 #include "protocol/mot_controller_frames.h"
 #include "protocol/status_frame_scrambling.h"
-#include "zorv_aldrith/sim.h"
+#include "platform/sim/sim_platform.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
@@ -104,10 +104,11 @@ const FrameRow* TrajectoryFrame(int pidIdx) {
 }
 
 // The simulated device of this object's own model (the models without a current frame).
-int32_t SimDeviceKindOf(const MotController_LowLevel& device) {
+platform::DeviceType SimDeviceKindOf(const MotController_LowLevel& device) {
     constexpr uint32_t kDeviceTypeBits = 0x1F000000;
-    if ((device.GetBaseID() & kDeviceTypeBits) == (kPellanFamilyBase & kDeviceTypeBits)) return ZA_SIM_PELLAN_TVK;
-    return device.IsZdKind() ? ZA_SIM_MORVO_ZD : ZA_SIM_MORVO_QRK;
+    if ((device.GetBaseID() & kDeviceTypeBits) == (kPellanFamilyBase & kDeviceTypeBits))
+        return platform::DeviceType::PellanTVK;
+    return device.IsZdKind() ? platform::DeviceType::MorvoZD : platform::DeviceType::MorvoQRK;
 }
 
 }  // namespace
@@ -460,8 +461,8 @@ ErrorCode MotController_LowLevel::GetStatorCurrent(double* out) {
         return SetLastError(rx.code);
     }
     double amps = 0.0;
-    const ErrorCode code = c_SimGetPhysicsValue(SimDeviceKindOf(*this), static_cast<int32_t>(DeviceNumber()),
-                                                kStatorCurrentPhysicsName, &amps);
+    const ErrorCode code = platform::SimGetPhysicsValue(SimDeviceKindOf(*this), static_cast<int>(DeviceNumber()),
+                                                        kStatorCurrentPhysicsName, amps);
     *out = amps;
     return SetLastError(code);
 }

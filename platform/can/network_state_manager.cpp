@@ -14,7 +14,7 @@
 #include "platform/console_print.h"
 #include "platform/error_table.h"
 #include "platform/unmanaged.h"
-#include "zorv_aldrith/diagnostics.h"
+#include "platform/diagnostics_hook.h"
 
 namespace zorv::aldrith::platform::can {
 namespace {
@@ -58,7 +58,7 @@ NetworkStateManager& NetworkStateManager::GetInstance() {
         g_instance.store(manager);  // the exit handler sees the manager only once it is complete
         // Registered after everything the worker uses exists, so it runs before any of that goes.
         std::atexit(&NetworkStateManager::AtExit);
-        c_Aldrith_Diagnostics_Create();
+        CreateDiagnosticsServer();
         return manager;
     }();
     return *instance;
@@ -286,7 +286,7 @@ void NetworkStateManager::Dispose() {
         std::lock_guard<std::mutex> lock(mutex_);
         buses_.clear();
     }
-    c_Aldrith_Diagnostics_Dispose();
+    DisposeDiagnosticsServer();
 }
 
 void NetworkStateManager::Tick() {

@@ -10,7 +10,8 @@
 #include "platform/abstract_threaded_task.h"
 #include "platform/can/can_comm.h"
 #include "platform/sim/device_to_robot_queue.h"
-#include "platform/sim/sim_api.h"
+#include "platform/sim/sim_platform.h"
+#include "protocol/sim_library_api.h"
 #include "platform/sim/simulated_clock.h"
 
 namespace zorv::aldrith::platform {

@@ -18,7 +18,7 @@ std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
 
 }  // namespace
 
-void SimLibrary::Bind(const platform::_SimLibInterface_t& lib) {
+void SimLibrary::Bind(const protocol::_SimLibInterface_t& lib) {
     frameFromDevice_.store(lib.FrameFromDevice);
     hooks_.OnBind(lib.FrameFromDevice);
 }
