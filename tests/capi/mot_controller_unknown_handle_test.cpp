@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
 
