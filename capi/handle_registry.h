@@ -7,6 +7,7 @@
 
 namespace zorv::aldrith::capi {
 
-inline constexpr ErrorCode kUnexpectedException = -10;
+// Result of a call whose device code threw: no exception may cross the C boundary.
+inline constexpr ErrorCode kUnexpectedException = error::kUnexpectedException;
 
 }  // namespace zorv::aldrith::capi

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "networking/net_log.h"
 #include "platform/console_print.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -43,16 +44,32 @@ void DiagLog::LogText(int category, const std::string& tag, const char* text) {
 }
 
 void DiagLog::Logf(int category, const std::string& tag, const char* format, ...) {
-    char buffer[kFormatBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    VLogf(category, tag, format, args);
     va_end(args);
+}
+
+void DiagLog::VLogf(int category, const std::string& tag, const char* format, va_list args) {
+    char buffer[kFormatBufferSize];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (n < 0) buffer[0] = '\0';
     std::stringstream message;
     message << buffer;
     Log(category, tag, message);
 }
+
+namespace {
+
+// The transport's tracing lines are verbose lines of this log; installed before main.
+const bool kNetLogHookInstalled = [] {
+    networking::SetNetLogHook([](const char* tag, const char* format, va_list args) {
+        DiagLog::VLogf(kLogVerbose, tag, format, args);
+    });
+    return true;
+}();
+
+}  // namespace
 
 void DiagLog::SetMasks(uint32_t printSinkMask, uint32_t stdoutMask) {
     g_printSinkMask.store(printSinkMask, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -27,6 +28,8 @@ public:
     static void LogText(int category, const std::string& tag, const char* text);
     static void Logf(int category, const std::string& tag, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+    static void VLogf(int category, const std::string& tag, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
 
     static void SetMasks(uint32_t printSinkMask, uint32_t stdoutMask);
     static void ResetMasks();

@@ -1,4 +1,5 @@
 #include "diagnostics/aldrith_diagnostics_server.h"
+#include "platform/diagnostics_hook.h"
 #include "zorv_aldrith/diagnostics.h"
 
 // No exception leaves these functions: a server that cannot be created is reported as absent.
@@ -40,3 +41,15 @@ ZA_API void c_Aldrith_Diagnostics_Dispose(void) {
 ZA_API void c_SetAldrithDiagnosticsStartTime(int32_t seconds) { c_Aldrith_Diagnostics_SetSecondsToStart(seconds); }
 
 }  // extern "C"
+
+namespace {
+
+// The platform creates and disposes the server through these; registered before main, so before the
+// first device (and with it the network state manager) exists.
+const bool kRegisteredWithThePlatform = [] {
+    zorv::aldrith::platform::RegisterDiagnosticsServerHooks(
+        {[] { c_Aldrith_Diagnostics_Create(); }, &c_Aldrith_Diagnostics_Dispose, &c_Aldrith_Diagnostics_SetSecondsToStart});
+    return true;
+}();
+
+}  // namespace

@@ -14,7 +14,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "capi/handle_registry.h"
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::jni {
@@ -40,7 +39,7 @@ ErrorCode Guarded(Call&& call) noexcept {
     try {
         return static_cast<ErrorCode>(call());
     } catch (...) {
-        return capi::kUnexpectedException;
+        return error::kUnexpectedException;
     }
 }
 

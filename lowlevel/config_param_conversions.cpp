@@ -4,12 +4,14 @@
 #include <limits>
 
 #include "lowlevel/fixed_point.h"
+#include "protocol/mot_controller_params.h"
 
 namespace zorv::aldrith::lowlevel {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kGainScale = 4194304.0;  // 2^22: gains are 10.22 fixed point
+namespace param = protocol::mot_controller::param;
+using param::kGainScale;
 
 enum class ToRaw {
     kClampScaleTruncate,  // clamp to [low, high], multiply by scale, truncate
@@ -27,14 +29,14 @@ struct ToRawRule {
 
 // Parameters not listed are sent truncated.
 constexpr ToRawRule kToRawRules[] = {
-    {310, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
-    {311, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
-    {312, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
-    {313, ToRaw::kClampScaleTruncate, kGainScale, -512.0, 512.0},
-    {317, ToRaw::kClampScaleTruncate, 1023.0, 0.0, 1.0},
-    {339, ToRaw::kClampScaleTruncate, 65536.0, -kInf, kInf},
-    {350, ToRaw::kScaleTruncateClamp, 256.0, 0.0, 65280.0},
-    {364, ToRaw::kClampScaleTruncate, 1000.0, -kInf, kInf},
+    {param::kSlotP, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
+    {param::kSlotI, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
+    {param::kSlotD, ToRaw::kClampScaleTruncate, kGainScale, 0.0, 1023.0},
+    {param::kSlotF, ToRaw::kClampScaleTruncate, kGainScale, -512.0, 512.0},
+    {param::kSlotPeakOutput, ToRaw::kClampScaleTruncate, param::kOutputScale, 0.0, 1.0},
+    {param::kSelectedFeedbackCoefficient, ToRaw::kClampScaleTruncate, param::kFeedbackCoefficientScale, -kInf, kInf},
+    {param::kVoltageCompSaturation, ToRaw::kScaleTruncateClamp, param::kVoltScale, 0.0, 65280.0},
+    {param::kCurrentLimitTriggerTime, ToRaw::kClampScaleTruncate, param::kTriggerTimeScale, -kInf, kInf},
     {824, ToRaw::kFloatBits, 1.0, -kInf, kInf},
     {825, ToRaw::kFloatBits, 1.0, -kInf, kInf},
     {826, ToRaw::kFloatBits, 1.0, -kInf, kInf},
@@ -59,11 +61,21 @@ struct FromRawRule {
 // Parameters not listed are reported as the raw integer. Ramps and output limits (301 to 308) are
 // converted by the motor controller's own setters, so they are sent as given but read back scaled.
 constexpr FromRawRule kFromRawRules[] = {
-    {301, FromRaw::kRampSeconds, 1.0},   {302, FromRaw::kRampSeconds, 1.0},   {303, FromRaw::kDivide, 1023.0},
-    {305, FromRaw::kDivide, 1023.0},     {306, FromRaw::kDivide, 1023.0},     {307, FromRaw::kDivide, 1023.0},
-    {308, FromRaw::kDivide, 1023.0},     {317, FromRaw::kDivide, 1023.0},     {310, FromRaw::kDivide, kGainScale},
-    {311, FromRaw::kDivide, kGainScale}, {312, FromRaw::kDivide, kGainScale}, {313, FromRaw::kDivide, kGainScale},
-    {339, FromRaw::kDivide, 65536.0},    {350, FromRaw::kDivide, 256.0},      {364, FromRaw::kDivide, 1000.0},
+    {param::kOpenLoopRamp, FromRaw::kRampSeconds, 1.0},
+    {param::kClosedLoopRamp, FromRaw::kRampSeconds, 1.0},
+    {param::kNeutralDeadband, FromRaw::kDivide, param::kOutputScale},
+    {param::kPeakOutputForward, FromRaw::kDivide, param::kOutputScale},
+    {param::kNominalOutputForward, FromRaw::kDivide, param::kOutputScale},
+    {param::kPeakOutputReverse, FromRaw::kDivide, param::kOutputScale},
+    {param::kNominalOutputReverse, FromRaw::kDivide, param::kOutputScale},
+    {param::kSlotPeakOutput, FromRaw::kDivide, param::kOutputScale},
+    {param::kSlotP, FromRaw::kDivide, kGainScale},
+    {param::kSlotI, FromRaw::kDivide, kGainScale},
+    {param::kSlotD, FromRaw::kDivide, kGainScale},
+    {param::kSlotF, FromRaw::kDivide, kGainScale},
+    {param::kSelectedFeedbackCoefficient, FromRaw::kDivide, param::kFeedbackCoefficientScale},
+    {param::kVoltageCompSaturation, FromRaw::kDivide, param::kVoltScale},
+    {param::kCurrentLimitTriggerTime, FromRaw::kDivide, param::kTriggerTimeScale},
     {902, FromRaw::kDivide, 256.0},
 };
 constexpr FromRawRule kFromRawDefault{0, FromRaw::kDivide, 1.0};

@@ -6,6 +6,7 @@
 
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/mot_controller_lowlevel.h"
+#include "protocol/mot_controller_params.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
@@ -14,71 +15,7 @@ using zorv::aldrith::lowlevel::TruncToInt32;
 
 namespace {
 
-// The device's parameter numbers.
-namespace param {
-constexpr int kOpenLoopRamp = 301;
-constexpr int kClosedLoopRamp = 302;
-constexpr int kNeutralDeadband = 303;
-constexpr int kPeakOutputForward = 305;
-constexpr int kNominalOutputForward = 306;
-constexpr int kPeakOutputReverse = 307;
-constexpr int kNominalOutputReverse = 308;
-constexpr int kSlotP = 310;
-constexpr int kSlotI = 311;
-constexpr int kSlotD = 312;
-constexpr int kSlotF = 313;
-constexpr int kSlotIntegralZone = 314;
-constexpr int kSlotAllowableError = 315;
-constexpr int kSlotMaxIntegralAccumulator = 316;
-constexpr int kSlotPeakOutput = 317;
-constexpr int kClearPositionOnLimitF = 320;
-constexpr int kClearPositionOnLimitR = 321;
-constexpr int kClearPositionOnQuadIdx = 322;
-constexpr int kVelocityMeasurementPeriod = 325;
-constexpr int kVelocityMeasurementWindow = 326;
-constexpr int kSelectedFeedbackSensor = 330;
-constexpr int kSelectedSensorPosition = 331;
-constexpr int kFeedbackNotContinuous = 332;
-constexpr int kRemoteSensorSource = 333;
-constexpr int kRemoteSensorDeviceId = 334;
-constexpr int kSensorTerm = 335;
-constexpr int kRemoteSensorClosedLoopDisableNeutralOnLOS = 336;
-constexpr int kSlotClosedLoopPeriod = 338;
-constexpr int kSelectedFeedbackCoefficient = 339;
-constexpr int kForwardSoftLimitThreshold = 340;
-constexpr int kReverseSoftLimitThreshold = 341;
-constexpr int kForwardSoftLimitEnable = 342;
-constexpr int kReverseSoftLimitEnable = 343;
-constexpr int kVoltageCompSaturation = 350;
-constexpr int kVoltageMeasurementFilter = 351;
-constexpr int kContinuousCurrentLimit = 360;
-constexpr int kPeakCurrentDuration = 361;
-constexpr int kPeakCurrentLimit = 362;
-constexpr int kCurrentLimitEnable = 363;
-constexpr int kCurrentLimitTriggerTime = 364;
-constexpr int kIntegralAccumulator = 370;
-constexpr int kClearStickyFaults = 390;
-constexpr int kAnalogPosition = 400;
-constexpr int kQuadraturePosition = 401;
-constexpr int kPulseWidthPosition = 402;
-constexpr int kIntegratedSensorPosition = 403;
-constexpr int kMotionAcceleration = 410;
-constexpr int kMotionCruiseVelocity = 411;
-constexpr int kMotionSCurveStrength = 412;
-constexpr int kLimitSwitchSource = 421;
-constexpr int kLimitSwitchNormalOpenOrClose = 422;
-constexpr int kLimitSwitchDisableNeutralOnLOS = 423;
-constexpr int kLimitSwitchRemoteDeviceId = 424;
-constexpr int kSoftLimitDisableNeutralOnLOS = 425;
-constexpr int kPulseWidthPeriodEdgesPerRot = 430;
-constexpr int kPulseWidthPeriodFilterWindowSz = 431;
-constexpr int kFactoryDefault = 500;
-constexpr int kMotorCommutation = 650;
-constexpr int kIntegratedSensorInitializationStrategy = 700;
-constexpr int kIntegratedSensorOffset = 702;
-constexpr int kIntegratedSensorPositionToAbsolute = 703;
-constexpr int kIntegratedSensorAbsoluteRange = 704;
-}  // namespace param
+namespace param = protocol::mot_controller::param;
 
 constexpr int kFactoryDefaultKey = 0xA5A5;
 constexpr int kNeutralDeadbandMaxRaw = 254;

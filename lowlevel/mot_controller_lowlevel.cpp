@@ -7,7 +7,7 @@
 #include "lowlevel/mot_controller_control_frame.h"
 #include "lowlevel/mot_controller_modes.h"
 #include "platform/can/network_state_manager.h"
-#include "zorv_aldrith/sim.h"
+#include "platform/sim/sim_platform.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 namespace {
@@ -38,6 +38,13 @@ bool FirmwareTakesNoControlFrame(int version) {
     return major == 3 || (major == 4 && minor <= 25);
 }
 
+// The simulated counterpart of the device; it needs the library running (the enable frame and the
+// control frames), so the network state manager is started first.
+void CreateSimulatedCounterpart(platform::DeviceType type, int deviceNumber) {
+    platform::can::NetworkStateManager::GetInstance();
+    platform::SimCreate(type, deviceNumber);
+}
+
 }  // namespace
 
 MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan, const std::string& model,
@@ -50,13 +57,13 @@ MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, 
     const int n = static_cast<int>(DeviceNumber());
     if (isPellan) {
         ReportUsageHook(kUsagePellan, n + 1, "");
-        c_SimCreate(ZA_SIM_PELLAN_TVK, n);
+        CreateSimulatedCounterpart(platform::DeviceType::PellanTVK, n);
     } else if (zdKind) {
         ReportUsageHook(kUsageZd, n + 1, canbus);
-        c_SimCreate(ZA_SIM_MORVO_ZD, n);
+        CreateSimulatedCounterpart(platform::DeviceType::MorvoZD, n);
     } else {
         ReportUsageHook(kUsageBrushed, n + 1, "");
-        c_SimCreate(ZA_SIM_MORVO_QRK, n);
+        CreateSimulatedCounterpart(platform::DeviceType::MorvoQRK, n);
     }
 
     std::string description = model + " " + std::to_string(n);

@@ -13,48 +13,16 @@
 
 #include "lowlevel/device_lowlevel.h"
 #include "lowlevel/mot_controller_records.h"
+#include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
 using zorv::aldrith::lowlevel::Device_LowLevel;
 
-// Family bases (type and manufacturer bits).
-inline constexpr uint32_t kMotControllerFamilyBase = 0x02040000;
-inline constexpr uint32_t kPellanFamilyBase = 0x01040000;
-
-// API parts of the motor controller's frames (manufacturer bits included): full ID = base | part.
-// Frames whose content no operation decodes carry their position in the status numbering.
-namespace api {
-inline constexpr uint32_t kControl0 = 0x40000;
-inline constexpr uint32_t kMainControl = 0x40080;
-inline constexpr uint32_t kControl2 = 0x40100;
-inline constexpr uint32_t kMotionProfilePoint = 0x40140;
-inline constexpr uint32_t kMotionProfileAuxPoint = 0x40240;
-inline constexpr uint32_t kStatusGeneral = 0x401C0;  // output, limit switches, applied mode, faults
-inline constexpr uint32_t kStatus1 = 0x41400;
-inline constexpr uint32_t kStatusFeedback0 = 0x41440;  // selected sensor (PID 0), sticky faults, supply current
-inline constexpr uint32_t kStatusQuadrature = 0x41480;
-inline constexpr uint32_t kStatusAinTempVbat = 0x414C0;
-inline constexpr uint32_t kResetStatus = 0x41500;
-inline constexpr uint32_t kStatus6 = 0x41540;
-inline constexpr uint32_t kStatus7 = 0x41580;
-inline constexpr uint32_t kStatusPulseWidth = 0x415C0;
-inline constexpr uint32_t kStatusMotionProfile = 0x41600;
-inline constexpr uint32_t kStatusTrajectory0 = 0x41640;
-inline constexpr uint32_t kStatus11 = 0x41680;
-inline constexpr uint32_t kStatusFeedback1 = 0x416C0;  // selected sensor (PID 1), layout flag
-inline constexpr uint32_t kStatusPidLoop0 = 0x41700;
-inline constexpr uint32_t kStatusPidLoop1 = 0x41740;
-inline constexpr uint32_t kFirmwareVersion = 0x41780;
-inline constexpr uint32_t kParamRequest = 0x41800;
-inline constexpr uint32_t kParamResponse = 0x41840;
-inline constexpr uint32_t kParamSet = 0x41880;
-inline constexpr uint32_t kStatusTrajectory1 = 0x41C00;  // trajectory (PID 1) / heading
-inline constexpr uint32_t kStatusIntegratedSensor = 0x42500;
-inline constexpr uint32_t kStatus18 = 0x42540;
-inline constexpr uint32_t kStatusCurrents = 0x41240;     // stator and supply current (zd kind)
-inline constexpr uint32_t kStatusExtraFaults = 0x41280;  // read only when the firmware flag is set
-}  // namespace api
+// The frame table of the device (API parts, status-frame rows) is the protocol layer's.
+namespace api = protocol::mot_controller::api;
+inline constexpr uint32_t kMotControllerFamilyBase = protocol::mot_controller::kFamilyBase;
+inline constexpr uint32_t kPellanFamilyBase = protocol::mot_controller::kPellanFamilyBase;
 
 // The control modes as written into the main control frame.
 namespace control_mode {

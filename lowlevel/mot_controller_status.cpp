@@ -1,6 +1,6 @@
 // The motor controller's status getters. Every getter receives the newest copy of its status frame,
-// undoes the frame's scrambling, decodes its fields through the layouts of
-// mot_controller_status_frames.h and returns the receive result (also kept as the last error). When
+// undoes the frame's scrambling, decodes its fields through the rows of the protocol layer's
+// frame table (protocol/mot_controller_frames.h) and returns the receive result (also kept as the last error). When
 // no frame arrived, the outputs are still written, decoded from eight zero bytes.
 
 #include <initializer_list>
@@ -8,14 +8,15 @@
 
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/mot_controller_lowlevel.h"
-#include "lowlevel/mot_controller_status_frames.h"
+#include "protocol/bit_field.h"
+#include "protocol/mot_controller_frames.h"
 #include "protocol/status_frame_scrambling.h"
-#include "zorv_aldrith/sim.h"
+#include "platform/sim/sim_platform.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 
-namespace st = status;
-namespace codec = zorv::aldrith::protocol::codec;
+namespace st = protocol::mot_controller;
+using protocol::FrameRow;
 using zorv::aldrith::protocol::ScrambleKeyKind;
 using zorv::aldrith::protocol::ScrambleSelectorBits;
 using zorv::aldrith::lowlevel::TruncToInt32;
@@ -31,9 +32,10 @@ struct Received {
     ErrorCode code = 0;
     uint8_t data[8] = {};
 
-    bool Flag(st::Flag f) const { return st::ReadFlag(data, f); }
-    int32_t Field(st::BitField f) const { return st::ReadField(data, f); }
-    int32_t Scaled(st::ScaledField f) const { return st::ReadScaled(data, f); }
+    bool Flag(protocol::Flag f) const { return protocol::ReadFlag(data, f); }
+    int32_t Field(protocol::BitField f) const { return protocol::ReadField(data, f); }
+    int32_t Scaled(protocol::ScaledField f) const { return static_cast<int32_t>(protocol::ReadScaled(data, f)); }
+    int32_t Le(protocol::LeField f) const { return protocol::ReadLe(data, f); }
 };
 
 Received Receive(const MotController_LowLevel& device, uint32_t apiPart, std::optional<ScrambleSelectorBits> selector) {
@@ -48,7 +50,7 @@ Received Receive(const MotController_LowLevel& device, uint32_t apiPart, std::op
     return rx;
 }
 
-Received Receive(const MotController_LowLevel& device, const st::StatusFrame& frame) {
+Received Receive(const MotController_LowLevel& device, const FrameRow& frame) {
     return Receive(device, frame.apiPart, frame.selector);
 }
 
@@ -71,9 +73,9 @@ ClosedLoopFrame ReceiveClosedLoop(const MotController_LowLevel& device, int pidI
     ClosedLoopFrame frame;
     const Received layout = Receive(device, st::sensor1::kFrame);
     frame.compact = layout.Flag(st::sensor1::kCompactClosedLoopLayout);
-    const uint32_t apiPart = pidIdx == 0 ? st::closed_loop::kApiPart0 : st::closed_loop::kApiPart1;
-    frame.values =
-        Receive(device, apiPart, frame.compact ? std::optional(st::closed_loop::kCompactSelector) : std::nullopt);
+    const FrameRow& compact = pidIdx == 0 ? st::closed_loop::kFrame0 : st::closed_loop::kFrame1;
+    const FrameRow& wide = pidIdx == 0 ? st::closed_loop::kWideFrame0 : st::closed_loop::kWideFrame1;
+    frame.values = Receive(device, frame.compact ? compact : wide);
     frame.code = FirstNonZero({layout.code, frame.values.code});
     return frame;
 }
@@ -95,17 +97,18 @@ double ArbFeedFwd(const Received& rx) {
     return (v > 0 ? 8 * v + 7 : 8 * v - 7) / 1023.0;
 }
 
-const st::StatusFrame* TrajectoryFrame(int pidIdx) {
+const FrameRow* TrajectoryFrame(int pidIdx) {
     if (pidIdx == 0) return &st::trajectory::kFrame0;
     if (pidIdx == 1) return &st::trajectory::kFrame1;
     return nullptr;
 }
 
 // The simulated device of this object's own model (the models without a current frame).
-int32_t SimDeviceKindOf(const MotController_LowLevel& device) {
+platform::DeviceType SimDeviceKindOf(const MotController_LowLevel& device) {
     constexpr uint32_t kDeviceTypeBits = 0x1F000000;
-    if ((device.GetBaseID() & kDeviceTypeBits) == (kPellanFamilyBase & kDeviceTypeBits)) return ZA_SIM_PELLAN_TVK;
-    return device.IsZdKind() ? ZA_SIM_MORVO_ZD : ZA_SIM_MORVO_QRK;
+    if ((device.GetBaseID() & kDeviceTypeBits) == (kPellanFamilyBase & kDeviceTypeBits))
+        return platform::DeviceType::PellanTVK;
+    return device.IsZdKind() ? platform::DeviceType::MorvoZD : platform::DeviceType::MorvoQRK;
 }
 
 }  // namespace
@@ -306,7 +309,7 @@ ErrorCode MotController_LowLevel::GetSelectedSensorVelocity(int* out, int pidIdx
 ErrorCode MotController_LowLevel::GetStickyFaults(MotControllerStickyFaults* out) {
     const Received rx = Receive(*this, st::sensor0::kFrame);
     for (size_t i = 0; i < st::sensor0::kStickyFaults.size(); ++i) {
-        const std::optional<st::Flag> flag = st::sensor0::kStickyFaults[i];
+        const std::optional<protocol::Flag> flag = st::sensor0::kStickyFaults[i];
         out->bits[i] = flag && rx.Flag(*flag);
     }
     const Received aux = Receive(*this, st::sensor1::kFrame);
@@ -323,8 +326,8 @@ ErrorCode MotController_LowLevel::GetStickyFaults(MotControllerStickyFaults* out
 
 ErrorCode MotController_LowLevel::GetClosedLoopError(int* out, int pidIdx) {
     const ClosedLoopFrame frame = ReceiveClosedLoop(*this, pidIdx);
-    const int32_t error = frame.values.Field(st::closed_loop::kError);
-    *out = frame.compact && frame.values.Flag(st::closed_loop::kCompactErrorTimesEight) ? error * 8 : error;
+    *out = frame.compact ? frame.values.Scaled(st::closed_loop::kCompactError)
+                         : frame.values.Field(st::closed_loop::kError);
     return SetLastError(frame.code);
 }
 
@@ -376,7 +379,7 @@ ErrorCode MotController_LowLevel::GetClosedLoopTarget(int* out, int pidIdx) {
 
 ErrorCode MotController_LowLevel::GetActiveTrajectoryPosition(int* out, int pidIdx) {
     *out = 0;
-    const st::StatusFrame* frame = TrajectoryFrame(pidIdx);
+    const FrameRow* frame = TrajectoryFrame(pidIdx);
     if (frame == nullptr) return error::kInvalidParam;
     const Received rx = Receive(*this, *frame);
     *out = rx.Scaled(st::trajectory::kPosition);
@@ -385,7 +388,7 @@ ErrorCode MotController_LowLevel::GetActiveTrajectoryPosition(int* out, int pidI
 
 ErrorCode MotController_LowLevel::GetActiveTrajectoryVelocity(int* out, int pidIdx) {
     *out = 0;
-    const st::StatusFrame* frame = TrajectoryFrame(pidIdx);
+    const FrameRow* frame = TrajectoryFrame(pidIdx);
     if (frame == nullptr) return error::kInvalidParam;
     const Received rx = Receive(*this, *frame);
     *out = rx.Scaled(st::trajectory::kVelocity);
@@ -394,7 +397,7 @@ ErrorCode MotController_LowLevel::GetActiveTrajectoryVelocity(int* out, int pidI
 
 ErrorCode MotController_LowLevel::GetActiveTrajectoryArbFeedFwd(double* out, int pidIdx) {
     *out = 0.0;
-    const st::StatusFrame* frame = TrajectoryFrame(pidIdx);
+    const FrameRow* frame = TrajectoryFrame(pidIdx);
     if (frame == nullptr) return error::kInvalidParam;
     const Received rx = Receive(*this, *frame);
     *out = ArbFeedFwd(rx);
@@ -427,7 +430,7 @@ ErrorCode MotController_LowLevel::GetActiveTrajectoryAll_5(int* vel, int* pos, d
     *vel = 0;
     *pos = 0;
     *arbFeedFwd = 0.0;
-    const st::StatusFrame* frame = TrajectoryFrame(pidIdx);
+    const FrameRow* frame = TrajectoryFrame(pidIdx);
     if (frame == nullptr) return SetLastError(error::kInvalidParam);
     const Received rx = Receive(*this, *frame);
     *vel = rx.Scaled(st::trajectory::kVelocity);
@@ -454,12 +457,12 @@ ErrorCode MotController_LowLevel::GetIntegratedSensor(double* pos, double* absPo
 ErrorCode MotController_LowLevel::GetStatorCurrent(double* out) {
     if (IsZdKind()) {
         const Received rx = Receive(*this, st::currents::kFrame);
-        *out = codec::ReadSLe(rx.data, st::currents::kStatorFirstByte, 2) * st::currents::kAmpsPerUnit;
+        *out = rx.Le(st::currents::kStator) * st::currents::kAmpsPerUnit;
         return SetLastError(rx.code);
     }
     double amps = 0.0;
-    const ErrorCode code = c_SimGetPhysicsValue(SimDeviceKindOf(*this), static_cast<int32_t>(DeviceNumber()),
-                                                kStatorCurrentPhysicsName, &amps);
+    const ErrorCode code = platform::SimGetPhysicsValue(SimDeviceKindOf(*this), static_cast<int>(DeviceNumber()),
+                                                        kStatorCurrentPhysicsName, amps);
     *out = amps;
     return SetLastError(code);
 }
@@ -467,7 +470,7 @@ ErrorCode MotController_LowLevel::GetStatorCurrent(double* out) {
 ErrorCode MotController_LowLevel::GetSupplyCurrent(double* out) {
     if (IsZdKind()) {
         const Received rx = Receive(*this, st::currents::kFrame);
-        *out = codec::ReadSLe(rx.data, st::currents::kSupplyFirstByte, 2) * st::currents::kAmpsPerUnit;
+        *out = rx.Le(st::currents::kSupply) * st::currents::kAmpsPerUnit;
         return SetLastError(rx.code);
     }
     const Received rx = Receive(*this, st::sensor0::kFrame);

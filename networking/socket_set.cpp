@@ -3,13 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "diagnostics/diag_log.h"
+#include "networking/net_log.h"
 
 namespace zorv::aldrith::networking {
 namespace {
 
 void LogPort(const char* what, int socket) {
-    diagnostics::DiagLog::Logf(diagnostics::kLogVerbose, "port", "%s%d", what, socket);
+    NetLogf("port", "%s%d", what, socket);
 }
 
 }  // namespace

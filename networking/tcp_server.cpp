@@ -10,15 +10,13 @@
 #include <optional>
 #include <system_error>
 
-#include "diagnostics/diag_log.h"
+#include "networking/net_log.h"
 #include "platform/clock.h"
 #include "platform/console_print.h"
 
 namespace zorv::aldrith::networking {
 namespace {
 
-using diagnostics::DiagLog;
-using diagnostics::kLogVerbose;
 
 constexpr const char* kTag = "tcp";
 constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -132,7 +130,7 @@ int TCPServer::Setup(uint32_t port) {
     if (code != kSetupOk) {
         if (fd >= 0) ::close(fd);
         listenSocket_ = -1;
-        DiagLog::Logf(kLogVerbose, kTag, "Setup failed with error: %d\r\n", code);
+        NetLogf(kTag, "Setup failed with error: %d\r\n", code);
         return code;
     }
     listenSocket_ = fd;
@@ -151,7 +149,7 @@ void TCPServer::Stop() {
 }
 
 void TCPServer::CloseLocked() {
-    DiagLog::LogText(kLogVerbose, kTag, "close()");
+    NetLogf(kTag, "close()");
     const int fd = listenSocket_.exchange(-1);
     // Shutting a listening socket down wakes the blocked accept; the descriptor is closed only
     // after the accept thread has left, so it can never accept on a reused number.
@@ -187,7 +185,7 @@ void TCPServer::StopAndWaitForConnections() {
 
 void TCPServer::AcceptLoop(int listenSocket) {
     platform::SetThreadName("TCP accept thread");
-    DiagLog::LogText(kLogVerbose, kTag, "Started listener");
+    NetLogf(kTag, "Started listener");
     while (!stop_.load()) {
         const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0) {
@@ -227,7 +225,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ConnectionEnded();
         }
     }
-    DiagLog::LogText(kLogVerbose, kTag, "Closed listener");
+    NetLogf(kTag, "Closed listener");
 }
 
 void TCPServer::LaunchConnection(int socket) {

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/error_table.h"
 #include "platform/version.h"
-#include "zorv_aldrith/diagnostics.h"
+#include "platform/diagnostics_hook.h"
 
 namespace zorv::aldrith::platform {
 namespace {
@@ -101,6 +101,6 @@ bool Unmanaged::ClaimStackTraceCapture() {
 
 std::string Unmanaged::GetCachedStackTrace() { return State().cachedStackTrace; }
 
-void Unmanaged::SetDiagnosticsStartTime(int32_t seconds) { c_Aldrith_Diagnostics_SetSecondsToStart(seconds); }
+void Unmanaged::SetDiagnosticsStartTime(int32_t seconds) { SetDiagnosticsSecondsToStart(seconds); }
 
 }  // namespace zorv::aldrith::platform

@@ -23,6 +23,8 @@ inline constexpr ErrorCode kSensorNotPresent = -7;
 inline constexpr ErrorCode kFirmwareTooOld = -8;
 inline constexpr ErrorCode kCouldNotChangePeriod = -9;
 inline constexpr ErrorCode kFirmwareNonFrc = -11;
+// A call whose code threw: no exception may cross the C or JNI boundary.
+inline constexpr ErrorCode kUnexpectedException = -10;
 inline constexpr ErrorCode kFeatureNotSupported = 101;
 inline constexpr ErrorCode kNotImplemented = 102;
 inline constexpr ErrorCode kFirmVersCouldNotBeRetrieved = 103;

@@ -13,7 +13,7 @@
 // Values that do not fit their field saturate (and the encoding reports -2) rather than wrap, so
 // an out-of-range target never turns into a far-away one of the other sign.
 //
-// The status frame base | 0x41600 (never scrambled):
+// The status frame base | 0x41600 (never scrambled; its row is in mot_controller_frames.h):
 //   byte 0  bit 7 isUnderrun, 6 hasUnderrun, 5-4 outputEnable, 3 isLast, 2-1 profileSlotSelect0,
 //           bit 0 activePointValid
 //   byte 1  bits 6-5 echoed handshake sequence, 4-3 profileSlotSelect1
@@ -25,7 +25,9 @@
 
 #include <cstdint>
 
+#include "protocol/bit_field.h"
 #include "protocol/frame_codec.h"
+#include "protocol/mot_controller_frames.h"
 #include "protocol/trajectory_point.h"
 #include "protocol/error_codes.h"
 
@@ -198,33 +200,35 @@ struct MotionProfileStatus {
 };
 
 constexpr MotionProfileStatus DecodeMotionProfileStatus(const uint8_t* data) {
+    namespace f = mot_controller::motion_profile;
     MotionProfileStatus status;
-    status.isUnderrun = codec::Bits(data[0], 7, 1) != 0;
-    status.hasUnderrun = codec::Bits(data[0], 6, 1) != 0;
-    status.outputEnable = codec::Bits(data[0], 4, 2);
-    status.isLast = codec::Bits(data[0], 3, 1) != 0;
-    status.profileSlotSelect0 = codec::Bits(data[0], 1, 2);
-    status.activePointValid = codec::Bits(data[0], 0, 1) != 0;
-    status.sequence = static_cast<int>(codec::Bits(data[1], 5, 2));
-    status.profileSlotSelect1 = codec::Bits(data[1], 3, 2);
-    status.btmBufferCnt = data[2];
-    status.timeDurMs = data[3];
+    status.isUnderrun = ReadFlag(data, f::kIsUnderrun);
+    status.hasUnderrun = ReadFlag(data, f::kHasUnderrun);
+    status.outputEnable = static_cast<uint32_t>(ReadField(data, f::kOutputEnable));
+    status.isLast = ReadFlag(data, f::kIsLast);
+    status.profileSlotSelect0 = static_cast<uint32_t>(ReadField(data, f::kProfileSlotSelect0));
+    status.activePointValid = ReadFlag(data, f::kActivePointValid);
+    status.sequence = ReadField(data, f::kSequence);
+    status.profileSlotSelect1 = static_cast<uint32_t>(ReadField(data, f::kProfileSlotSelect1));
+    status.btmBufferCnt = static_cast<uint32_t>(ReadField(data, f::kBufferCount));
+    status.timeDurMs = static_cast<uint32_t>(ReadField(data, f::kDurationMs));
     return status;
 }
 
 // Fields beyond their bits are cut to them; the counts saturate at 255. Bytes 4-7 are 0.
 constexpr void EncodeMotionProfileStatus(const MotionProfileStatus& status, uint8_t* out) {
+    namespace f = mot_controller::motion_profile;
     for (int i = 0; i < 8; ++i) out[i] = 0;
-    codec::SetBits(out[0], 7, 1, status.isUnderrun ? 1 : 0);
-    codec::SetBits(out[0], 6, 1, status.hasUnderrun ? 1 : 0);
-    codec::SetBits(out[0], 4, 2, status.outputEnable);
-    codec::SetBits(out[0], 3, 1, status.isLast ? 1 : 0);
-    codec::SetBits(out[0], 1, 2, status.profileSlotSelect0);
-    codec::SetBits(out[0], 0, 1, status.activePointValid ? 1 : 0);
-    codec::SetBits(out[1], 5, 2, static_cast<uint32_t>(status.sequence));
-    codec::SetBits(out[1], 3, 2, status.profileSlotSelect1);
-    out[2] = static_cast<uint8_t>(codec::SaturateUnsigned(status.btmBufferCnt, 8));
-    out[3] = static_cast<uint8_t>(codec::SaturateUnsigned(status.timeDurMs, 8));
+    WriteFlag(out, f::kIsUnderrun, status.isUnderrun);
+    WriteFlag(out, f::kHasUnderrun, status.hasUnderrun);
+    WriteField(out, f::kOutputEnable, status.outputEnable & 3u);
+    WriteFlag(out, f::kIsLast, status.isLast);
+    WriteField(out, f::kProfileSlotSelect0, status.profileSlotSelect0 & 3u);
+    WriteFlag(out, f::kActivePointValid, status.activePointValid);
+    WriteField(out, f::kSequence, static_cast<uint32_t>(status.sequence) & 3u);
+    WriteField(out, f::kProfileSlotSelect1, status.profileSlotSelect1 & 3u);
+    WriteField(out, f::kBufferCount, status.btmBufferCnt);
+    WriteField(out, f::kDurationMs, status.timeDurMs);
 }
 
 // The output value reported to the application: the unused value 3 reads as disable.

@@ -3,7 +3,7 @@
 // Test-only: the hooks of each simulation library, under a per-library name so that the five
 // libraries, each with its own copy of the core, never interpose one another's accessor.
 
-#include "platform/sim/sim_api.h"
+#include "protocol/sim_library_api.h"
 #include "sim/core/test_hooks.h"
 
 extern "C" {

@@ -15,7 +15,7 @@
 #include "platform/console_print.h"
 #include "platform/error_table.h"
 #include "platform/unmanaged.h"
-#include "zorv_aldrith/diagnostics.h"
+#include "platform/diagnostics_hook.h"
 
 namespace zorv::aldrith::platform::can {
 namespace {
@@ -59,7 +59,7 @@ NetworkStateManager& NetworkStateManager::GetInstance() {
         g_instance.store(manager);  // the exit handler sees the manager only once it is complete
         // Registered after everything the worker uses exists, so it runs before any of that goes.
         std::atexit(&NetworkStateManager::AtExit);
-        c_Aldrith_Diagnostics_Create();
+        CreateDiagnosticsServer();
         return manager;
     }();
     return *instance;
@@ -308,7 +308,7 @@ void NetworkStateManager::Dispose() {
             slot->stat = RxStat{};
         }
     }
-    c_Aldrith_Diagnostics_Dispose();
+    DisposeDiagnosticsServer();
 }
 
 void NetworkStateManager::Tick() {

@@ -9,7 +9,8 @@
 
 #include "platform/can/can_comm.h"
 #include "platform/sim/device_to_robot_queue.h"
-#include "platform/sim/sim_api.h"
+#include "platform/sim/sim_platform.h"
+#include "protocol/sim_library_api.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/worker.h"
 

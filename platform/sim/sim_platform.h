@@ -2,10 +2,17 @@
 
 #include <string>
 
-#include "platform/sim/sim_api.h"
+#include "protocol/sim_library_api.h"
 #include "zorv_aldrith/export.h"
 
 namespace zorv::aldrith::platform {
+
+// The engine speaks the simulation libraries' contract, which lives below both of them.
+using protocol::_SimApiInterface_t;
+using protocol::_SimLibInterface_t;
+using protocol::DeviceType;
+using protocol::kDeviceTypeCount;
+using protocol::SimLibraryInitFn;
 
 // The simulation operations of a platform; a platform without a simulation answers 102 to each.
 class BaseSimPlatform {

@@ -31,10 +31,10 @@ int GetSubscribedIds(uint64_t handle, std::vector<uint32_t>& ids) { return Bound
 
 }  // namespace
 
-int BindLibrary(SimLibrary& library, const platform::_SimLibInterface_t& lib, platform::_SimApiInterface_t& api) {
+int BindLibrary(SimLibrary& library, const protocol::_SimLibInterface_t& lib, protocol::_SimApiInterface_t& api) {
     g_library.store(&library, std::memory_order_release);
     library.Bind(lib);
-    api = platform::_SimApiInterface_t{&Create,          &Init,         &Update,           &SetPhysicsInput,
+    api = protocol::_SimApiInterface_t{&Create,          &Init,         &Update,           &SetPhysicsInput,
                                        &GetPhysicsValue, &GetLastError, &OnFrameFromRobot, &DeliverFrame,
                                        &GetSubscribedIds};
     return 0;

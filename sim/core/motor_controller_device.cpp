@@ -4,12 +4,15 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
+#include "protocol/mot_controller_frames.h"
 #include "sim/core/frame_layouts.h"
 #include "sim/core/motor_controller_parameters.h"
 
 namespace zorv::aldrith::sim {
 namespace {
+
+namespace mc = protocol::mot_controller;
 
 // Control modes the simulation acts on; the others hold the motor in neutral.
 enum Mode : int {
@@ -48,18 +51,18 @@ MotorControllerDevice::MotorControllerDevice(const MotorControllerModel& model, 
                                              uint32_t familyBase, FrameSink& sink)
     : ProtocolDevice(deviceNumber, familyBase, sink,
                      model.integratedSensor
-                         ? std::span<const frames::StatusFrameSpec>(frames::kBrushlessControllerStatusFrames)
-                         : std::span<const frames::StatusFrameSpec>(frames::kMotorControllerStatusFrames),
+                         ? std::span<const protocol::FrameRow>(mc::kBrushlessStatusFrames)
+                         : std::span<const protocol::FrameRow>(mc::kStatusFrames),
                      mcparam::kDefaults, protocol::ScrambleKeyKind::kMotController),
       model_(model) {}
 
 int MotorControllerDevice::OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) {
     switch (apiPart) {
-        case frames::kControlApi:
+        case mc::api::kMainControl:
             OnControlFrame(data, len);
             break;
-        case frames::kMotionProfilePointApi:
-        case frames::kMotionProfileAuxPointApi:
+        case mc::api::kMotionProfilePoint:
+        case mc::api::kMotionProfileAuxPoint:
             OnMotionProfilePoint(apiPart, data, len);
             break;
         default:
@@ -226,13 +229,13 @@ PidGains MotorControllerDevice::GainsOf(int slot, bool velocityLoop) const {
     const auto ordinal = static_cast<uint32_t>(slot);
     const ParameterStore& p = Parameters();
     PidGains g;
-    g.kP = p.Value(mcparam::kP, ordinal) / mcparam::kGainScale;
-    g.kI = p.Value(mcparam::kI, ordinal) / mcparam::kGainScale;
-    g.kD = p.Value(mcparam::kD, ordinal) / mcparam::kGainScale;
-    g.kF = p.Value(mcparam::kF, ordinal) / mcparam::kGainScale;
-    g.integralZone = p.Value(mcparam::kIntegralZone, ordinal);
-    g.maxIntegral = p.Value(mcparam::kMaxIntegralAccumulator, ordinal);
-    g.peakOutput = p.Value(mcparam::kClosedLoopPeakOutput, ordinal);
+    g.kP = p.Value(mcparam::kSlotP, ordinal) / mcparam::kGainScale;
+    g.kI = p.Value(mcparam::kSlotI, ordinal) / mcparam::kGainScale;
+    g.kD = p.Value(mcparam::kSlotD, ordinal) / mcparam::kGainScale;
+    g.kF = p.Value(mcparam::kSlotF, ordinal) / mcparam::kGainScale;
+    g.integralZone = p.Value(mcparam::kSlotIntegralZone, ordinal);
+    g.maxIntegral = p.Value(mcparam::kSlotMaxIntegralAccumulator, ordinal);
+    g.peakOutput = p.Value(mcparam::kSlotPeakOutput, ordinal);
     if (g.kP == 0 && g.kI == 0 && g.kD == 0 && g.kF == 0) {
         // A slot nobody tuned gets gains that suit the simulated motor, so closed loops work out of the
         // box: feed-forward to the free speed for velocity, a well-damped proportional term for position.
@@ -334,7 +337,7 @@ MotorControllerStatus MotorControllerDevice::Status() const {
 
 bool MotorControllerDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len,
                                                    std::optional<protocol::ScrambleSelectorBits>& selector) {
-    if (apiPart == frames::kStatusMotionProfileApi) {
+    if (apiPart == mc::api::kStatusMotionProfile) {
         motionProfile_.BuildStatusFrame(data);
         len = kMaxPayload;
         return true;
@@ -343,7 +346,7 @@ bool MotorControllerDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&d
     if (!EncodeMotorControllerStatus(apiPart, status, data)) return false;
     // In the wide layout the closed-loop frames have no room for a selector: they go out plain.
     if (!status.compactLayout &&
-        (apiPart == frames::kStatusClosedLoop0Api || apiPart == frames::kStatusClosedLoop1Api)) {
+        (apiPart == mc::api::kStatusPidLoop0 || apiPart == mc::api::kStatusPidLoop1)) {
         selector.reset();
     }
     len = kMaxPayload;
@@ -396,7 +399,7 @@ void MotorControllerDevice::OnParameterChanged(const ConfigParam& param) {
         case mcparam::kIntegratedSensorPosition:
             if (model_.integratedSensor) sensors_.integrated = value;
             break;
-        case mcparam::kIntegratedSensorToAbsolute:
+        case mcparam::kIntegratedSensorPositionToAbsolute:
             if (model_.integratedSensor) {
                 // The absolute angle of the rotor, shifted by the configured offset (degrees).
                 const double offset =

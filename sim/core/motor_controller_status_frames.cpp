@@ -1,15 +1,15 @@
 #include "sim/core/motor_controller_status_frames.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-#include "protocol/frame_codec.h"
-#include "sim/core/frame_layouts.h"
+#include "protocol/bit_field.h"
+#include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = protocol::codec;
 using Status = MotorControllerStatus;
 
 // A reported quantity as the whole number the frame carries (nearest; NaN reads 0).
@@ -18,103 +18,66 @@ int64_t Whole(double v) {
     return static_cast<int64_t>(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
 }
 
-uint32_t Signed(double v, int bits) {
-    const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : ((uint32_t{1} << bits) - 1);
-    return static_cast<uint32_t>(codec::SaturateSigned(Whole(v), bits)) & mask;
-}
-
-// A signed field that carries value / 8 and sets its flag when the value itself does not fit.
-struct ScaledField {
-    uint32_t raw;
-    bool timesEight;
-};
-
-ScaledField Scaled(double v, int bits) {
-    const int64_t whole = Whole(v);
-    const int64_t max = (int64_t{1} << (bits - 1)) - 1;
-    const uint32_t mask = (uint32_t{1} << bits) - 1;
-    if (whole <= max && whole >= -max - 1) return {static_cast<uint32_t>(whole) & mask, false};
-    return {static_cast<uint32_t>(codec::SaturateSigned(whole / 8, bits)) & mask, true};
-}
+namespace mc = protocol::mot_controller;
+using protocol::BitField;
+using protocol::Flag;
+using protocol::ScaledField;
 
 bool Bit(uint32_t bits, int index) { return ((bits >> index) & 1u) != 0; }
 
-void Flag(uint8_t& byte, int bit, bool value) { codec::SetBits(byte, bit, 1, value ? 1 : 0); }
+// Frame-row writes of a reported quantity: rounded to the whole number the frame carries, then
+// saturated (or sent in eighths) by the row's own write.
+void Put(uint8_t (&data)[8], BitField f, double v) { protocol::WriteField(data, f, Whole(v)); }
+void Put(uint8_t (&data)[8], ScaledField f, double v) { protocol::WriteScaled(data, f, Whole(v)); }
+void Put(uint8_t (&data)[8], Flag f, bool v) { protocol::WriteFlag(data, f, v); }
 
-// Where a fault field sits: byte and bit of its frame.
-struct BitPlace {
-    int field;
-    int byte;
-    int bit;
-};
-
-constexpr BitPlace kGeneralFaultBits[] = {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 3, 4}, {4, 3, 3},  {5, 0, 0},
-                                          {6, 0, 4}, {7, 0, 6}, {8, 0, 5}, {9, 3, 5}, {10, 6, 4}, {11, 0, 7}};
-constexpr BitPlace kExtraFaultBits[] = {{12, 2, 6}, {13, 2, 5}};
-constexpr BitPlace kFeedback0StickyBits[] = {{0, 6, 4}, {1, 6, 3}, {2, 6, 2}, {3, 6, 1}, {4, 6, 0},
-                                             {5, 7, 2}, {6, 7, 6}, {7, 7, 5}, {9, 6, 5}};
-constexpr BitPlace kFeedback1StickyBits[] = {{10, 5, 5}};
-constexpr BitPlace kExtraStickyBits[] = {{11, 6, 6}, {12, 6, 5}};
-
+// Fault fields first..first+N-1 of `bits` into their flags.
 template <size_t N>
-void PlaceBits(uint8_t (&data)[8], uint32_t fields, const BitPlace (&places)[N]) {
-    for (const BitPlace& p : places) Flag(data[p.byte], p.bit, Bit(fields, p.field));
-}
-
-// Position s24 in bytes 0-2 and velocity s16 in bytes 3-4, each with its x8 flag where given.
-void PutSensor(uint8_t (&data)[8], const Status::Sensor& s, uint8_t& posFlagByte, int posFlagBit, uint8_t& velFlagByte,
-               int velFlagBit) {
-    const ScaledField pos = Scaled(s.position, 24);
-    const ScaledField vel = Scaled(s.velocity, 16);
-    codec::Write(data, 0, 3, pos.raw);
-    codec::Write(data, 3, 2, vel.raw);
-    Flag(posFlagByte, posFlagBit, pos.timesEight);
-    Flag(velFlagByte, velFlagBit, vel.timesEight);
+void PutFaults(uint8_t (&data)[8], uint32_t bits, const std::array<Flag, N>& flags, int first) {
+    for (size_t i = 0; i < N; ++i) Put(data, flags[i], Bit(bits, first + static_cast<int>(i)));
 }
 
 void EncodeGeneral(const Status& s, uint8_t (&data)[8]) {
-    const uint32_t output = Signed(std::clamp(s.outputPercent, -1.0, 1.0) * 1023.0, 11);
-    PlaceBits(data, s.faults, kGeneralFaultBits);
-    Flag(data[3], 7, !s.forwardLimitClosed);
-    Flag(data[3], 6, !s.reverseLimitClosed);
-    codec::SetBits(data[3], 0, 3, output >> 8);
-    data[4] = static_cast<uint8_t>(output & 0xFF);
-    Flag(data[5], 7, s.inverted);
-    codec::SetBits(data[5], 0, 4, static_cast<uint32_t>(s.appliedMode));
+    Put(data, mc::general::kOutputPercent, std::clamp(s.outputPercent, -1.0, 1.0) * 1023.0);
+    PutFaults(data, s.faults, mc::general::kFaults, 0);
+    Put(data, mc::general::kForwardLimitOpen, !s.forwardLimitClosed);
+    Put(data, mc::general::kReverseLimitOpen, !s.reverseLimitClosed);
+    Put(data, mc::general::kInverted, s.inverted);
+    Put(data, mc::general::kAppliedMode, s.appliedMode);
 }
 
 void EncodeFeedback0(const Status& s, uint8_t (&data)[8]) {
-    PutSensor(data, s.selected[0], data[7], 4, data[7], 3);
-    const uint32_t current = codec::SaturateUnsigned(Whole(s.supplyCurrentA / 0.125), 10);
-    data[5] = static_cast<uint8_t>(current >> 2);
-    codec::SetBits(data[6], 6, 2, current & 3);
-    PlaceBits(data, s.stickyFaults, kFeedback0StickyBits);
+    namespace f = mc::sensor0;
+    Put(data, f::kPosition, s.selected[0].position);
+    Put(data, f::kVelocity, s.selected[0].velocity);
+    Put(data, f::kSupplyCurrent, s.supplyCurrentA / f::kAmpsPerSupplyCurrentUnit);
+    for (size_t i = 0; i < f::kStickyFaults.size(); ++i) {
+        if (f::kStickyFaults[i]) Put(data, *f::kStickyFaults[i], Bit(s.stickyFaults, static_cast<int>(i)));
+    }
 }
 
 void EncodeQuadrature(const Status& s, uint8_t (&data)[8]) {
-    PutSensor(data, s.quadrature, data[6], 2, data[6], 1);
-    Flag(data[7], 7, s.pinA);
-    Flag(data[7], 6, s.pinB);
-    Flag(data[7], 5, s.pinIndex);
+    namespace f = mc::quadrature;
+    Put(data, f::kPosition, s.quadrature.position);
+    Put(data, f::kVelocity, s.quadrature.velocity);
+    Put(data, f::kPinA, s.pinA);
+    Put(data, f::kPinB, s.pinB);
+    Put(data, f::kPinIndex, s.pinIndex);
 }
 
 void EncodeAnalogTempVbat(const Status& s, uint8_t (&data)[8]) {
-    data[0] = static_cast<uint8_t>(codec::SaturateUnsigned(Whole((s.busVolts - 4.0) / 0.05), 8));
-    codec::Write(data, 2, 3, Signed(s.analog.position, 24));
-    codec::Write(data, 5, 2, Signed(s.analog.velocity, 16));
-    codec::SetBits(data[7], 0, 6, codec::SaturateUnsigned(Whole(s.temperatureC / 2.0), 6));
+    namespace f = mc::analog_temp_vbat;
+    Put(data, f::kBusVoltage, (s.busVolts - f::kBusVoltageOffsetVolts) / f::kVoltsPerBusVoltageUnit);
+    Put(data, f::kAnalogPosition, s.analog.position);
+    Put(data, f::kAnalogVelocity, s.analog.velocity);
+    Put(data, f::kTemperature, s.temperatureC / f::kDegreesPerTemperatureUnit);
 }
 
 void EncodePulseWidth(const Status& s, uint8_t (&data)[8]) {
-    codec::Write(data, 0, 3, Signed(s.pulseWidth.position, 24));
-    const uint32_t riseToRise = Signed(s.pulseWidthRiseToRiseUs / 0.256, 19);
-    data[3] = static_cast<uint8_t>(riseToRise >> 11);
-    data[4] = static_cast<uint8_t>((riseToRise >> 3) & 0xFF);
-    codec::SetBits(data[5], 5, 3, riseToRise & 7);
-    const uint32_t velocity = Signed(s.pulseWidth.velocity, 16);
-    codec::SetBits(data[5], 0, 5, velocity >> 11);
-    data[6] = static_cast<uint8_t>((velocity >> 3) & 0xFF);
-    codec::SetBits(data[7], 5, 3, velocity & 7);
+    namespace f = mc::pulse_width;
+    Put(data, f::kPosition, s.pulseWidth.position);
+    Put(data, f::kRiseToRise, s.pulseWidthRiseToRiseUs / f::kUsPerRiseToRiseUnit);
+    Put(data, f::kVelocity, s.pulseWidth.velocity);
 }
 
 int8_t ArbFeedForwardByte(double f) {
@@ -126,58 +89,52 @@ int8_t ArbFeedForwardByte(double f) {
 }
 
 void EncodeTrajectory(const Status::Trajectory& t, uint8_t (&data)[8]) {
-    PutSensor(data, {t.position, t.velocity}, data[7], 1, data[7], 0);
-    data[5] = static_cast<uint8_t>(ArbFeedForwardByte(t.arbFeedForward));
+    namespace f = mc::trajectory;
+    Put(data, f::kPosition, t.position);
+    Put(data, f::kVelocity, t.velocity);
+    protocol::WriteField(data, f::kArbFeedFwd, ArbFeedForwardByte(t.arbFeedForward));
 }
 
 void EncodeFeedback1(const Status& s, uint8_t (&data)[8]) {
-    PutSensor(data, s.selected[1], data[5], 7, data[5], 6);
-    PlaceBits(data, s.stickyFaults, kFeedback1StickyBits);
-    Flag(data[7], 4, s.compactLayout);
+    namespace f = mc::sensor1;
+    Put(data, f::kPosition, s.selected[1].position);
+    Put(data, f::kVelocity, s.selected[1].velocity);
+    Put(data, f::kStickyFault10, Bit(s.stickyFaults, 10));
+    Put(data, f::kCompactClosedLoopLayout, s.compactLayout);
 }
 
 void EncodeClosedLoop(const Status::ClosedLoop& c, bool compact, uint8_t (&data)[8]) {
+    namespace f = mc::closed_loop;
     if (!compact) {
         // The wide layout: the error is not scaled (bit 5 of byte 3 belongs to the integral here).
-        codec::Write(data, 0, 3, Signed(c.error, 22));
-        codec::Write(data, 3, 3, Signed(c.integral, 24));
-        codec::Write(data, 6, 2, Signed(c.derivative, 16));
+        Put(data, f::kError, c.error);
+        Put(data, f::kWideIntegral, c.integral);
+        Put(data, f::kWideDerivative, c.derivative);
         return;
     }
-    const ScaledField error = Scaled(c.error, 22);
-    const ScaledField integral = Scaled(c.integral, 21);
-    const ScaledField derivative = Scaled(c.derivative, 13);
-    codec::Write(data, 0, 3, error.raw);
-    codec::Write(data, 3, 3, integral.raw);
-    Flag(data[3], 5, error.timesEight);
-    Flag(data[3], 6, integral.timesEight);
-    Flag(data[3], 7, derivative.timesEight);
-    data[6] = static_cast<uint8_t>(derivative.raw >> 5);
-    codec::SetBits(data[7], 3, 5, derivative.raw & 31);
+    Put(data, f::kCompactError, c.error);
+    Put(data, f::kCompactIntegral, c.integral);
+    Put(data, f::kCompactDerivative, c.derivative);
 }
 
 void EncodeExtraFaults(const Status& s, uint8_t (&data)[8]) {
-    PlaceBits(data, s.faults, kExtraFaultBits);
-    PlaceBits(data, s.stickyFaults, kExtraStickyBits);
+    namespace f = mc::extra_faults;
+    PutFaults(data, s.faults, f::kFaults, f::kFirstFault);
+    PutFaults(data, s.stickyFaults, f::kStickyFaults, f::kFirstStickyFault);
 }
 
 void EncodeIntegratedSensor(const Status& s, uint8_t (&data)[8]) {
-    const uint32_t pos = Signed(s.integrated.position, 27);
-    const uint32_t vel = Signed(s.integrated.velocity, 19);
-    const uint32_t absolute = codec::SaturateUnsigned(Whole(s.integratedAbsolute), 11);
-    data[0] = static_cast<uint8_t>(pos >> 19);
-    data[1] = static_cast<uint8_t>((pos >> 11) & 0xFF);
-    data[2] = static_cast<uint8_t>((pos >> 3) & 0xFF);
-    data[3] = static_cast<uint8_t>(((pos & 7) << 5) | (vel >> 14));
-    data[4] = static_cast<uint8_t>((vel >> 6) & 0xFF);
-    data[5] = static_cast<uint8_t>((vel & 63) << 2);
-    data[6] = static_cast<uint8_t>(absolute >> 4);
-    codec::SetBits(data[7], 4, 4, absolute & 15);
+    namespace f = mc::integrated_sensor;
+    Put(data, f::kPosition, s.integrated.position);
+    Put(data, f::kVelocity, s.integrated.velocity);
+    Put(data, f::kAbsolutePosition, s.integratedAbsolute);
 }
 
 void EncodeCurrents(const Status& s, uint8_t (&data)[8]) {
-    codec::WriteLe(data, 4, 2, Signed(s.statorCurrentA * 100.0, 16));
-    codec::WriteLe(data, 6, 2, Signed(s.supplyCurrentA * 100.0, 16));
+    namespace f = mc::currents;
+    constexpr double kUnitsPerAmp = 1.0 / f::kAmpsPerUnit;
+    protocol::WriteLe(data, f::kStator, Whole(s.statorCurrentA * kUnitsPerAmp));
+    protocol::WriteLe(data, f::kSupply, Whole(s.supplyCurrentA * kUnitsPerAmp));
 }
 
 }  // namespace
@@ -185,43 +142,43 @@ void EncodeCurrents(const Status& s, uint8_t (&data)[8]) {
 bool EncodeMotorControllerStatus(uint32_t apiPart, const MotorControllerStatus& status, uint8_t (&data)[8]) {
     std::fill(std::begin(data), std::end(data), uint8_t{0});
     switch (apiPart) {
-        case frames::kStatusGeneralApi:
+        case mc::api::kStatusGeneral:
             EncodeGeneral(status, data);
             return true;
-        case frames::kStatusFeedback0Api:
+        case mc::api::kStatusFeedback0:
             EncodeFeedback0(status, data);
             return true;
-        case frames::kStatusQuadratureApi:
+        case mc::api::kStatusQuadrature:
             EncodeQuadrature(status, data);
             return true;
-        case frames::kStatusAnalogTempVbatApi:
+        case mc::api::kStatusAinTempVbat:
             EncodeAnalogTempVbat(status, data);
             return true;
-        case frames::kStatusPulseWidthApi:
+        case mc::api::kStatusPulseWidth:
             EncodePulseWidth(status, data);
             return true;
-        case frames::kStatusTrajectory0Api:
+        case mc::api::kStatusTrajectory0:
             EncodeTrajectory(status.trajectory[0], data);
             return true;
-        case frames::kStatusTrajectory1Api:
+        case mc::api::kStatusTrajectory1:
             EncodeTrajectory(status.trajectory[1], data);
             return true;
-        case frames::kStatusFeedback1Api:
+        case mc::api::kStatusFeedback1:
             EncodeFeedback1(status, data);
             return true;
-        case frames::kStatusClosedLoop0Api:
+        case mc::api::kStatusPidLoop0:
             EncodeClosedLoop(status.closedLoop[0], status.compactLayout, data);
             return true;
-        case frames::kStatusClosedLoop1Api:
+        case mc::api::kStatusPidLoop1:
             EncodeClosedLoop(status.closedLoop[1], status.compactLayout, data);
             return true;
-        case frames::kStatusExtraFaultsApi:
+        case mc::api::kStatusExtraFaults:
             EncodeExtraFaults(status, data);
             return true;
-        case frames::kStatusIntegratedSensorApi:
+        case mc::api::kStatusIntegratedSensor:
             EncodeIntegratedSensor(status, data);
             return true;
-        case frames::kStatusCurrentsApi:
+        case mc::api::kStatusCurrents:
             EncodeCurrents(status, data);
             return true;
         default:

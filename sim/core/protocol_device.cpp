@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "protocol/frame_codec.h"
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
@@ -22,7 +22,7 @@ bool WholeInRange(double value, double min, double max) {
 }  // namespace
 
 ProtocolDevice::ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
-                               std::span<const frames::StatusFrameSpec> statusFrames,
+                               std::span<const protocol::FrameRow> statusFrames,
                                std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind,
                                const frames::ProtocolApiParts& api)
     : SimDevice(deviceNumber, familyBase, sink),
@@ -144,7 +144,7 @@ bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayl
         SendFirmwareFrame();
         return false;
     }
-    const frames::StatusFrameSpec* spec = frames::FindStatusFrame(statusFrames_, apiPart);
+    const protocol::FrameRow* spec = protocol::FindFrameRow(statusFrames_, apiPart);
     if (spec == nullptr) return false;
     std::optional<protocol::ScrambleSelectorBits> selector = spec->selector;
     len = kMaxPayload;
@@ -157,7 +157,7 @@ bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayl
 
 void ProtocolDevice::StartSchedule() {
     periods_.clear();
-    for (const frames::StatusFrameSpec& spec : statusFrames_) {
+    for (const protocol::FrameRow& spec : statusFrames_) {
         periods_[spec.apiPart] = spec.periodMs;
         Scheduler().SetPeriod(spec.apiPart, spec.periodMs);
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "protocol/frame_row.h"
 #include "protocol/status_frame_scrambling.h"
 #include "sim/core/config_param_responder.h"
 #include "sim/core/frame_layouts.h"
@@ -28,7 +29,7 @@ public:
     static constexpr uint16_t kResetFlagCommanded = 0x0002;
 
     ProtocolDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink,
-                   std::span<const frames::StatusFrameSpec> statusFrames,
+                   std::span<const protocol::FrameRow> statusFrames,
                    std::span<const ParameterDefault> parameterDefaults, protocol::ScrambleKeyKind keyKind,
                    const frames::ProtocolApiParts& api = frames::kMotorControllerProtocolApi);
 
@@ -75,7 +76,7 @@ private:
     void SendFirmwareFrame();
     void Reset(uint16_t flags);
 
-    const std::span<const frames::StatusFrameSpec> statusFrames_;
+    const std::span<const protocol::FrameRow> statusFrames_;
     const frames::ProtocolApiParts api_;
     const protocol::ScrambleKeyKind keyKind_;
     ConfigParamResponder responder_;

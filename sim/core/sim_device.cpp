@@ -1,6 +1,6 @@
 #include "sim/core/sim_device.h"
 
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 

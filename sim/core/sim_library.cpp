@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "protocol/arbitration_id.h"
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 #include "sim/core/frame_layouts.h"
 
 namespace zorv::aldrith::sim {
@@ -18,7 +18,7 @@ std::vector<uint8_t> Bytes(const uint8_t* data, uint8_t len) {
 
 }  // namespace
 
-void SimLibrary::Bind(const platform::_SimLibInterface_t& lib) {
+void SimLibrary::Bind(const protocol::_SimLibInterface_t& lib) {
     frameFromDevice_.store(lib.FrameFromDevice);
     hooks_.OnBind(lib.FrameFromDevice);
 }

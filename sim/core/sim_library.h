@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_api.h"
+#include "protocol/sim_library_api.h"
 #include "sim/core/frame_sink.h"
 #include "sim/core/sim_device.h"
 #include "sim/core/test_hooks.h"
@@ -41,7 +41,7 @@ public:
 
     explicit SimLibrary(const SimFamily& family) : family_(family) {}
 
-    void Bind(const platform::_SimLibInterface_t& lib);
+    void Bind(const protocol::_SimLibInterface_t& lib);
 
     // The nine operations of _SimApiInterface_t.
     // Creating a number that exists replaces that device and the earlier handle stops being valid,
@@ -101,7 +101,7 @@ private:
 
 // Fills `api` with this module's entry points, which reach `library`. Each simulation library links
 // its own copy of the core, so each module has its own bound library.
-int BindLibrary(SimLibrary& library, const platform::_SimLibInterface_t& lib, platform::_SimApiInterface_t& api);
+int BindLibrary(SimLibrary& library, const protocol::_SimLibInterface_t& lib, protocol::_SimApiInterface_t& api);
 
 // The device of a family with no behaviour of its own yet.
 std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);

@@ -24,16 +24,6 @@ constexpr frames::ProtocolApiParts kImuProtocolApi{wire::api::kResetStatus,  wir
                                                    wire::api::kParamRequest, wire::api::kParamResponse,
                                                    wire::api::kParamSet,     wire::kFirmwareVersionPeriodMs};
 
-// The IMU's status frames as the scheduler takes them.
-constexpr auto kStatusFrames = [] {
-    std::array<frames::StatusFrameSpec, wire::kStatusFrames.size()> specs{};
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const protocol::FrameRow& row = wire::kStatusFrames[i];
-        specs[i] = frames::StatusFrameSpec{row.apiPart, row.periodMs, row.selector};
-    }
-    return specs;
-}();
-
 // A value rounded to whole units; the field saturates what does not fit.
 int64_t Units(double value) { return std::llround(std::clamp(value, -1e15, 1e15)); }
 

@@ -13,15 +13,6 @@ namespace {
 
 namespace wire = protocol::vortisk;
 
-// The encoder's status frames as the scheduler takes them, from the one frame table.
-constexpr auto kStatusFrameSpecs = [] {
-    std::array<frames::StatusFrameSpec, std::size(wire::kStatusFrames)> specs{};
-    for (size_t i = 0; i < specs.size(); ++i) {
-        specs[i] = {wire::kStatusFrames[i].apiPart, wire::kStatusFrames[i].periodMs, wire::kStatusFrames[i].selector};
-    }
-    return specs;
-}();
-
 // What the parameters read until set, and again after a factory default: a coefficient of
 // 360/4096 degrees per count, the unit "degrees" and velocities per second.
 constexpr ParameterDefault kDefaults[] = {
@@ -44,7 +35,7 @@ int64_t FloorMod(int64_t value, int64_t modulus) { return ((value % modulus) + m
 }  // namespace
 
 VortiskDevice::VortiskDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink)
-    : ProtocolDevice(deviceNumber, familyBase, sink, kStatusFrameSpecs, kDefaults,
+    : ProtocolDevice(deviceNumber, familyBase, sink, wire::kStatusFrames, kDefaults,
                      protocol::ScrambleKeyKind::kEncoder) {}
 
 int VortiskDevice::SetPhysicsInput(const std::string& name, double value) {

@@ -1,7 +1,7 @@
 // Simulation library of the brushless motor controller with integrated sensor (IDs 0x0204xxxx).
 
 #include "protocol/arbitration_id.h"
-#include "platform/sim/sim_api.h"
+#include "protocol/sim_library_api.h"
 #include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
 #include "sim/sim_test_hooks.h"
@@ -18,8 +18,8 @@ SimLibrary& ThisLibrary() {
 }  // namespace
 }  // namespace zorv::aldrith::sim
 
-extern "C" int SIMULATION_MorvoZD_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                              zorv::aldrith::platform::_SimApiInterface_t& api) {
+extern "C" int SIMULATION_MorvoZD_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                              zorv::aldrith::protocol::_SimApiInterface_t& api) {
     return zorv::aldrith::sim::BindLibrary(zorv::aldrith::sim::ThisLibrary(), lib, api);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capi/family.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/gantrel.h"

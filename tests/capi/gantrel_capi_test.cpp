@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/gantrel.h"

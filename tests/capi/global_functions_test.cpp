@@ -12,7 +12,7 @@
 #include "capi/global_from_c.h"
 #include "diagnostics/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
-#include "platform/nsm/network_state_manager_test_peer.h"
+#include "support/network_state_manager_test_peer.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/sim.h"

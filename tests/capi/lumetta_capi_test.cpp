@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capi/lumetta_from_c.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "lowlevel/lumetta/lumetta_bench.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/lumetta.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "capi/mot_controller_from_c.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "platform/logger.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/mot_controller.h"
 

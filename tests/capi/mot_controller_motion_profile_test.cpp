@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "platform/logger.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/global.h"

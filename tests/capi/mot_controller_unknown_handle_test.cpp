@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capi/unknown_handle_checks.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
 

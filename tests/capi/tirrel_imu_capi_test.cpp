@@ -9,9 +9,9 @@
 #include <string>
 
 #include "capi/tirrel_imu_from_c.h"
-#include "log_probe.h"
-#include "lowlevel/sim_bus_fixture.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/log_probe.h"
+#include "support/sim_bus_fixture.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/sim.h"
 #include "zorv_aldrith/tirrel_imu.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capi/unknown_handle_checks.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "zorv_aldrith/tirrel_imu.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 
 namespace zorv::aldrith::testing_support {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lowlevel/sim_bus_fixture.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_bus_fixture.h"
+#include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/sim.h"
 #include "zorv_aldrith/vortisk.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capi/vortisk_from_c.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/vortisk.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "platform/logger.h"
 #include "zorv_aldrith/sim.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lowlevel/config_param_frame.h"
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "platform/can/network_state_manager.h"
 #include "protocol/status_frame_scrambling.h"
 #include "zorv_aldrith/sim.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "zorv_aldrith/sim.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lowlevel/mot_controller_factory.h"
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/sim.h"
 

@@ -13,7 +13,7 @@
 
 #include "lowlevel/mot_controller_factory.h"
 #include "lowlevel/mot_controller_lowlevel.h"
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/sim.h"
 

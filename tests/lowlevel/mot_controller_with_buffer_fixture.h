@@ -17,7 +17,7 @@
 #include "lowlevel/mot_controller_control_frame.h"
 #include "lowlevel/mot_controller_factory.h"
 #include "lowlevel/mot_controller_with_buffer.h"
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "protocol/trajectory_point_codec.h"
 #include "platform/can/network_state_manager.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "lowlevel/vortisk_lowlevel.h"
 #include "sim/sim_test_hooks.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/core/sim_library.h"
 #include "sim/emitted_frames.h"
 

@@ -12,7 +12,7 @@
 #include "protocol/status_frame_scrambling.h"
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/robot_side.h"
 #include "sim/status_frame_decoders.h"
 

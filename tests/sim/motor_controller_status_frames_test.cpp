@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "protocol/status_frame_scrambling.h"
-#include "sim/core/frame_layouts.h"
+#include "protocol/mot_controller_frames.h"
 #include "sim/status_frame_decoders.h"
 
 namespace sim = zorv::aldrith::sim;
-namespace frames = zorv::aldrith::sim::frames;
+namespace mc = zorv::aldrith::protocol::mot_controller;
+namespace api = mc::api;
 namespace protocol = zorv::aldrith::protocol;
 namespace decode = zorv::aldrith::testing_support::decode;
 using sim::MotorControllerStatus;
@@ -29,7 +30,7 @@ Received SendAndReceive(uint32_t apiPart, const MotorControllerStatus& status, p
                         int deviceNumber) {
     uint8_t data[8];
     EXPECT_TRUE(sim::EncodeMotorControllerStatus(apiPart, status, data));
-    const frames::StatusFrameSpec* spec = frames::FindStatusFrame(frames::kBrushlessControllerStatusFrames, apiPart);
+    const protocol::FrameRow* spec = protocol::FindFrameRow(mc::kBrushlessStatusFrames, apiPart);
     EXPECT_NE(spec, nullptr);
     if (spec != nullptr && spec->selector) {
         protocol::ScrambleStatusFrame(data, *spec->selector, selector, protocol::ScrambleKeyKind::kMotController,
@@ -49,7 +50,7 @@ struct FrameCase {
 };
 
 const FrameCase kCases[] = {
-    {"general frame: output, limits, mode, inversion", frames::kStatusGeneralApi,
+    {"general frame: output, limits, mode, inversion", api::kStatusGeneral,
      [](MotorControllerStatus& s) {
          s.outputPercent = -0.5;
          s.forwardLimitClosed = true;
@@ -63,10 +64,10 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::AppliedMode(d), 7);
          EXPECT_TRUE(decode::Inverted(d));
      }},
-    {"general frame: full output both ways", frames::kStatusGeneralApi,
+    {"general frame: full output both ways", api::kStatusGeneral,
      [](MotorControllerStatus& s) { s.outputPercent = 1.5; },
      [](const uint8_t* d) { EXPECT_DOUBLE_EQ(decode::OutputPercent(d), 1.0); }},
-    {"feedback 0: position needing the x8 flag, negative velocity, supply current", frames::kStatusFeedback0Api,
+    {"feedback 0: position needing the x8 flag, negative velocity, supply current", api::kStatusFeedback0,
      [](MotorControllerStatus& s) {
          s.selected[0] = {40'000'000, -1234};
          s.supplyCurrentA = 37.5;
@@ -76,7 +77,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::SelectedVelocity0(d), -1234);
          EXPECT_DOUBLE_EQ(decode::SupplyCurrent(d), 37.5);
      }},
-    {"feedback 0: velocity beyond 16 bits uses the x8 flag", frames::kStatusFeedback0Api,
+    {"feedback 0: velocity beyond 16 bits uses the x8 flag", api::kStatusFeedback0,
      [](MotorControllerStatus& s) {
          s.selected[0] = {-5, 40960};
      },
@@ -84,7 +85,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::SelectedPosition0(d), -5);
          EXPECT_EQ(decode::SelectedVelocity0(d), 40960);
      }},
-    {"feedback 1 with its layout flag", frames::kStatusFeedback1Api,
+    {"feedback 1 with its layout flag", api::kStatusFeedback1,
      [](MotorControllerStatus& s) {
          s.selected[1] = {-9'000'000, 33000};
      },
@@ -93,7 +94,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::SelectedVelocity1(d), 33000);
          EXPECT_TRUE(decode::CompactLayout(d));
      }},
-    {"quadrature and pins", frames::kStatusQuadratureApi,
+    {"quadrature and pins", api::kStatusQuadrature,
      [](MotorControllerStatus& s) {
          s.quadrature = {123456, -40000};
          s.pinA = true;
@@ -104,7 +105,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::QuadVelocity(d), -40000);
          EXPECT_EQ(d[7] >> 5, 0b101);
      }},
-    {"bus voltage, temperature, analog", frames::kStatusAnalogTempVbatApi,
+    {"bus voltage, temperature, analog", api::kStatusAinTempVbat,
      [](MotorControllerStatus& s) {
          s.busVolts = 12.35;
          s.temperatureC = 52;
@@ -116,7 +117,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::AnalogIn(d), -700);
          EXPECT_EQ(decode::AnalogVelocity(d), 321);
      }},
-    {"bus voltage and temperature beyond their ranges saturate", frames::kStatusAnalogTempVbatApi,
+    {"bus voltage and temperature beyond their ranges saturate", api::kStatusAinTempVbat,
      [](MotorControllerStatus& s) {
          s.busVolts = 30;
          s.temperatureC = 500;
@@ -125,7 +126,7 @@ const FrameCase kCases[] = {
          EXPECT_DOUBLE_EQ(decode::BusVoltage(d), 255 * 0.05 + 4.0);
          EXPECT_DOUBLE_EQ(decode::Temperature(d), 126.0);
      }},
-    {"pulse width", frames::kStatusPulseWidthApi,
+    {"pulse width", api::kStatusPulseWidth,
      [](MotorControllerStatus& s) {
          s.pulseWidth = {2048, -300};
          s.pulseWidthRiseToRiseUs = 4096;
@@ -135,7 +136,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::PulseWidthVelocity(d), -300);
          EXPECT_EQ(decode::PulseWidthRiseToRiseUs(d), 4096);
      }},
-    {"trajectory 0", frames::kStatusTrajectory0Api,
+    {"trajectory 0", api::kStatusTrajectory0,
      [](MotorControllerStatus& s) {
          s.trajectory[0] = {-20'000'000, 40000, 15.0 / 1023};
      },
@@ -144,7 +145,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::TrajectoryVelocity(d), 40000);
          EXPECT_DOUBLE_EQ(decode::TrajectoryArbFeedForward(d), 15.0 / 1023);
      }},
-    {"trajectory 1 with full reverse feed-forward", frames::kStatusTrajectory1Api,
+    {"trajectory 1 with full reverse feed-forward", api::kStatusTrajectory1,
      [](MotorControllerStatus& s) {
          s.trajectory[1] = {5, -5, -1.0};
      },
@@ -153,7 +154,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::TrajectoryVelocity(d), -5);
          EXPECT_DOUBLE_EQ(decode::TrajectoryArbFeedForward(d), -1.0);
      }},
-    {"closed loop 0, packed layout with x8 flags", frames::kStatusClosedLoop0Api,
+    {"closed loop 0, packed layout with x8 flags", api::kStatusPidLoop0,
      [](MotorControllerStatus& s) {
          s.closedLoop[0] = {-3'000'000, 2'000'000, -5000};
      },
@@ -162,7 +163,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::IntegralAccumulator(d, true), 2'000'000);
          EXPECT_EQ(decode::ErrorDerivative(d, true), -5000);
      }},
-    {"closed loop 1, packed layout, small values", frames::kStatusClosedLoop1Api,
+    {"closed loop 1, packed layout, small values", api::kStatusPidLoop1,
      [](MotorControllerStatus& s) {
          s.closedLoop[1] = {17, -4, 3};
      },
@@ -171,7 +172,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::IntegralAccumulator(d, true), -4);
          EXPECT_EQ(decode::ErrorDerivative(d, true), 3);
      }},
-    {"integrated sensor", frames::kStatusIntegratedSensorApi,
+    {"integrated sensor", api::kStatusIntegratedSensor,
      [](MotorControllerStatus& s) {
          s.integrated = {-60'000'000, -200'000};
          s.integratedAbsolute = 2047;
@@ -181,7 +182,7 @@ const FrameCase kCases[] = {
          EXPECT_EQ(decode::IntegratedVelocity(d), -200'000);
          EXPECT_EQ(decode::IntegratedAbsolute(d), 2047);
      }},
-    {"currents, little-endian", frames::kStatusCurrentsApi,
+    {"currents, little-endian", api::kStatusCurrents,
      [](MotorControllerStatus& s) {
          s.statorCurrentA = -12.34;
          s.supplyCurrentA = 5.67;
@@ -216,10 +217,10 @@ TEST(MotorControllerStatusFrames, FaultsAndStickyFaultsLandOnTheirFieldsAcrossFr
         MotorControllerStatus status;
         status.faults = 1u << field;
         status.stickyFaults = field < sim::kMotorStickyFaultCount ? 1u << field : 0;
-        const auto general = SendAndReceive(frames::kStatusGeneralApi, status, protocol::ScrambleSelector::kScheme2, 9);
-        const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, protocol::ScrambleSelector::kScheme1, 9);
-        const auto fb1 = SendAndReceive(frames::kStatusFeedback1Api, status, protocol::ScrambleSelector::kScheme2, 9);
-        const auto extra = SendAndReceive(frames::kStatusExtraFaultsApi, status, protocol::ScrambleSelector::kPlain, 9);
+        const auto general = SendAndReceive(api::kStatusGeneral, status, protocol::ScrambleSelector::kScheme2, 9);
+        const auto fb0 = SendAndReceive(api::kStatusFeedback0, status, protocol::ScrambleSelector::kScheme1, 9);
+        const auto fb1 = SendAndReceive(api::kStatusFeedback1, status, protocol::ScrambleSelector::kScheme2, 9);
+        const auto extra = SendAndReceive(api::kStatusExtraFaults, status, protocol::ScrambleSelector::kPlain, 9);
         EXPECT_EQ(decode::Faults(*general, *extra), 1u << field);
         // Sticky field 8 has no place on the wire; the host always reads it as clear.
         const uint32_t expectedSticky = field == 8 ? 0u : status.stickyFaults;
@@ -233,8 +234,8 @@ TEST(MotorControllerStatusFrames, TheWideClosedLoopLayoutCarriesFullWidthFieldsA
     status.closedLoop[0] = {-1000, -8'000'000, -32768};
     uint8_t feedback1[8];
     uint8_t closedLoop[8];
-    ASSERT_TRUE(sim::EncodeMotorControllerStatus(frames::kStatusFeedback1Api, status, feedback1));
-    ASSERT_TRUE(sim::EncodeMotorControllerStatus(frames::kStatusClosedLoop0Api, status, closedLoop));
+    ASSERT_TRUE(sim::EncodeMotorControllerStatus(api::kStatusFeedback1, status, feedback1));
+    ASSERT_TRUE(sim::EncodeMotorControllerStatus(api::kStatusPidLoop0, status, closedLoop));
     EXPECT_FALSE(decode::CompactLayout(feedback1));
     EXPECT_EQ(decode::IntegralAccumulator(closedLoop, false), -8'000'000);
     EXPECT_EQ(decode::ErrorDerivative(closedLoop, false), -32768);
@@ -246,12 +247,12 @@ TEST(MotorControllerStatusFrames, ValuesBeyondTheirFieldsSaturateInsteadOfWrappi
     status.selected[0] = {1e12, -1e12};
     status.integrated = {1e12, 1e12};
     status.supplyCurrentA = 1e6;
-    const auto fb0 = SendAndReceive(frames::kStatusFeedback0Api, status, protocol::ScrambleSelector::kPlain, 1);
+    const auto fb0 = SendAndReceive(api::kStatusFeedback0, status, protocol::ScrambleSelector::kPlain, 1);
     EXPECT_EQ(decode::SelectedPosition0(*fb0), 8 * 0x7FFFFF);
     EXPECT_EQ(decode::SelectedVelocity0(*fb0), 8 * -32768);
     EXPECT_DOUBLE_EQ(decode::SupplyCurrent(*fb0), 1023 * 0.125);
     const auto integrated =
-        SendAndReceive(frames::kStatusIntegratedSensorApi, status, protocol::ScrambleSelector::kPlain, 1);
+        SendAndReceive(api::kStatusIntegratedSensor, status, protocol::ScrambleSelector::kPlain, 1);
     EXPECT_EQ(decode::IntegratedPosition(*integrated), (1 << 26) - 1);
     EXPECT_EQ(decode::IntegratedVelocity(*integrated), (1 << 18) - 1);
 }

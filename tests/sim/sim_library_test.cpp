@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace sim = zorv::aldrith::sim;
-namespace platform = zorv::aldrith::platform;
+namespace protocol = zorv::aldrith::protocol;
 
 using zorv::aldrith::testing_support::Emitted;
 using zorv::aldrith::testing_support::EmittedFrames;
@@ -52,7 +52,7 @@ std::unique_ptr<sim::SimDevice> MakeProbe(uint32_t number, uint32_t base, sim::F
 class SimLibraryTest : public ::testing::Test {
 protected:
     SimLibraryTest() : library_(sim::SimFamily{"Probe", kBase, &MakeProbe}) {
-        library_.Bind(platform::_SimLibInterface_t{&RecordEmitted, &SilentLog});
+        library_.Bind(protocol::_SimLibInterface_t{&RecordEmitted, &SilentLog});
         EmittedFrames().clear();
         OnEmit() = nullptr;
     }

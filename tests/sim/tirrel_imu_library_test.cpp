@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "platform/can/can_comm.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/sim.h"
 #include "zorv_aldrith/tirrel_imu.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "lowlevel/lumetta/lumetta_bench.h"
 #include "lowlevel/lumetta_lowlevel.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "platform/can/network_state_manager.h"
 #include "protocol/lumetta_frames.h"
 #include "zorv_aldrith/sim.h"

@@ -14,7 +14,7 @@
 
 #include "lowlevel/mot_controller_lowlevel.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/global.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/can/network_state_manager.h"
 #include "platform/clock.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 
 namespace mc_test {

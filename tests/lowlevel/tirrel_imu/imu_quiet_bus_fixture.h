@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "lowlevel/sim_bus_fixture.h"
+#include "support/sim_bus_fixture.h"
 #include "lowlevel/tirrel_imu_lowlevel.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/clock.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 
 namespace imu_test {

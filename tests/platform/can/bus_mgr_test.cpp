@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 
 using zorv::aldrith::platform::ManualClock;
 using zorv::aldrith::platform::can::_canframe_t;

@@ -8,7 +8,7 @@
 
 #include "platform/can/network_state_manager.h"
 #include "platform/nsm/fake_bus.h"
-#include "platform/nsm/network_state_manager_test_peer.h"
+#include "support/network_state_manager_test_peer.h"
 
 using zorv::aldrith::platform::can::NetworkStateManager;
 using zorv::aldrith::platform::can::NetworkStateManagerTestPeer;

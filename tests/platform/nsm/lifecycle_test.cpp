@@ -12,9 +12,9 @@
 #include "diagnostics/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/nsm/fake_bus.h"
-#include "platform/nsm/network_state_manager_test_peer.h"
+#include "support/network_state_manager_test_peer.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "platform/unmanaged.h"
 #include "zorv_aldrith/diagnostics.h"
 

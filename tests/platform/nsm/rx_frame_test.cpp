@@ -9,7 +9,7 @@
 #include "platform/can/network_state_manager.h"
 #include "platform/clock.h"
 #include "platform/nsm/fake_bus.h"
-#include "platform/nsm/network_state_manager_test_peer.h"
+#include "support/network_state_manager_test_peer.h"
 
 namespace platform = zorv::aldrith::platform;
 using platform::can::NetworkStateManager;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 
 namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;

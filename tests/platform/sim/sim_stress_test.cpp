@@ -11,7 +11,7 @@
 #include "platform/can/can_comm.h"
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 
 namespace platform = zorv::aldrith::platform;
 namespace can = zorv::aldrith::platform::can;

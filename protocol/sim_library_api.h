@@ -1,7 +1,8 @@
 #pragma once
 
-// The contract between the simulation engine and the per-device simulation libraries. The libraries
-// include this header too, so it carries only plain types and the init-function declarations.
+// The contract between the simulation engine (platform/) and the per-device simulation libraries
+// (sim/): both sides include it, so it lives in the bottom layer and carries only plain types and the
+// init-function declarations.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@
 #define ZA_SIM_EXPORT
 #endif
 
-namespace zorv::aldrith::platform {
+namespace zorv::aldrith::protocol {
 
 // The simulated device kind; selects the simulation library. Kinds 2 and 3 share the IMU library.
 enum class DeviceType : int32_t {
@@ -53,18 +54,18 @@ struct _SimApiInterface_t {
 
 using SimLibraryInitFn = int (*)(const _SimLibInterface_t& lib, _SimApiInterface_t& api);
 
-}  // namespace zorv::aldrith::platform
+}  // namespace zorv::aldrith::protocol
 
 // The init function of each simulation library: fills every operation of `api` and keeps `lib`.
 extern "C" {
-ZA_SIM_EXPORT int SIMULATION_Morvo_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                               zorv::aldrith::platform::_SimApiInterface_t& api);
-ZA_SIM_EXPORT int SIMULATION_PellanTVK_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                                   zorv::aldrith::platform::_SimApiInterface_t& api);
-ZA_SIM_EXPORT int SIMULATION_TirrelIMU_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                                   zorv::aldrith::platform::_SimApiInterface_t& api);
-ZA_SIM_EXPORT int SIMULATION_MorvoZD_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                                 zorv::aldrith::platform::_SimApiInterface_t& api);
-ZA_SIM_EXPORT int SIMULATION_Vortisk_InitLibrary(const zorv::aldrith::platform::_SimLibInterface_t& lib,
-                                                 zorv::aldrith::platform::_SimApiInterface_t& api);
+ZA_SIM_EXPORT int SIMULATION_Morvo_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                               zorv::aldrith::protocol::_SimApiInterface_t& api);
+ZA_SIM_EXPORT int SIMULATION_PellanTVK_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                                   zorv::aldrith::protocol::_SimApiInterface_t& api);
+ZA_SIM_EXPORT int SIMULATION_TirrelIMU_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                                   zorv::aldrith::protocol::_SimApiInterface_t& api);
+ZA_SIM_EXPORT int SIMULATION_MorvoZD_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                                 zorv::aldrith::protocol::_SimApiInterface_t& api);
+ZA_SIM_EXPORT int SIMULATION_Vortisk_InitLibrary(const zorv::aldrith::protocol::_SimLibInterface_t& lib,
+                                                 zorv::aldrith::protocol::_SimApiInterface_t& api);
 }

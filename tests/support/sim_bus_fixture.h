@@ -19,7 +19,7 @@
 
 #include "lowlevel/config_param_frame.h"
 #include "platform/can/can_comm.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/diagnostics.h"
 
 namespace zorv::aldrith::testing_support {

@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "lowlevel/mot_controller_status_frames.h"
+#include "protocol/bit_field.h"
 
-namespace st = zorv::aldrith::motorcontrol::lowlevel::status;
+namespace st = zorv::aldrith::protocol;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/sim/sim_api.h"
+#include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
 
 namespace zorv::aldrith::testing_support {

@@ -1,0 +1,41 @@
+"""The layer checker itself: it passes on downward includes and fails on one that goes up."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = pathlib.Path(__file__).resolve().parents[1] / "scripts" / "check_layers.py"
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in files.items():
+            path = pathlib.Path(root) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        return subprocess.run([sys.executable, str(CHECKER), root], capture_output=True, text=True)
+
+
+class LayerCheck(unittest.TestCase):
+    def test_downward_includes_pass(self):
+        result = run({"lowlevel/a.cpp": '#include "platform/b.h"\n#include "protocol/c.h"\n',
+                      "sim/core/d.cpp": '#include "protocol/c.h"\n#include "sim/core/e.h"\n',
+                      "diagnostics/f.cpp": '#include "diagnostics/config2/g.h"\n#include "networking/h.h"\n'})
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_each_upward_or_sideways_include_fails(self):
+        for source, include in [("platform/can/a.cpp", "lowlevel/b.h"),
+                                ("protocol/a.h", "platform/b.h"),
+                                ("sim/core/a.cpp", "lowlevel/b.h"),
+                                ("networking/a.cpp", "diagnostics/b.h"),
+                                ("diagnostics/config2/a.cpp", "diagnostics/b.h"),
+                                ("lowlevel/a.cpp", "capi/b.h")]:
+            with self.subTest(source=source, include=include):
+                result = run({source: f'#include "{include}"\n'})
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"{source}: {include}", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
