@@ -19,11 +19,13 @@ set_target_properties(zorv_aldrith PROPERTIES
 target_include_directories(zorv_aldrith PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS zorv_aldrith EXPORT zorv_aldrith_targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS ${ZA_SIM_TARGETS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# They are in the export set only because the product links them: CMake records them as its
+# run-time dependencies. A program never links them itself.
+install(TARGETS ${ZA_SIM_TARGETS} EXPORT zorv_aldrith_targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zorv_aldrith DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install_jar(zorv_aldrith_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
-# The CMake package: one imported target. A program never links the simulation libraries itself.
+# The CMake package: zorv_aldrith::zorv_aldrith is the target a program links.
 install(EXPORT zorv_aldrith_targets NAMESPACE zorv_aldrith:: DESTINATION ${ZA_CMAKE_PACKAGE_DIR}
   FILE zorv_aldrith-targets.cmake)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zorv_aldrith-config.cmake.in

@@ -41,7 +41,7 @@ JNIEXPORT jint JNICALL Java_com_zorv_aldrith_sensors_VortiskJNI_Destroy(JNIEnv* 
 }
 
 JNIEXPORT jint JNICALL Java_com_zorv_aldrith_sensors_VortiskJNI_GetLastError(JNIEnv*, jclass, jlong handle) {
-    return Forward([&] { return c_Vortisk_GetLastError(ToHandle(handle)); }, zorv::aldrith::capi::kUnexpectedException);
+    return Forward([&] { return c_Vortisk_GetLastError(ToHandle(handle)); }, zorv::aldrith::error::kUnexpectedException);
 }
 
 JNIEXPORT jstring JNICALL Java_com_zorv_aldrith_sensors_VortiskJNI_GetLastUnitString(JNIEnv* env, jclass,

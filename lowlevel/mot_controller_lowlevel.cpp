@@ -6,6 +6,7 @@
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/mot_controller_control_frame.h"
 #include "lowlevel/mot_controller_modes.h"
+#include "lowlevel/simulated_counterpart.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/sim/sim_platform.h"
 
@@ -38,13 +39,6 @@ bool FirmwareTakesNoControlFrame(int version) {
     return major == 3 || (major == 4 && minor <= 25);
 }
 
-// The simulated counterpart of the device; it needs the library running (the enable frame and the
-// control frames), so the network state manager is started first.
-void CreateSimulatedCounterpart(platform::DeviceType type, int deviceNumber) {
-    platform::can::NetworkStateManager::GetInstance();
-    platform::SimCreate(type, deviceNumber);
-}
-
 }  // namespace
 
 MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan, const std::string& model,
@@ -57,13 +51,13 @@ MotController_LowLevel::MotController_LowLevel(uint32_t baseArbId, bool zdKind, 
     const int n = static_cast<int>(DeviceNumber());
     if (isPellan) {
         ReportUsageHook(kUsagePellan, n + 1, "");
-        CreateSimulatedCounterpart(platform::DeviceType::PellanTVK, n);
+        zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::PellanTVK, n);
     } else if (zdKind) {
         ReportUsageHook(kUsageZd, n + 1, canbus);
-        CreateSimulatedCounterpart(platform::DeviceType::MorvoZD, n);
+        zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::MorvoZD, n);
     } else {
         ReportUsageHook(kUsageBrushed, n + 1, "");
-        CreateSimulatedCounterpart(platform::DeviceType::MorvoQRK, n);
+        zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::MorvoQRK, n);
     }
 
     std::string description = model + " " + std::to_string(n);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "lowlevel/simulated_counterpart.h"
 #include "lowlevel/tirrel_imu_texts.h"
 #include "platform/can/network_state_manager.h"
 #include "protocol/tirrel_imu_frames.h"
-#include "zorv_aldrith/sim.h"
 
 namespace zorv::aldrith::lowlevel {
 namespace {
@@ -36,10 +36,10 @@ std::unique_ptr<LowLevelTirrelImu> LowLevelTirrelImu::Create(int deviceNumber, b
     if (hwVersion == "v1") ReportUsageHook(kUsageKindV1, number + 1, "");
     if (hwVersion == "v2") ReportUsageHook(kUsageKindV2, number + 1, "");
     if (throughMotorController) {
-        c_SimCreate(ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER, number);
-        c_SimSetPhysicsInput(ZA_SIM_MORVO_QRK, number, kAttachedPhysicsName, 1.0);
+        zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::TirrelIMUThroughMotController, number);
+        platform::SimSetPhysicsInput(platform::DeviceType::MorvoQRK, number, kAttachedPhysicsName, 1.0);
     } else {
-        c_SimCreate(ZA_SIM_TIRREL_IMU, number);
+        zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::TirrelIMU, number);
     }
     const uint32_t base =
         MakeArbId(throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase, 0, n);

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "lowlevel/fixed_point.h"
+#include "lowlevel/simulated_counterpart.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/console_print.h"
 #include "protocol/bit_field.h"
 #include "protocol/vortisk_frames.h"
 #include "protocol/vortisk_units.h"
-#include "zorv_aldrith/sim.h"
 
 namespace zorv::aldrith::sensors::lowlevel {
 namespace {
@@ -62,7 +62,7 @@ Vortisk_LowLevel::Vortisk_LowLevel(int deviceNumber, const std::string& canbus)
                       static_cast<int32_t>(BaseOf(deviceNumber) | wire::kFirmwareVersionApi), canbus) {
     const auto n = static_cast<int>(DeviceNumber());
     SetDescription(DescriptionOf(DeviceNumber(), canbus));
-    c_SimCreate(ZA_SIM_VORTISK, n);
+    zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::Vortisk, n);
     ReportUsageHook(kUsageKind, n + 1, "");
 }
 

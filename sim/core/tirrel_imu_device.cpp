@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 #include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::sim {
@@ -98,7 +98,7 @@ const Input* FindInput(const std::string& name) {
 }  // namespace
 
 TirrelImuDevice::TirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink)
-    : ProtocolDevice(deviceNumber, familyBase, sink, kStatusFrames, {}, protocol::ScrambleKeyKind::kImu,
+    : ProtocolDevice(deviceNumber, familyBase, sink, wire::kStatusFrames, {}, protocol::ScrambleKeyKind::kImu,
                      kImuProtocolApi) {}
 
 int TirrelImuDevice::SetPhysicsInput(const std::string& name, double value) {

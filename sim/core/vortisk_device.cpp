@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/error_table.h"
+#include "protocol/error_codes.h"
 #include "protocol/bit_field.h"
 #include "protocol/frame_codec.h"
 #include "protocol/vortisk_frames.h"
