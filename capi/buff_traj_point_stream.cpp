@@ -2,8 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
-#include "capi/handle_registry.h"
+#include "capi/family.h"
 #include "platform/console_print.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 
@@ -27,17 +28,23 @@ int32_t DescribeStream(void*, char* buffer, int32_t capacity, size_t* length) {
     return error::kOk;
 }
 
-HandleRegistry<StreamRef>& Streams() {
-    static auto* registry = new HandleRegistry<StreamRef>(&DescribeStream);
-    return *registry;
-}
+// Streams stay registered across the library stop: no destroy-all slot.
+struct StreamTraits {
+    using Object = StreamRef;
+    static constexpr std::optional<DestroyAllFamily> kDestroyAll = std::nullopt;
+    static int32_t Describe(void* handle, char* buffer, int32_t capacity, size_t* length) {
+        return DescribeStream(handle, buffer, capacity, length);
+    }
+};
+
+Family<StreamTraits>& Streams() { return Family<StreamTraits>::Instance(); }
 
 }  // namespace
 
 ErrorCode ShareTrajectoryPointStream(void* handle, std::shared_ptr<BuffTrajPointStream_LowLevel>* out) {
     if (out == nullptr) return error::kInvalidParam;
     StreamRef shared;
-    const ErrorCode code = Streams().With(handle, [&](StreamRef& stream) {
+    const ErrorCode code = Streams().With(handle, "Lookup", [&](StreamRef& stream) {
         shared = stream;
         return error::kOk;
     });
@@ -57,25 +64,17 @@ namespace error = zorv::aldrith::error;
 extern "C" {
 
 ZA_API void* c_BuffTrajPointStream_Create1(void) {
-    try {
-        return Streams().Create(std::make_unique<StreamRef>(std::make_shared<BuffTrajPointStream_LowLevel>()));
-    } catch (...) {
-        return nullptr;
-    }
+    return Streams().Create("Create1", [](zorv::aldrith::capi::DeviceLock&) {
+        return std::make_unique<StreamRef>(std::make_shared<BuffTrajPointStream_LowLevel>());
+    });
 }
 
 ZA_API int32_t c_BuffTrajPointStream_Destroy(void* handle) { return Streams().Destroy(handle); }
 
-ZA_API void c_BuffTrajPointStream_DestroyAll(void) {
-    try {
-        Streams().DestroyAll();
-    } catch (...) {
-        // Listing the handles ran out of memory: nothing was destroyed, and there is no code to return.
-    }
-}
+ZA_API void c_BuffTrajPointStream_DestroyAll(void) { Streams().DestroyAll(); }
 
 ZA_API int32_t c_BuffTrajPointStream_Lookup(void* handle, void** stream) {
-    const ErrorCode code = Streams().With(handle, [](StreamRef&) { return error::kOk; });
+    const ErrorCode code = Streams().With(handle, "Lookup", [](StreamRef&) { return error::kOk; });
     if (code != error::kOk) return code;
     if (stream == nullptr) return error::kInvalidParam;
     *stream = handle;

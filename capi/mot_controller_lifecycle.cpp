@@ -1,41 +1,10 @@
 // Motor-controller handles: create, destroy, description, identity, firmware, last error and the
 // raw parameter calls.
 
-#include <memory>
-
-#include "capi/call_without_throw.h"
-#include "capi/destroy_all.h"
 #include "capi/mot_controller_registry.h"
 #include "lowlevel/mot_controller_factory.h"
-#include "zorv_aldrith/mot_controller.h"
 
-namespace zorv::aldrith::capi {
-
-HandleRegistry<MotControllerObject>& MotControllers() {
-    static auto* registry = [] {
-        auto* created = new HandleRegistry<MotControllerObject>(&c_MotController_GetDescription);
-        // The library stop destroys every motor controller.
-        RegisterFamilyDestroyAll(DestroyAllFamily::MotorControllers, &c_MotController_DestroyAll);
-        return created;
-    }();
-    return *registry;
-}
-
-namespace {
-
-// Construction happens before the registry is touched; nothing may escape the C boundary.
-template <typename Make>
-void* Register(Make&& make) {
-    try {
-        return MotControllers().Create(make());
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-}  // namespace
-}  // namespace zorv::aldrith::capi
-
+using zorv::aldrith::capi::DeviceLock;
 using zorv::aldrith::capi::MotControllers;
 using Mc = zorv::aldrith::capi::MotControllerObject;
 namespace ll = zorv::aldrith::motorcontrol::lowlevel;
@@ -43,36 +12,29 @@ namespace ll = zorv::aldrith::motorcontrol::lowlevel;
 extern "C" {
 
 ZA_API void* c_MotController_Create1(int32_t baseArbId) {
-    return zorv::aldrith::capi::Register([&] { return ll::CreateMotControllerLowLevelFromArbId(baseArbId); });
+    return MotControllers().Create(
+        "Create1", [&](DeviceLock& lock) { return ll::CreateMotControllerLowLevelFromArbId(baseArbId, &lock); });
 }
 
 ZA_API void* c_MotController_Create2(int32_t deviceNumber, const char* model, const char* canbus) {
-    return zorv::aldrith::capi::Register(
-        [&] { return ll::CreateMotControllerLowLevel(deviceNumber & 0xFF, model, canbus); });
+    return MotControllers().Create("Create2", [&](DeviceLock& lock) {
+        return ll::CreateMotControllerLowLevel(deviceNumber & 0xFF, model, canbus, &lock);
+    });
 }
 
-ZA_API int32_t c_MotController_Destroy(void* handle) {
-    return zorv::aldrith::capi::CallWithoutThrow(zorv::aldrith::capi::kUnexpectedException,
-                                                 [&] { return MotControllers().Destroy(handle); });
-}
+ZA_API int32_t c_MotController_Destroy(void* handle) { return MotControllers().Destroy(handle); }
 
-ZA_API void c_MotController_DestroyAll(void) {
-    zorv::aldrith::capi::CallWithoutThrow([] { MotControllers().DestroyAll(); });
-}
+ZA_API void c_MotController_DestroyAll(void) { MotControllers().DestroyAll(); }
 
 ZA_API int32_t c_MotController_GetDescription(void* handle, char* buffer, int32_t capacity, size_t* length) {
-    return MotControllers().GetDescription(handle, buffer, capacity, length,
-                                           [](Mc& m, char* out, int32_t cap, size_t* len) {
-                                               size_t written = 0;
-                                               m.GetDescription(out, cap, &written);
-                                               if (len) *len = written;
-                                           });
+    return MotControllers().GetDescription(handle, buffer, capacity, length);
 }
 
 // ---- Identity, firmware, errors ----
 
 ZA_API int32_t c_MotController_GetDeviceNumber(void* handle, int32_t* deviceNumber) {
-    return MotControllers().With(handle, [&](Mc& m) { return m.GetDeviceNumber(deviceNumber); });
+    return MotControllers().With(
+        handle, "GetDeviceNumber", [&](Mc& m) { return m.GetDeviceNumber(deviceNumber); }, deviceNumber);
 }
 
 ZA_API int32_t c_MotController_GetBaseID(void* handle, int32_t* baseArbId) {
@@ -93,11 +55,13 @@ ZA_API int32_t c_MotController_HasResetOccurred(void* handle, bool* hasReset) {
 // The device's last error is the answer, not a failure of this call: only an unknown handle logs.
 ZA_API int32_t c_MotController_GetLastError(void* handle) {
     bool registered = false;
-    const int32_t code = MotControllers().With(handle, [&](Mc& m) {
+    const int32_t code = MotControllers().With(handle, "GetLastError", [&](Mc& m) {
         registered = true;
         return m.GetLastError();
     });
-    if (!registered) MotControllers().Log(handle, "GetLastError", code);
+    if (!registered && code != zorv::aldrith::capi::kUnexpectedException) {
+        MotControllers().Log(handle, "GetLastError", code);
+    }
     return code;
 }
 

@@ -17,21 +17,24 @@ uint32_t MotControllerBaseArbId(int deviceNumber, bool isPellan) {
 }
 
 std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
-                                                                              const char* canbus) {
+                                                                              const char* canbus,
+                                                                              std::recursive_mutex* operationMutex) {
     std::string modelCopy;
     std::string busCopy;
     string_util::safe_strcopy(modelCopy, model);
     string_util::safe_strcopy(busCopy, canbus);
     const MotControllerKind kind = ClassifyMotControllerModel(modelCopy);
     return std::make_unique<MotControllerWithBuffer_LowLevel>(MotControllerBaseArbId(deviceNumber, kind.isPellan),
-                                                              kind.zdKind, kind.isPellan, modelCopy, busCopy);
+                                                              kind.zdKind, kind.isPellan, modelCopy, busCopy,
+                                                              operationMutex);
 }
 
-std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId) {
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId,
+                                                                                       std::recursive_mutex* operationMutex) {
     const uint32_t id = static_cast<uint32_t>(arbId);
     const bool isPellan = (id & kPellanFamilyBase) == kPellanFamilyBase;
     return CreateMotControllerLowLevel(static_cast<int>(id & zorv::aldrith::lowlevel::kDeviceNumberMask),
-                                       isPellan ? "Pellan TVK" : "Morvo QRK", "");
+                                       isPellan ? "Pellan TVK" : "Morvo QRK", "", operationMutex);
 }
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

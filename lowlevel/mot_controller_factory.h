@@ -23,10 +23,12 @@ MotControllerKind ClassifyMotControllerModel(const std::string& model);
 // Family base | device number, the number kept to 0..63.
 uint32_t MotControllerBaseArbId(int deviceNumber, bool isPellan);
 
-// model and canbus are cut to 29 characters; null reads as empty.
-std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevel(int deviceNumber, const char* model,
-                                                                              const char* canbus);
+// model and canbus are cut to 29 characters; null reads as empty. operationMutex: see
+// MotControllerWithBuffer_LowLevel's constructor.
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevel(
+    int deviceNumber, const char* model, const char* canbus, std::recursive_mutex* operationMutex = nullptr);
 // The second model when the ID has its family bits, else the brushed model; the default bus.
-std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(int arbId);
+std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFromArbId(
+    int arbId, std::recursive_mutex* operationMutex = nullptr);
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel

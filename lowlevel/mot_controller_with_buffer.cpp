@@ -23,8 +23,10 @@ bool IsMotionProfileMode(int mode) {
 }  // namespace
 
 MotControllerWithBuffer_LowLevel::MotControllerWithBuffer_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan,
-                                                                   const std::string& model, const std::string& canbus)
-    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus) {}
+                                                                   const std::string& model, const std::string& canbus,
+                                                                   std::recursive_mutex* operationMutex)
+    : MotController_LowLevel(baseArbId, zdKind, isPellan, model, canbus),
+      mutex_(operationMutex != nullptr ? *operationMutex : ownMutex_) {}
 
 MotControllerWithBuffer_LowLevel::~MotControllerWithBuffer_LowLevel() {
     // The thread takes mutex_ for its passes, so it is stopped without it.

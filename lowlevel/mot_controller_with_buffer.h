@@ -11,9 +11,9 @@
 // over. Sequence 0 after a clear tells the device to empty its buffer.
 //
 // Locking: one recursive mutex, OperationMutex(), serialises everything done to this object — the
-// C API's calls and the streaming thread's passes. The handle registry takes it (after the handle's
-// device mutex) around every call on an object that exposes it, so base-class operations such as the
-// control-frame editors and the parameter protocol never run concurrently with a streaming pass.
+// C API's calls and the streaming thread's passes. The C API hands in its per-handle device lock as
+// that mutex and holds it around every call, so base-class operations such as the control-frame
+// editors and the parameter protocol never run concurrently with a streaming pass.
 // Code that calls this object directly, outside the registry, while a profile streams, must hold it
 // too. It is recursive because a start clears and pushes, and the registry already holds it when an
 // operation of this class takes it again.
@@ -52,8 +52,9 @@ public:
     static constexpr int kParamTrajectoryBasePeriod = 120;
     static constexpr int kParamTrajectoryInterpolation = 121;
 
+    // operationMutex: the lock to serialise on (it must outlive the object); null uses an own one.
     MotControllerWithBuffer_LowLevel(uint32_t baseArbId, bool zdKind, bool isPellan, const std::string& model,
-                                     const std::string& canbus);
+                                     const std::string& canbus, std::recursive_mutex* operationMutex = nullptr);
     // Stops and joins the streaming thread before the base withdraws the frames.
     ~MotControllerWithBuffer_LowLevel() override;
 
@@ -118,7 +119,8 @@ private:
     // Half the point-frame period, the pause between two passes of the streaming thread.
     std::chrono::microseconds PassInterval() const;
 
-    mutable std::recursive_mutex mutex_;
+    std::recursive_mutex ownMutex_;  // used when no operation mutex is handed in
+    std::recursive_mutex& mutex_;
 
     motion::TrajectoryPointTopBuffer topBuffer_;
     PointStream stream_;

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "capi/handle_registry.h"
+#include "capi/family.h"
+#include "lowlevel/mot_controller_factory.h"
 #include "lowlevel/mot_controller_control_frame.h"
 #include "lowlevel/mot_controller_with_buffer_fixture.h"
 
@@ -20,16 +21,27 @@ namespace cf = motorcontrol::lowlevel::control_frame;
 
 constexpr uint32_t kMainControlApi = 0x40080;
 
-int32_t DescribeNothing(void*, char*, int32_t, size_t*) { return 0; }
+// A C family of buffered motor controllers, as the C API builds it: the object shares the handle's
+// device lock.
+struct ControllerTraits {
+    using Object = MotControllerWithBuffer_LowLevel;
+    static constexpr std::optional<capi::DestroyAllFamily> kDestroyAll = std::nullopt;
+    static int32_t Describe(void*, char*, int32_t, size_t*) { return 0; }
+};
 
 bool Finished(MotControllerWithBuffer_LowLevel& c) {
     return c.GetMotionProfileState() == MotionProfileState::kFinished;
 }
 
 TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThreadNeverEditTheObjectAtOnce) {
-    capi::HandleRegistry<MotControllerWithBuffer_LowLevel> registry(DescribeNothing);
-    MotControllerWithBuffer_LowLevel& controller = *controller_;
-    void* handle = registry.Create(std::move(controller_));
+    auto& registry = capi::Family<ControllerTraits>::Instance();
+    controller_.reset();  // replaced by one made the C API's way
+    void* handle = registry.Create("Create", [](capi::DeviceLock& lock) {
+        return motorcontrol::lowlevel::CreateMotControllerLowLevel(kDeviceNumber, "Morvo QRK", "", &lock);
+    });
+    ASSERT_NE(handle, nullptr);
+    MotControllerWithBuffer_LowLevel& controller =
+        *static_cast<MotControllerWithBuffer_LowLevel*>(capi::Family<ControllerTraits>::Find(handle)->object);
     const uint32_t mainId = controller.GetBaseID() | kMainControlApi;
 
     EnableRobot();
@@ -50,18 +62,18 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
                               [](MotControllerWithBuffer_LowLevel& c) { c.SetNeutralMode(2); });
             registry.CallVoid(handle, "SetSensorPhase",
                               [](MotControllerWithBuffer_LowLevel& c) { c.SetSensorPhase(true); });
-            registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.GetLastError(); });
+            registry.With(handle, "op", [](MotControllerWithBuffer_LowLevel& c) { return c.GetLastError(); });
         }
     });
     callers.emplace_back([&] {
         while (!done) {
-            registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) {
+            registry.With(handle, "op", [](MotControllerWithBuffer_LowLevel& c) {
                 uint64_t rem = 0, cnt = 0;
                 uint32_t btm = 0;
                 return c.GetMotionProfileStatus(&rem, &cnt, &btm, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
             });
-            registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) {
+            registry.With(handle, "op", [](MotControllerWithBuffer_LowLevel& c) {
                 bool full = false;
                 return c.IsMotionProfileTopLevelBufferFull(&full);
             });
@@ -70,8 +82,8 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
     });
     callers.emplace_back([&] {
         while (!done) {
-            registry.With(handle, [](MotControllerWithBuffer_LowLevel& c) { return c.ProcessMotionProfileBuffer(); });
-            registry.With(handle,
+            registry.With(handle, "op", [](MotControllerWithBuffer_LowLevel& c) { return c.ProcessMotionProfileBuffer(); });
+            registry.With(handle, "op",
                           [](MotControllerWithBuffer_LowLevel& c) { return c.ChangeMotionControlFramePeriod(10); });
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
@@ -79,7 +91,7 @@ TEST_F(MotControllerWithBufferTest, CallsThroughTheRegistryAndTheStreamingThread
 
     const bool finished = WaitUntil([&] {
         bool f = false;
-        registry.With(handle, [&](MotControllerWithBuffer_LowLevel& c) { return c.IsMotionProfileFinished(&f); });
+        registry.With(handle, "op", [&](MotControllerWithBuffer_LowLevel& c) { return c.IsMotionProfileFinished(&f); });
         return f;
     });
     done = true;

@@ -1,9 +1,10 @@
-#include "capi/handle_registry.h"
+#include "capi/family.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,7 +13,8 @@
 #include "platform/console_print.h"
 #include "platform/logger.h"
 
-using zorv::aldrith::capi::HandleRegistry;
+using zorv::aldrith::capi::DeviceLock;
+using zorv::aldrith::capi::Family;
 using zorv::aldrith::capi::kUnexpectedException;
 using zorv::aldrith::platform::LogRecord;
 using zorv::aldrith::platform::Logger;
@@ -33,9 +35,19 @@ struct FakeDevice {
 
 int32_t DescribeFake(void* handle, char* buffer, int32_t capacity, size_t* length);
 
-HandleRegistry<FakeDevice>& Registry() {
-    static auto* registry = new HandleRegistry<FakeDevice>(&DescribeFake);
-    return *registry;
+struct FakeTraits {
+    using Object = FakeDevice;
+    static constexpr std::optional<zorv::aldrith::capi::DestroyAllFamily> kDestroyAll = std::nullopt;
+    static int32_t Describe(void* handle, char* buffer, int32_t capacity, size_t* length) {
+        return DescribeFake(handle, buffer, capacity, length);
+    }
+};
+
+Family<FakeTraits>& Registry() { return Family<FakeTraits>::Instance(); }
+
+// Registers a fake device with `id`.
+void* CreateFake(int id) {
+    return Registry().Create("Create", [id](DeviceLock&) { return std::make_unique<FakeDevice>(id); });
 }
 
 int32_t DescribeFake(void* handle, char* buffer, int32_t capacity, size_t* length) {
@@ -43,12 +55,12 @@ int32_t DescribeFake(void* handle, char* buffer, int32_t capacity, size_t* lengt
                                      [](FakeDevice& d, char* out, int32_t cap, size_t* len) {
                                          const size_t n = zorv::aldrith::platform::CopyStringToCharBuffer(
                                              out, static_cast<size_t>(cap), d.Description());
-                                         if (len) *len = n;
+                                         *len = n;
                                      });
 }
 
 // Collects every record the logger builds during a test.
-class RegistryTest : public testing::Test {
+class FamilyTest : public testing::Test {
 protected:
     void SetUp() override {
         Logger::GetInstance().SetObserverForTesting([this](const LogRecord& r) {
@@ -69,15 +81,15 @@ protected:
 
 }  // namespace
 
-TEST_F(RegistryTest, DestroyTwiceAnswersZeroThenMinus601AndNeverLogs) {
-    void* handle = Registry().Create(std::make_unique<FakeDevice>(1));
+TEST_F(FamilyTest, DestroyTwiceAnswersZeroThenMinus601AndNeverLogs) {
+    void* handle = CreateFake(1);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(Registry().Destroy(handle), 0);
     EXPECT_EQ(Registry().Destroy(handle), -601);
     EXPECT_TRUE(Records().empty());
 }
 
-TEST_F(RegistryTest, UnknownHandleCallsNothingAndLogsOnceWithEmptyOrigin) {
+TEST_F(FamilyTest, UnknownHandleCallsNothingAndLogsOnceWithEmptyOrigin) {
     int fakeStorage = 0;
     bool called = false;
     const int32_t code = Registry().Call(&fakeStorage, "GetThing", [&](FakeDevice&) {
@@ -95,8 +107,8 @@ TEST_F(RegistryTest, UnknownHandleCallsNothingAndLogsOnceWithEmptyOrigin) {
     EXPECT_EQ(records[0].stackTrace, "GetStackTrace is not implemented.");
 }
 
-TEST_F(RegistryTest, FailingCallIsLoggedWithTheDeviceDescription) {
-    void* handle = Registry().Create(std::make_unique<FakeDevice>(7));
+TEST_F(FamilyTest, FailingCallIsLoggedWithTheDeviceDescription) {
+    void* handle = CreateFake(7);
     EXPECT_EQ(Registry().Call(handle, "Set", [](FakeDevice&) { return -3; }), -3);
     EXPECT_EQ(Registry().Call(handle, "Set", [](FakeDevice& d) { return d.calls++, 0; }), 0);
     const auto records = Records();
@@ -106,8 +118,8 @@ TEST_F(RegistryTest, FailingCallIsLoggedWithTheDeviceDescription) {
     Registry().Destroy(handle);
 }
 
-TEST_F(RegistryTest, ThrowingDeviceCodeBecomesALoggedResult) {
-    void* handle = Registry().Create(std::make_unique<FakeDevice>(2));
+TEST_F(FamilyTest, ThrowingDeviceCodeBecomesALoggedResult) {
+    void* handle = CreateFake(2);
     EXPECT_EQ(Registry().Call(handle, "Boom", [](FakeDevice&) -> int { throw std::runtime_error("x"); }),
               kUnexpectedException);
     ASSERT_EQ(Records().size(), 1u);
@@ -116,7 +128,7 @@ TEST_F(RegistryTest, ThrowingDeviceCodeBecomesALoggedResult) {
     Registry().Destroy(handle);
 }
 
-TEST_F(RegistryTest, DescriptionShapes) {
+TEST_F(FamilyTest, DescriptionShapes) {
     char buffer[80];
     size_t length = 99;
     int unknown = 0;
@@ -131,7 +143,7 @@ TEST_F(RegistryTest, DescriptionShapes) {
     EXPECT_EQ(buffer[0], 'x');
     EXPECT_EQ(length, 99u);
 
-    void* handle = Registry().Create(std::make_unique<FakeDevice>(42));
+    void* handle = CreateFake(42);
     EXPECT_EQ(DescribeFake(handle, buffer, 80, &length), 0);
     EXPECT_STREQ(buffer, "Fake 42");
     EXPECT_EQ(length, 8u);
@@ -139,11 +151,11 @@ TEST_F(RegistryTest, DescriptionShapes) {
     Registry().Destroy(handle);
 }
 
-TEST_F(RegistryTest, DestroyAllGoesInAscendingAddressOrder) {
+TEST_F(FamilyTest, DestroyAllGoesInAscendingAddressOrder) {
     std::vector<int> destroyed;
     g_destroyed = &destroyed;
     std::vector<std::pair<void*, int>> created;
-    for (int id = 0; id < 6; ++id) created.emplace_back(Registry().Create(std::make_unique<FakeDevice>(id)), id);
+    for (int id = 0; id < 6; ++id) created.emplace_back(CreateFake(id), id);
     std::sort(created.begin(), created.end());
     Registry().DestroyAll();
     g_destroyed = nullptr;
@@ -154,27 +166,27 @@ TEST_F(RegistryTest, DestroyAllGoesInAscendingAddressOrder) {
     Registry().DestroyAll();  // empty: nothing happens
 }
 
-TEST_F(RegistryTest, NullObjectIsNotRegistered) {
-    EXPECT_EQ(Registry().Create(nullptr), nullptr);
+TEST_F(FamilyTest, NullObjectIsNotRegistered) {
+    EXPECT_EQ(Registry().Create("Create", [](DeviceLock&) { return std::unique_ptr<FakeDevice>(); }), nullptr);
     EXPECT_EQ(Registry().Call(nullptr, "Op", [](FakeDevice&) { return 0; }), -601);
 }
 
-TEST(RegistryThreads, DestroyWhileOtherThreadsCallNeverTouchesFreedMemory) {
+TEST(FamilyThreads, DestroyWhileOtherThreadsCallNeverTouchesFreedMemory) {
     for (int round = 0; round < 20; ++round) {
-        void* handle = Registry().Create(std::make_unique<FakeDevice>(round));
+        void* handle = CreateFake(round);
         std::atomic<int> running{0};
         std::vector<std::thread> callers;
         for (int t = 0; t < 4; ++t) {
             callers.emplace_back([&] {
                 ++running;
                 // Each caller keeps calling until the destroy reaches it, so calls overlap the destroy.
-                while (Registry().With(handle, [](FakeDevice& d) { return d.calls++, 0; }) != -601) {
+                while (Registry().With(handle, "Op", [](FakeDevice& d) { return d.calls++, 0; }) != -601) {
                 }
             });
         }
         while (running.load() < 4) std::this_thread::yield();
         EXPECT_EQ(Registry().Destroy(handle), 0);
         for (auto& c : callers) c.join();
-        EXPECT_EQ(Registry().With(handle, [](FakeDevice&) { return 0; }), -601);
+        EXPECT_EQ(Registry().With(handle, "Op", [](FakeDevice&) { return 0; }), -601);
     }
 }
