@@ -85,7 +85,9 @@ TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {
     EXPECT_EQ(c_DestroyAll(), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a second stop finds nothing to do";
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].stoppedByDestroyAll) EXPECT_EQ(rows[i].use(handles[i]), 0) << rows[i].family;
+        if (!rows[i].stoppedByDestroyAll) {
+            EXPECT_EQ(rows[i].use(handles[i]), 0) << rows[i].family;
+        }
     }
     c_Orchestra_Destroy(handles[2]);
     c_BuffTrajPointStream_Destroy(handles[1]);

@@ -21,6 +21,7 @@ std::map<jstring, std::string> g_texts;
 class StringEnv {
 public:
     StringEnv() {
+        g_events.clear();
         std::memset(&functions_, 0, sizeof functions_);
         functions_.ExceptionCheck = [](JNIEnv*) -> jboolean { return JNI_FALSE; };
         functions_.GetStringUTFChars = [](JNIEnv*, jstring s, jboolean*) -> const char* {

@@ -267,6 +267,7 @@ TEST_F(OrchestraTest, AFailedLoadDuringPlaySilencesFirstAndEmptiesThePlayer) {
     StartPlaying();
     Tick();
     band_.commands.clear();
+    band_.now = static_cast<uint32_t>(Time());
     EXPECT_EQ(player_.LoadMusic("/nonexistent/za/song.bin"), -900);
     EXPECT_EQ(band_.commands, std::vector<Command>{Silence(10, kInstrument0)});
     EXPECT_EQ(player_.State(), OrchestraState::kEmpty);
