@@ -189,11 +189,21 @@ public final class OrchestraTest {
         Check.isTrue(whilePlaying(orchestra, () -> OrchestraJNI.JNI_GetCurrentTime(orchestra) > 1100), "past the last note");
         Check.equal(0.0, demand0(), "silent after the last note");
 
-        LogProbe.take();
+        // Records dropped, then seen playing: no interruption slipped in between.
+        Check.isTrue(whilePlaying(orchestra, () -> {
+            LogProbe.take();
+            return OrchestraJNI.JNI_IsPlaying(orchestra);
+        }), "playing before the foreign command");
         MotControllerJNI.Set_4(motor, 0, 0, 0.25, 0.0);  // percent output
-        Check.isTrue(eventually(() -> !OrchestraJNI.JNI_IsPlaying(orchestra)), "the song pauses");
+        // The song pauses first and then logs: gather records until the interruption's arrives.
+        List<LogProbe.Record> gathered = new ArrayList<>();
+        Check.isTrue(eventually(() -> {
+            gathered.addAll(LogProbe.take());
+            return gathered.stream().anyMatch(r -> r.code == -906);
+        }), "an interruption is logged");
+        Check.equal(false, OrchestraJNI.JNI_IsPlaying(orchestra), "the song pauses");
         int interrupted = 0;
-        for (LogProbe.Record r : LogProbe.take()) {
+        for (LogProbe.Record r : gathered) {
             if (r.code != -906) continue;
             interrupted++;
             Check.equal("Orchestra", r.origin, "-906 origin");
