@@ -8,11 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "bench/idle_cpu.h"
 #include "platform/can/can_comm.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
@@ -23,27 +23,9 @@ using platform::DeviceType;
 
 namespace {
 
+using zorv::aldrith::bench::ReportIdleCpu;
+
 constexpr double kSaturatedBusFramesPerSecond = 7500.0;
-
-double ProcessCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Sleeps through the benchmark's iterations and reports the process's CPU time per wall second.
-void ReportIdleCpu(benchmark::State& state) {
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        cpu += ProcessCpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    }
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
-}
 
 // Sixteen simulated devices spread over every library, created once for the whole program.
 void CreateSixteenDevices() {

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -115,6 +117,14 @@ ErrorCode WithUtf(JNIEnv* env, jstring text, Call&& call) {
     const UtfChars chars(env, text);
     if (chars.get() == nullptr) return error::kInvalidParam;
     return static_cast<ErrorCode>(call(chars.get()));
+}
+
+// A copy of the modified UTF-8 text of a Java string, its characters released before this returns;
+// empty for a null string or characters that cannot be had.
+inline std::optional<std::string> CopyUtf(JNIEnv* env, jstring text) {
+    const UtfChars chars(env, text);
+    if (chars.get() == nullptr) return std::nullopt;
+    return std::string(chars.get());
 }
 
 // string out: call(buffer, capacity) fills a 128-char buffer that starts empty; the result is a new

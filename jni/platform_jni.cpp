@@ -1,6 +1,10 @@
 // com.zorv.aldrith.platform.PlatformJNI: the simulated devices; forwards, never logged.
 
 #include "com_zorv_aldrith_platform_PlatformJNI.h"
+
+#include <optional>
+#include <string>
+
 #include "jni/jni_call.h"
 #include "zorv_aldrith/sim.h"
 
@@ -26,7 +30,10 @@ JNIEXPORT jint JNICALL Java_com_zorv_aldrith_platform_PlatformJNI_JNI_1SimSetPhy
                                                                                           jint type, jint deviceNumber,
                                                                                           jstring name, jdouble value) {
     return Guarded([&] {
-        return WithUtf(env, name, [&](const char* n) { return c_SimSetPhysicsInput(type, deviceNumber, std::string(n), value); });
+        // The name is copied and its characters released before the simulation is called.
+        const std::optional<std::string> n = CopyUtf(env, name);
+        if (!n) return zorv::aldrith::error::kInvalidParam;
+        return c_SimSetPhysicsInput(type, deviceNumber, *n, value);
     });
 }
 
@@ -36,7 +43,9 @@ JNIEXPORT jdouble JNICALL Java_com_zorv_aldrith_platform_PlatformJNI_JNI_1SimGet
                                                                                              jstring name) {
     double value = 0.0;
     Guarded([&] {
-        return WithUtf(env, name, [&](const char* n) { return c_SimGetPhysicsValue(type, deviceNumber, std::string(n), value); });
+        const std::optional<std::string> n = CopyUtf(env, name);
+        if (!n) return zorv::aldrith::error::kInvalidParam;
+        return c_SimGetPhysicsValue(type, deviceNumber, *n, value);
     });
     return value;
 }

@@ -30,6 +30,14 @@ inline constexpr ErrorCode kNotImplemented = 102;
 inline constexpr ErrorCode kFirmVersCouldNotBeRetrieved = 103;
 inline constexpr ErrorCode kSigNotUpdated = -200;
 inline constexpr ErrorCode kInvalidHandle = -601;
+// The music player and its file.
+inline constexpr ErrorCode kMusicFileNotFound = -900;
+inline constexpr ErrorCode kMusicFileWrongSize = -901;
+inline constexpr ErrorCode kMusicFileTooNew = -902;
+inline constexpr ErrorCode kMusicFileInvalid = -903;
+inline constexpr ErrorCode kInvalidOrchestraAction = -904;
+inline constexpr ErrorCode kMusicFileTooOld = -905;
+inline constexpr ErrorCode kMusicInterrupted = -906;
 }  // namespace error
 
 }  // namespace zorv::aldrith

@@ -328,6 +328,27 @@ TEST(SimulatedMotorController, TheControlFrameIsDecodedAndABadCheckBitIsRefused)
     EXPECT_EQ(bench.Physics("Demand0"), -4000) << "the last good command stands";
 }
 
+// The music-tone mode is echoed while its command is fresh, whether the robot is enabled or not:
+// the orchestra waits for that echo before it plays.
+TEST(SimulatedMotorController, TheMusicToneModeIsEchoedWhileItsCommandIsFreshEnabledOrNot) {
+    const Kind& kind = kKinds[2];
+    CreateStopped(kind, 13);
+    Bench bench(kind, 13);
+    bench.Command({.mode = 13, .demand0 = 440});
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        bench.Enable(enabled);
+        bench.Forget();
+        bench.Run(160);
+        EXPECT_EQ(decode::AppliedMode(bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5).data()), 13);
+        EXPECT_EQ(bench.Physics("AppliedMode"), 13);
+        EXPECT_EQ(bench.Physics("Demand0"), 440);
+    }
+    bench.StopRobotFrames();
+    bench.Run(150);
+    EXPECT_EQ(bench.Physics("AppliedMode"), 15) << "a stale command is no longer echoed";
+}
+
 TEST(SimulatedMotorController, HalfOutputTurnsTheMotorOnlyWhileTheRobotIsEnabled) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(static_cast<int>(kind.type));

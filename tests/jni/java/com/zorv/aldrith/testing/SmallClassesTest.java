@@ -32,10 +32,18 @@ public final class SmallClassesTest {
             Check.equal("", r.function, "no function label");
             Check.equal("Arm.lift\nRobot.loop\n", r.stackTrace, "the trace as given");
         }
-        // A missing text is refused before anything is logged.
+        // A missing origin is refused before anything is logged.
         Check.equal(-2, ZRVLoggerJNI.JNI_Logger_Log(-3, null, "trace"), "null origin");
-        Check.equal(-2, ZRVLoggerJNI.JNI_Logger_Log(-3, "Java arm", null), "null stack trace");
-        Check.equal(0, LogProbe.take().size(), "nothing logged for null texts");
+        Check.equal(0, LogProbe.take().size(), "nothing logged for a null origin");
+        // A missing stack trace is the empty trace, as the C function takes it.
+        Check.equal(0, ZRVLoggerJNI.JNI_Logger_Log(-4, "Java wrist", null), "null stack trace");
+        records = LogProbe.take();
+        Check.equal(1, records.size(), "one record for a null stack trace: " + records);
+        if (records.size() == 1) {
+            Check.equal(-4, records.get(0).code, "code");
+            Check.equal("Java wrist", records.get(0).origin, "origin");
+            Check.equal("", records.get(0).stackTrace, "the empty trace");
+        }
     }
 
     static void unmanaged() {

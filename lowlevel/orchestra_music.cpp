@@ -1,0 +1,111 @@
+#include "lowlevel/orchestra_music.h"
+
+#include <array>
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+namespace zorv::aldrith::music {
+namespace {
+
+// Reads little-endian fields and keeps the unsigned sum of every byte read.
+class SummingReader {
+public:
+    explicit SummingReader(std::istream& in) : in_(in) {}
+
+    // Fills `bytes` (zero where the file ended); true when every byte was there.
+    template <size_t N>
+    bool Read(std::array<uint8_t, N>& bytes) {
+        bytes.fill(0);
+        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(N));
+        const auto got = static_cast<size_t>(in_.gcount());
+        for (size_t i = 0; i < got; ++i) sum_ += bytes[i];
+        return got == N;
+    }
+    bool ReadU16(uint16_t& value) {
+        std::array<uint8_t, 2> b;
+        const bool complete = Read(b);
+        value = LittleU16(b.data());
+        return complete;
+    }
+    bool ReadU32(uint32_t& value) {
+        std::array<uint8_t, 4> b;
+        const bool complete = Read(b);
+        value = LittleU32(b.data());
+        return complete;
+    }
+    uint32_t Sum() const { return sum_; }
+
+    static uint16_t LittleU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+    static uint32_t LittleU32(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
+    }
+
+private:
+    std::istream& in_;
+    uint32_t sum_ = 0;
+};
+
+constexpr size_t kNoteBytes = 12;
+
+Note DecodeNote(const std::array<uint8_t, kNoteBytes>& b) {
+    return Note{SummingReader::LittleU16(&b[0]), SummingReader::LittleU16(&b[2]), SummingReader::LittleU32(&b[4]),
+                SummingReader::LittleU32(&b[8])};
+}
+
+}  // namespace
+
+ErrorCode OrchestraMusic::LoadFile(const char* path) {
+    loaded_ = false;
+    tracks_.clear();
+    if (path == nullptr) return error::kInvalidParam;
+    std::ifstream file(std::string(kDeployFolder) + path, std::ios::binary);
+    if (!file.is_open()) file.open(path, std::ios::binary);
+    if (!file.is_open()) return error::kMusicFileNotFound;
+    return Load(file);
+}
+
+ErrorCode OrchestraMusic::Load(std::istream& in) {
+    loaded_ = false;
+    tracks_.clear();
+    SummingReader reader(in);
+
+    if (!reader.ReadU32(headerWord_)) return error::kMusicFileWrongSize;
+    const auto version = static_cast<uint8_t>(headerWord_ >> 24);
+    if (version < kMinimumVersion) return error::kMusicFileTooOld;
+    if (version > kMaximumVersion) return error::kMusicFileTooNew;
+
+    uint16_t trackCount = 0;
+    if (!reader.ReadU16(trackCount)) return error::kMusicFileWrongSize;
+    // A track exists once its note count was read: a count the file does not hold reserves nothing.
+    for (uint16_t t = 0; t < trackCount; ++t) {
+        uint16_t noteCount = 0;
+        if (!reader.ReadU16(noteCount)) return error::kMusicFileWrongSize;
+        tracks_.emplace_back().noteCount = noteCount;
+    }
+    for (Track& track : tracks_) {
+        for (uint16_t n = 0; n < track.noteCount; ++n) {
+            std::array<uint8_t, kNoteBytes> bytes;
+            const bool complete = reader.Read(bytes);
+            track.notes.push_back(DecodeNote(bytes));  // a partly read note is kept, zero-filled
+            if (!complete) return error::kMusicFileWrongSize;
+        }
+    }
+
+    const uint32_t sum = reader.Sum();
+    uint32_t trailer = 0;
+    if (!reader.ReadU32(trailer)) return error::kMusicFileWrongSize;
+    if (static_cast<uint32_t>(trailer + sum) != 0) return error::kMusicFileInvalid;
+    loaded_ = true;
+    return error::kOk;
+}
+
+void OrchestraMusic::Rewind() {
+    for (Track& track : tracks_) {
+        track.nextNote = 0;
+        track.lastSilenceMs = 0;
+    }
+}
+
+}  // namespace zorv::aldrith::music

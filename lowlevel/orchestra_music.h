@@ -1,0 +1,65 @@
+#pragma once
+
+// A song for the orchestra: a small little-endian binary file.
+//
+//   offset 0      header word; bits 31-24 the format version (1), bits 23-0 kept, not interpreted
+//   offset 4      track count T (uint16)
+//   offset 6      T note counts (uint16 each), track 0 first
+//   then          the notes of every track in track order, 12 bytes each:
+//                 value 0 (uint16), value 1 (uint16), start ms (uint32), end ms (uint32)
+//   end           trailer (uint32): trailer + the unsigned sum of every byte before it == 0 mod 2^32
+//
+// Bytes after the trailer are not read. The counts in a file are only claims: storage grows as the
+// bytes arrive, so a short file that claims 65535 tracks of 65535 notes costs what it holds.
+
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+#include "platform/error_table.h"
+
+namespace zorv::aldrith::music {
+
+struct Note {
+    uint16_t value0 = 0;
+    uint16_t value1 = 0;
+    uint32_t startMs = 0;
+    uint32_t endMs = 0;
+};
+
+struct Track {
+    uint16_t nextNote = 0;
+    uint16_t noteCount = 0;      // as the file claims it
+    uint32_t lastSilenceMs = 0;  // 0: no silence yet
+    std::vector<Note> notes;     // the notes actually read
+};
+
+class OrchestraMusic {
+public:
+    static constexpr uint8_t kMaximumVersion = 1;
+    static constexpr uint8_t kMinimumVersion = 1;
+    // Where songs are deployed on a robot; tried before the path as given.
+    static constexpr char kDeployFolder[] = "/home/lvuser/deploy/";
+
+    // 0 and loaded, or -900 (no such file), -901 (file ends inside a field), -902 (version too new),
+    // -903 (trailer check fails), -905 (version too old). A failure keeps the tracks read so far and
+    // leaves the song not loaded.
+    ErrorCode LoadFile(const char* path);
+    // The same from an open stream (positioned at the header word).
+    ErrorCode Load(std::istream& in);
+
+    bool IsLoaded() const { return loaded_; }
+    // Every track starts again at its first note, with no silence yet.
+    void Rewind();
+
+    std::vector<Track>& Tracks() { return tracks_; }
+    const std::vector<Track>& Tracks() const { return tracks_; }
+    uint32_t HeaderWord() const { return headerWord_; }
+
+private:
+    bool loaded_ = false;
+    std::vector<Track> tracks_;
+    uint32_t headerWord_ = 0;
+};
+
+}  // namespace zorv::aldrith::music

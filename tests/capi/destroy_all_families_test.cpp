@@ -1,0 +1,97 @@
+// The library stop across the C families: the families it stops answer -601 and their devices go
+// quiet on the bus; the others keep working. One row per family: a family added to the library adds
+// its row here.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/sim_test_util.h"
+#include "sim/sim_test_hooks.h"
+#include "zorv_aldrith/buff_traj_point_stream.h"
+#include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/global.h"
+#include "zorv_aldrith/mot_controller.h"
+#include "zorv_aldrith/orchestra.h"
+#include "zorv_aldrith/sim.h"
+
+namespace {
+
+constexpr int32_t kMotorNumber = 12;
+
+struct FamilyRow {
+    const char* family;
+    std::function<void*()> create;
+    // A call that works on a live handle: 0, or -601 once the handle is gone.
+    std::function<int32_t(void*)> use;
+    bool stoppedByDestroyAll;
+};
+
+std::vector<FamilyRow> Families() {
+    return {
+        {"motor controller", [] { return c_MotController_Create2(kMotorNumber, "Morvo ZD", ""); },
+         [](void* h) {
+             int32_t id = 0;
+             return c_MotController_GetBaseID(h, &id);
+         },
+         true},
+        {"trajectory stream", [] { return c_BuffTrajPointStream_Create1(); },
+         [](void* h) { return c_BuffTrajPointStream_Write(h, 0, 0, false, false, 10, false, 1, 0, 0, 0, 0, 0); }, false},
+        {"orchestra", [] { return c_Orchestra_Create0(); }, [](void* h) { return c_Orchestra_AddInstrument(h, h); },
+         false},
+        // IO board, IMU, encoder and LED controller rows join here with their families.
+    };
+}
+
+TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {
+    c_Aldrith_Diagnostics_Create1(0);
+    c_Aldrith_Diagnostics_SetSecondsToStart(3600);
+    ASSERT_EQ(c_SimCreate(ZA_SIM_MORVO_ZD, kMotorNumber), 0);
+    const std::vector<FamilyRow> rows = Families();
+    std::vector<void*> handles;
+    for (const FamilyRow& row : rows) {
+        handles.push_back(row.create());
+        ASSERT_NE(handles.back(), nullptr) << row.family;
+        ASSERT_EQ(row.use(handles.back()), 0) << row.family;
+    }
+    void* motor = handles[0];
+    ASSERT_EQ(c_MotController_Set_4(motor, 0, 0, 0.2, 0.0), 0);  // a periodic control frame on the bus
+    auto& hooks = *ZorvSimMorvoZD_TestHooks();
+    hooks.StartRecording();
+    auto framesFromRobot = [&] {
+        int n = 0;
+        for (const auto& e : hooks.Events()) {
+            if (e.kind == zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot && (e.arbId & 0x3f) == kMotorNumber) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    ASSERT_TRUE(zorv::aldrith::testing_support::WaitUntil([&] { return framesFromRobot() > 0; }));
+
+    EXPECT_EQ(c_DestroyAll(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].use(handles[i]), rows[i].stoppedByDestroyAll ? -601 : 0) << rows[i].family;
+    }
+    hooks.ClearEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // more than ten control periods
+    EXPECT_EQ(framesFromRobot(), 0) << "the stopped devices send nothing";
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(c_DestroyAll(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a second stop finds nothing to do";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].stoppedByDestroyAll) {
+            EXPECT_EQ(rows[i].use(handles[i]), 0) << rows[i].family;
+        }
+    }
+    c_Orchestra_Destroy(handles[2]);
+    c_BuffTrajPointStream_Destroy(handles[1]);
+    c_SimDestroyAll();
+}
+
+}  // namespace
