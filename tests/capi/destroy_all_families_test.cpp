@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capi/orchestra_from_c.h"
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "zorv_aldrith/orchestra.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "music_file.h"
-#include "platform/sim/sim_test_util.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/orchestra.h"

@@ -340,7 +340,7 @@ TEST(SimulatedMotorController, TheMusicToneModeIsEchoedWhileItsCommandIsFreshEna
         bench.Enable(enabled);
         bench.Forget();
         bench.Run(160);
-        EXPECT_EQ(decode::AppliedMode(bench.Latest(0x401C0, lowlevel::ScrambleSelectorBits::kBits6_5).data()), 13);
+        EXPECT_EQ(decode::AppliedMode(bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5).data()), 13);
         EXPECT_EQ(bench.Physics("AppliedMode"), 13);
         EXPECT_EQ(bench.Physics("Demand0"), 440);
     }

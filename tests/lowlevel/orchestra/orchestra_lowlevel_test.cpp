@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "log_probe.h"
+#include "support/log_probe.h"
 #include "lowlevel/orchestra_lowlevel.h"
 #include "music_file.h"
 
