@@ -236,9 +236,13 @@ class BodyBudget(ServerUnderLoad):
                 time.sleep(0.02)
             time.sleep(0.3)
             peak = max(peak, self.host.rss_bytes())
-            shadow = 4 if UNDER_TSAN else 1.25
             print(f"rss baseline {self.baseline_rss / MIB:.1f} MiB, peak {peak / MIB:.1f} MiB")
-            self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * shadow + 16 * MIB)
+            if UNDER_TSAN:
+                # Its shadow of every byte the bodies touch is several times their size and grows
+                # with the threads that ran, so the figure says nothing of the budget.
+                print("resident memory not compared: ThreadSanitizer shadows every byte")
+            else:
+                self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * 1.25 + 16 * MIB)
 
             # Two finish their bodies and are answered; two hang up with theirs unfinished.
             for sock in held[:2]:
