@@ -114,19 +114,7 @@ TEST(GantrelUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLabel
 }
 
 TEST(GantrelUnknownHandle, DescriptionIsEmptyAndNotLogged) {
-    LogProbe probe;
-    char buffer[80];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    size_t length = 99;
-    EXPECT_EQ(c_Gantrel_GetDescription(&g_neverRegistered, buffer, sizeof buffer, &length), -601);
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(length, 1u);
-    buffer[0] = 'x';
-    length = 99;
-    EXPECT_EQ(c_Gantrel_GetDescription(&g_neverRegistered, buffer, 0, &length), -601);
-    EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(length, 99u);
-    EXPECT_TRUE(probe.Records().empty());
+    zorv::aldrith::testing_support::ExpectEmptyUnloggedDescription(c_Gantrel_GetDescription, &g_neverRegistered);
 }
 
 }  // namespace

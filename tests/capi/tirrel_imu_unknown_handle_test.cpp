@@ -137,14 +137,7 @@ TEST(TirrelImuUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLab
 }
 
 TEST(TirrelImuUnknownHandle, DescriptionIsEmptyAndNotLogged) {
-    LogProbe probe;
-    char buffer[80];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    size_t length = 99;
-    EXPECT_EQ(c_TirrelIMU_GetDescription(UnknownHandle(), buffer, sizeof buffer, &length), kInvalidHandle);
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(length, 1u);
-    EXPECT_TRUE(probe.Records().empty());
+    zorv::aldrith::testing_support::ExpectEmptyUnloggedDescription(c_TirrelIMU_GetDescription, UnknownHandle());
 }
 
 }  // namespace
