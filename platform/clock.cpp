@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 namespace zorv::aldrith::platform {
 namespace {
 
@@ -19,6 +21,13 @@ std::chrono::system_clock::time_point SystemNow() {
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyNow().time_since_epoch()).count();
+}
+
+int64_t CoarseSteadyMs() {
+    if (g_testClock.load(std::memory_order_acquire) != nullptr) return SteadyMs();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
 }
 
 int64_t SystemMs() {

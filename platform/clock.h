@@ -19,6 +19,10 @@ std::chrono::steady_clock::time_point SteadyNow();
 std::chrono::system_clock::time_point SystemNow();
 // Steady-clock milliseconds since an arbitrary fixed origin.
 int64_t SteadyMs();
+// The same milliseconds read from the kernel's tick-granular clock (a few milliseconds coarse), at a
+// tenth of the cost: enough for the ages of received frames, which every cached read computes.
+// It follows an installed test clock like SteadyMs.
+int64_t CoarseSteadyMs();
 // Wall-clock milliseconds since the epoch.
 int64_t SystemMs();
 

@@ -194,7 +194,8 @@ int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint
 
 int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
                                     uint32_t& timestamp) {
-    const int64_t now = SteadyMs();
+    // Every age of the cache is taken from this clock alone, so its coarseness shifts none of them.
+    const int64_t now = CoarseSteadyMs();
     // Taken unsigned, so a negative age means the largest.
     const uint32_t maxAge = std::min(static_cast<uint32_t>(maxAgeMs), kMaxRxAgeMs);
     const bool autoCache = autocacheLevel_.load(std::memory_order_relaxed) == kAutocacheOn && allowCache;
