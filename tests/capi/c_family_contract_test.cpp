@@ -15,7 +15,11 @@
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/gantrel.h"
+#include "zorv_aldrith/lumetta.h"
 #include "zorv_aldrith/mot_controller.h"
+#include "zorv_aldrith/orchestra.h"
+#include "zorv_aldrith/tirrel_imu.h"
+#include "zorv_aldrith/vortisk.h"
 
 namespace {
 
@@ -44,20 +48,20 @@ struct FamilyRow {
     const char* unknownOrigin;
     // Every pointer argument of the family's calls, each passed null in turn.
     std::vector<PointerCall> nullCalls;
+    // A family whose devices carry no name of their own: the live origin is the empty text too.
+    bool nameless = false;
 };
 
-std::string MotControllerDescription(void* handle) {
-    char buffer[80] = {};
-    size_t length = 0;
-    c_MotController_GetDescription(handle, buffer, sizeof buffer, &length);
-    return buffer;
-}
+using DescribeFunction = int32_t (*)(void* handle, char* buffer, int32_t capacity, size_t* length);
 
-std::string GantrelDescription(void* handle) {
-    char buffer[80] = {};
-    size_t length = 0;
-    c_Gantrel_GetDescription(handle, buffer, sizeof buffer, &length);
-    return buffer;
+// The live origin of a family whose records are named by the device's own description.
+std::function<std::string(void*)> DescribedBy(DescribeFunction describe) {
+    return [describe](void* handle) {
+        char buffer[80] = {};
+        size_t length = 0;
+        describe(handle, buffer, sizeof buffer, &length);
+        return std::string(buffer);
+    };
 }
 
 const std::vector<FamilyRow>& Families() {
@@ -67,7 +71,7 @@ const std::vector<FamilyRow>& Families() {
          c_MotController_Destroy,
          "GetSelectedSensorPosition",
          [](void* h, int32_t* out) { return c_MotController_GetSelectedSensorPosition(h, out, 0); },
-         MotControllerDescription,
+         DescribedBy(c_MotController_GetDescription),
          "",
          {
              {"GetSelectedSensorPosition",
@@ -109,7 +113,7 @@ const std::vector<FamilyRow>& Families() {
          c_Gantrel_Destroy,
          "GetQuadraturePosition",
          [](void* h, int32_t* out) { return c_Gantrel_GetQuadraturePosition(h, out); },
-         GantrelDescription,
+         DescribedBy(c_Gantrel_GetDescription),
          "",
          {
              {"GetQuadraturePosition", [](void* h, int32_t*) { return c_Gantrel_GetQuadraturePosition(h, nullptr); }},
@@ -140,6 +144,104 @@ const std::vector<FamilyRow>& Families() {
          {
              {"Lookup", [](void* h, int32_t*) { return c_BuffTrajPointStream_Lookup(h, nullptr); }},
          }},
+        {"TirrelIMU",
+         [] { return c_TirrelIMU_Create1(4, "v2", ""); },
+         c_TirrelIMU_Destroy,
+         "GetFaults",
+         [](void* h, int32_t* out) { return c_TirrelIMU_GetFaults(h, out); },
+         DescribedBy(c_TirrelIMU_GetDescription),
+         "",
+         {
+             {"GetFaults", [](void* h, int32_t*) { return c_TirrelIMU_GetFaults(h, nullptr); }},
+             {"GetYaw", [](void* h, int32_t*) { return c_TirrelIMU_GetYaw(h, nullptr); }},
+             {"GetYawPitchRoll", [](void* h, int32_t*) { return c_TirrelIMU_GetYawPitchRoll(h, nullptr); }},
+             {"Get6dQuaternion", [](void* h, int32_t*) { return c_TirrelIMU_Get6dQuaternion(h, nullptr); }},
+             {"GetRawMagnetometer", [](void* h, int32_t*) { return c_TirrelIMU_GetRawMagnetometer(h, nullptr); }},
+             {"GetGeneralStatus last error",
+              [](void* h, int32_t* out) {
+                  double temperature = 0.5;
+                  const int32_t code = c_TirrelIMU_GetGeneralStatus(h, out, out, out, out, &temperature, out, out, out,
+                                                                    nullptr);
+                  if (temperature != 0.5) *out = 1;
+                  return code;
+              }},
+             {"GetFusedHeading2 heading",
+              [](void* h, int32_t* out) { return c_TirrelIMU_GetFusedHeading2(h, out, out, nullptr, out); }},
+             {"HasResetOccurred", [](void* h, int32_t*) { return c_TirrelIMU_HasResetOccurred(h, nullptr); }},
+             {"GetFirmwareVersion", [](void* h, int32_t*) { return c_TirrelIMU_GetFirmwareVersion(h, nullptr); }},
+             {"ConfigGetParameter_6 sub-value",
+              [](void* h, int32_t* out) { return c_TirrelIMU_ConfigGetParameter_6(h, 300, 0, out, nullptr, 0, 0); }},
+             {"GetStatusFramePeriod",
+              [](void* h, int32_t*) { return c_TirrelIMU_GetStatusFramePeriod(h, 0x42200, nullptr, 0); }},
+         }},
+        {"Vortisk",
+         [] { return c_Vortisk_Create1(5, ""); },
+         c_Vortisk_Destroy,
+         "GetMagnetHealth",
+         [](void* h, int32_t* out) { return c_Vortisk_GetMagnetFieldStrength(h, out); },
+         DescribedBy(c_Vortisk_GetDescription),
+         "",
+         {
+             {"GetMagnetFieldStrength", [](void* h, int32_t*) { return c_Vortisk_GetMagnetFieldStrength(h, nullptr); }},
+             {"GetPosition", [](void* h, int32_t*) { return c_Vortisk_GetPosition(h, nullptr); }},
+             {"GetAbsolutePosition", [](void* h, int32_t*) { return c_Vortisk_GetAbsolutePosition(h, nullptr); }},
+             {"GetLastUnitString buffer",
+              [](void* h, int32_t* out) { return c_Vortisk_GetLastUnitString(h, nullptr, 8, out); }},
+             {"GetLastUnitString length",
+              [](void* h, int32_t* out) {
+                  char buffer[8] = {'x'};
+                  const int32_t code = c_Vortisk_GetLastUnitString(h, buffer, 8, nullptr);
+                  if (buffer[0] != 'x') *out = 1;
+                  return code;
+              }},
+             {"ConfigGetFeedbackUnitString buffer",
+              [](void* h, int32_t* out) { return c_Vortisk_ConfigGetFeedbackUnitString(h, nullptr, 8, out, 0); }},
+             {"HasResetOccurred", [](void* h, int32_t*) { return c_Vortisk_HasResetOccurred(h, nullptr); }},
+             {"ConfigGetParameter_6 sub-value",
+              [](void* h, int32_t* out) { return c_Vortisk_ConfigGetParameter_6(h, 326, 0, out, nullptr, 0, 0); }},
+             {"ConfigGetMagnetOffset", [](void* h, int32_t*) { return c_Vortisk_ConfigGetMagnetOffset(h, nullptr, 0); }},
+             {"GetStatusFramePeriod",
+              [](void* h, int32_t*) { return c_Vortisk_GetStatusFramePeriod(h, 0x41400, nullptr, 0); }},
+         }},
+        {"Lumetta",
+         [] { return c_Lumetta_Create1(6, ""); },
+         c_Lumetta_Destroy,
+         "GetFaults",
+         [](void* h, int32_t* out) { return c_Lumetta_GetFaults(h, out); },
+         DescribedBy(c_Lumetta_GetDescription),
+         "",
+         {
+             {"GetFaults", [](void* h, int32_t*) { return c_Lumetta_GetFaults(h, nullptr); }},
+             {"GetBusVoltage", [](void* h, int32_t*) { return c_Lumetta_GetBusVoltage(h, nullptr); }},
+             {"GetVBatModulation", [](void* h, int32_t*) { return c_Lumetta_GetVBatModulation(h, nullptr); }},
+             {"GetMaxSimultaneousAnimationCount",
+              [](void* h, int32_t*) { return c_Lumetta_GetMaxSimultaneousAnimationCount(h, nullptr); }},
+             {"GetLastTimestamp", [](void* h, int32_t*) { return c_Lumetta_GetLastTimestamp(h, nullptr); }},
+             {"HasResetOccurred", [](void* h, int32_t*) { return c_Lumetta_HasResetOccurred(h, nullptr); }},
+             {"ConfigGetCustomParam", [](void* h, int32_t*) { return c_Lumetta_ConfigGetCustomParam(h, nullptr, 0, 0); }},
+             {"GetStatusFramePeriod",
+              [](void* h, int32_t*) { return c_Lumetta_GetStatusFramePeriod(h, 0x1400, nullptr, 0); }},
+         }},
+        {"Orchestra",
+         [] { return c_Orchestra_Create0(); },
+         c_Orchestra_Destroy,
+         "CurrentTime",
+         [](void* h, int32_t* out) { return c_Orchestra_GetCurrentTime(h, out); },
+         DescribedBy(c_Orchestra_GetDescription),
+         "",
+         {
+             {"GetCurrentTime", [](void* h, int32_t*) { return c_Orchestra_GetCurrentTime(h, nullptr); }},
+             {"IsPlaying", [](void* h, int32_t*) { return c_Orchestra_IsPlaying(h, nullptr); }},
+             {"LoadMusic", [](void* h, int32_t*) { return c_Orchestra_LoadMusic(h, nullptr); }},
+             {"GetDescription buffer",
+              [](void* h, int32_t* out) {
+                  size_t length = 77;
+                  const int32_t code = c_Orchestra_GetDescription(h, nullptr, 80, &length);
+                  if (length != 77) *out = 1;
+                  return code;
+              }},
+         },
+         true},
     };
     return rows;
 }
@@ -237,7 +339,7 @@ TEST_P(CFamilyContract, ThrowingDeviceCallAnswersALoggedMinus10WithOriginAndLabe
     EXPECT_EQ(records[0].code, kUnexpectedException);
     EXPECT_EQ(records[0].function, f.label);
     EXPECT_EQ(records[0].origin, origin);
-    EXPECT_FALSE(origin.empty());
+    EXPECT_EQ(origin.empty(), f.nameless) << "the origin is the device's own description";
     // The device lock was released: the handle works on, and is destroyed normally.
     EXPECT_NE(f.operation(handle, &out), kUnexpectedException);
     EXPECT_EQ(f.destroy(handle), 0);

@@ -14,10 +14,14 @@
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/gantrel.h"
 #include "zorv_aldrith/global.h"
+#include "zorv_aldrith/lumetta.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/orchestra.h"
 #include "zorv_aldrith/sim.h"
+#include "zorv_aldrith/tirrel_imu.h"
+#include "zorv_aldrith/vortisk.h"
 
 namespace {
 
@@ -29,7 +33,20 @@ struct FamilyRow {
     // A call that works on a live handle: 0, or -601 once the handle is gone.
     std::function<int32_t(void*)> use;
     bool stoppedByDestroyAll;
+    // Destroys a handle the stop left registered.
+    std::function<int32_t(void*)> destroy;
 };
+
+using DescribeFunction = int32_t (*)(void* handle, char* buffer, int32_t capacity, size_t* length);
+
+// A family's description call as its use: 0 for a live handle, -601 for a destroyed one.
+std::function<int32_t(void*)> Describing(DescribeFunction describe) {
+    return [describe](void* h) {
+        char buffer[80] = {};
+        size_t length = 0;
+        return describe(h, buffer, sizeof buffer, &length);
+    };
+}
 
 std::vector<FamilyRow> Families() {
     return {
@@ -38,12 +55,18 @@ std::vector<FamilyRow> Families() {
              int32_t id = 0;
              return c_MotController_GetBaseID(h, &id);
          },
-         true},
+         true, nullptr},
         {"trajectory stream", [] { return c_BuffTrajPointStream_Create1(); },
-         [](void* h) { return c_BuffTrajPointStream_Write(h, 0, 0, false, false, 10, false, 1, 0, 0, 0, 0, 0); }, false},
+         [](void* h) { return c_BuffTrajPointStream_Write(h, 0, 0, false, false, 10, false, 1, 0, 0, 0, 0, 0); }, false,
+         c_BuffTrajPointStream_Destroy},
         {"orchestra", [] { return c_Orchestra_Create0(); }, [](void* h) { return c_Orchestra_AddInstrument(h, h); },
-         false},
-        // IO board, IMU, encoder and LED controller rows join here with their families.
+         false, c_Orchestra_Destroy},
+        {"IO board", [] { return c_Gantrel_Create1(3); }, Describing(c_Gantrel_GetDescription), true, nullptr},
+        {"IMU", [] { return c_TirrelIMU_Create1(4, "v2", ""); }, Describing(c_TirrelIMU_GetDescription), true, nullptr},
+        {"encoder", [] { return c_Vortisk_Create1(5, ""); }, Describing(c_Vortisk_GetDescription), false,
+         c_Vortisk_Destroy},
+        {"LED controller", [] { return c_Lumetta_Create1(6, ""); }, Describing(c_Lumetta_GetDescription), false,
+         c_Lumetta_Destroy},
     };
 }
 
@@ -89,8 +112,11 @@ TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {
             EXPECT_EQ(rows[i].use(handles[i]), 0) << rows[i].family;
         }
     }
-    c_Orchestra_Destroy(handles[2]);
-    c_BuffTrajPointStream_Destroy(handles[1]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].stoppedByDestroyAll) {
+            EXPECT_EQ(rows[i].destroy(handles[i]), 0) << rows[i].family;
+        }
+    }
     c_SimDestroyAll();
 }
 
