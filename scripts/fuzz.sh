@@ -30,7 +30,7 @@ max_len[multipart]=8192
 # The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
 sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
-  platform/clock.cpp"
+  platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
 all_targets="config2 http_request_reader http_headers query multipart json_handler"
 targets=${FUZZ_TARGETS:-$all_targets}
