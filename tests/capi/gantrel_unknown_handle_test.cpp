@@ -25,11 +25,7 @@ struct Outputs {
 
 Outputs g;
 
-struct UnknownHandleCase {
-    const char* name;   // export name without the family prefix
-    const char* label;  // expected log label; nullptr when the call never logs
-    std::function<int32_t(void*)> call;
-};
+using zorv::aldrith::testing_support::UnknownHandleCase;
 
 // clang-format off
 const std::vector<UnknownHandleCase>& Cases() {
@@ -100,15 +96,7 @@ TEST(GantrelUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsItsLabel
             EXPECT_EQ(c.call(handle), -601);
             EXPECT_TRUE(g == Outputs{}) << "an output was written";
             const auto records = probe.Records();
-            if (c.label == nullptr) {
-                EXPECT_TRUE(records.empty());
-                continue;
-            }
-            ASSERT_EQ(records.size(), 1u);
-            EXPECT_EQ(records[0].code, -601);
-            EXPECT_EQ(records[0].function, c.label);
-            EXPECT_EQ(records[0].origin, "");
-            EXPECT_EQ(records[0].hierarchy, 1);
+            zorv::aldrith::testing_support::ExpectUnknownHandleRecord(records, -601, c.label);
         }
     }
 }

@@ -240,15 +240,7 @@ TEST(MotControllerUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsIt
         EXPECT_EQ(c.call(UnknownHandle()), c.expected);
         EXPECT_TRUE(g == Outputs{}) << "an output was written";
         const auto records = probe.Records();
-        if (c.label == nullptr) {
-            EXPECT_TRUE(records.empty());
-            continue;
-        }
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].code, c.expected);
-        EXPECT_EQ(records[0].function, c.label);
-        EXPECT_EQ(records[0].origin, "");
-        EXPECT_EQ(records[0].hierarchy, 1);
+        zorv::aldrith::testing_support::ExpectUnknownHandleRecord(records, c.expected, c.label);
     }
 }
 

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/log_probe.h"
 
@@ -34,6 +36,29 @@ inline std::set<std::string> DeclaredNames(const char* headerPath, const std::st
         if (end < content.size() && content[end] == '(') names.insert(content.substr(at, end - at));
     }
     return names;
+}
+
+// One call of a family's unknown-handle table: the export's name without the family prefix, the
+// label it logs under (nullptr when it never logs), and the call.
+struct UnknownHandleCase {
+    const char* name;
+    const char* label;
+    std::function<int32_t(void*)> call;
+};
+
+// The records of one call on a handle the family does not know: none for a call that never logs,
+// else exactly one, with the code and label, the empty origin of an unknown device and level 1.
+inline void ExpectUnknownHandleRecord(const std::vector<platform::LogRecord>& records, int32_t code,
+                                      const char* label) {
+    if (label == nullptr) {
+        EXPECT_TRUE(records.empty());
+        return;
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].code, code);
+    EXPECT_EQ(records[0].function, label);
+    EXPECT_EQ(records[0].origin, "");
+    EXPECT_EQ(records[0].hierarchy, 1);
 }
 
 // An unknown handle's description is the empty text (nothing at all with capacity 0), -601, unlogged.

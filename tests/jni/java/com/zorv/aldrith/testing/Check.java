@@ -1,6 +1,7 @@
 package com.zorv.aldrith.testing;
 
 import java.util.Objects;
+import java.util.function.BooleanSupplier;
 
 /** The assertions of the JVM tests: every failure is printed, and finish() exits non-zero after any. */
 public final class Check {
@@ -34,6 +35,19 @@ public final class Check {
             System.out.println("FAILED: " + name + " threw " + t);
             t.printStackTrace(System.out);
         }
+    }
+
+    /** Polls the condition every 10 ms for up to 5 s; its last answer. */
+    public static boolean eventually(BooleanSupplier condition) throws InterruptedException {
+        return eventually(condition, 5000);
+    }
+
+    public static boolean eventually(BooleanSupplier condition, int timeoutMs) throws InterruptedException {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            if (condition.getAsBoolean()) return true;
+            Thread.sleep(10);
+        }
+        return condition.getAsBoolean();
     }
 
     public static void finish() {

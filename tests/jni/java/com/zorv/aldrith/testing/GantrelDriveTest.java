@@ -5,7 +5,6 @@ import com.zorv.aldrith.platform.PlatformJNI;
 import com.zorv.aldrith.unmanaged.UnmanagedJNI;
 import java.util.Arrays;
 import java.util.List;
-import java.util.function.BooleanSupplier;
 
 /**
  * An IO board driven from Java as a robot does. The board has no simulation library, so a simulated
@@ -48,13 +47,6 @@ public final class GantrelDriveTest {
         return bytes;
     }
 
-    static boolean eventually(BooleanSupplier condition) throws InterruptedException {
-        for (int i = 0; i < 500; i++) {
-            if (condition.getAsBoolean()) return true;
-            Thread.sleep(10);
-        }
-        return condition.getAsBoolean();
-    }
 
     /** The records of one failing call, in the order they were made. */
     static void expectRecords(String what, int code, String origin, String levelOneLabel, String levelTwoLabel) {
@@ -94,7 +86,7 @@ public final class GantrelDriveTest {
         String origin = "Gantrel " + BOARD;
         // Firmware 22.0: known once read, and the read switches the firmware status frame off.
         Check.equal(0, bench("BenchFrame 3041649 1600000000000000", 10), "firmware frame");
-        Check.isTrue(eventually(() -> GantrelJNI.JNI_GetFirmwareVersion(h) == 0x1600), "firmware version");
+        Check.isTrue(Check.eventually(() -> GantrelJNI.JNI_GetFirmwareVersion(h) == 0x1600), "firmware version");
         LogProbe.start();
 
         // Outputs reach the bus in the board's two control frames.
@@ -106,9 +98,9 @@ public final class GantrelDriveTest {
         GantrelJNI.JNI_EnablePWMOutput(h, 0, true);
         int[] mainFrame = {0, 0, 0x0F, 0xFC, 0x01, 0x80, 0x04, 0};
         int[] pwmFrame = {0xFF, 0xC0, 0, 0, 0, 0, 0, 0x10};
-        Check.isTrue(eventually(() -> Arrays.equals(mainFrame, latest(MAIN_FRAME))),
+        Check.isTrue(Check.eventually(() -> Arrays.equals(mainFrame, latest(MAIN_FRAME))),
                 "main frame " + Arrays.toString(latest(MAIN_FRAME)));
-        Check.isTrue(eventually(() -> Arrays.equals(pwmFrame, latest(PWM_FRAME))),
+        Check.isTrue(Check.eventually(() -> Arrays.equals(pwmFrame, latest(PWM_FRAME))),
                 "PWM frame " + Arrays.toString(latest(PWM_FRAME)));
         Check.equal(0, LogProbe.take().size(), "successful calls log nothing");
 
@@ -125,8 +117,8 @@ public final class GantrelDriveTest {
         Check.equal(0, bench("BenchFrame 3041409 0000000000780000", 10), "voltage frame");
         Check.equal(0, bench("BenchFrame 3041449 FFFFFF0010850900", 10), "inputs frame");
         Check.equal(0, bench("BenchFrame 30414C9 0008000800000000", 10), "PWM input 1 frame");
-        Check.isTrue(eventually(() -> Math.abs(GantrelJNI.JNI_GetBatteryVoltage(h) - 16.0) < 1e-9), "16 V");
-        Check.isTrue(eventually(() -> GantrelJNI.JNI_GetQuadraturePosition(h) == -8), "position");
+        Check.isTrue(Check.eventually(() -> Math.abs(GantrelJNI.JNI_GetBatteryVoltage(h) - 16.0) < 1e-9), "16 V");
+        Check.isTrue(Check.eventually(() -> GantrelJNI.JNI_GetQuadraturePosition(h) == -8), "position");
         Check.equal(16, GantrelJNI.JNI_GetQuadratureVelocity(h), "velocity");
         Check.isTrue(GantrelJNI.JNI_GetGeneralInput(h, 3), "pin 3 high");
         Check.isTrue(!GantrelJNI.JNI_GetGeneralInput(h, 4), "pin 4 low");
@@ -137,7 +129,7 @@ public final class GantrelDriveTest {
         Check.equal("[true, false, false, true, false, false, false, false, true, false, true, true, true, true, true,"
                 + " true]", Arrays.toString(pins), "eleven pins filled, the rest kept");
         double[] pwm = {-1, -1, -1};
-        Check.isTrue(eventually(() -> {
+        Check.isTrue(Check.eventually(() -> {
             GantrelJNI.JNI_GetPWMInput(h, 1, pwm);
             return pwm[1] > 0;
         }), "a PWM period");
@@ -162,7 +154,7 @@ public final class GantrelDriveTest {
         int paramSet = PARAM_SET_FRAME;
         Check.equal(0, bench("BenchWatch " + Integer.toHexString(paramSet), 1), "parameter frame watched");
         Check.equal(0, GantrelJNI.JNI_SetStatusFramePeriod(h, 0x1400, 300, 0), "period set without waiting");
-        Check.isTrue(eventually(() -> seen(paramSet) >= 1), "the parameter frame went out");
+        Check.isTrue(Check.eventually(() -> seen(paramSet) >= 1), "the parameter frame went out");
         Check.equal(255, seenByte(paramSet, 7), "the period byte");
         Check.equal(0x14, seenByte(paramSet, 4), "the frame's ID in bytes 2-5");
         Check.equal(BOARD, seenByte(paramSet, 5), "the frame's device number");

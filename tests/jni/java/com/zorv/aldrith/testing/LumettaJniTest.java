@@ -9,7 +9,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
-import java.util.function.BooleanSupplier;
 
 /**
  * An LED controller driven from Java through LumettaJNI. It has no simulation library: a simulated
@@ -52,13 +51,6 @@ public final class LumettaJniTest {
         return PlatformJNI.JNI_SimGetPhysicsValue(PlatformJNI.MORVO_QRK, CARRIER, name);
     }
 
-    static boolean eventually(BooleanSupplier condition) throws InterruptedException {
-        for (int i = 0; i < 500; i++) {
-            if (condition.getAsBoolean()) return true;
-            Thread.sleep(10);
-        }
-        return condition.getAsBoolean();
-    }
 
     /** The bytes of the latest frame of a watched ID, as the bench saw it. */
     static String latest(String id) {
@@ -135,7 +127,7 @@ public final class LumettaJniTest {
         bench("BenchFrame 16041489 1601000000000000", 20);  // firmware 22.1
         long h = LumettaJNI.Create(LED, "");
         Check.isTrue(h != 0, "a handle");
-        Check.isTrue(eventually(() -> LumettaJNI.GetFirmwareVersion(h) == 0x1601), "firmware 22.1 read");
+        Check.isTrue(Check.eventually(() -> LumettaJNI.GetFirmwareVersion(h) == 0x1601), "firmware 22.1 read");
         LogProbe.take();
 
         // The four methods whose labels differ between the two levels, failing for want of an answer.
@@ -164,29 +156,29 @@ public final class LumettaJniTest {
 
         // Status frames from the bench.
         bench("BenchFrame 16041409 1027000000000000", 20);
-        Check.isTrue(eventually(() -> LumettaJNI.GetBusVoltage(h) == 10.0), "10 V read");
+        Check.isTrue(Check.eventually(() -> LumettaJNI.GetBusVoltage(h) == 10.0), "10 V read");
         bench("BenchFrame 16041509 0000000000080000", 20);
-        Check.isTrue(eventually(() -> LumettaJNI.GetMaxSimultaneousAnimationCount(h) == 8), "8 animations");
+        Check.isTrue(Check.eventually(() -> LumettaJNI.GetMaxSimultaneousAnimationCount(h) == 8), "8 animations");
         Check.equal(0, LumettaJNI.GetFaults(h), "no faults");
 
         // Control frames watched by the bench.
         bench("BenchWatch 16040009", 1);
         Check.equal(0, LumettaJNI.BlockSet(h, 300, -5, 10, 255, 600, 1000), "block set");
-        Check.isTrue(eventually(() -> latest("16040009").equals("01 FF 00 0A FF FF FF C0")),
+        Check.isTrue(Check.eventually(() -> latest("16040009").equals("01 FF 00 0A FF FF FF C0")),
                 "block-set bytes " + latest("16040009"));
         bench("BenchWatch 16040549", 1);  // slot 5
         Check.equal(0, LumettaJNI.SetTwoSizeAnimation(h, 0x2A, 0xB4, 0x9C, 0xD8, 0x58, 347, 201, 2, 5, 5, 0.67),
                 "two-colour animation");
-        Check.isTrue(eventually(() -> latest("16040549").equals("2A ED 69 AF EA D6 64 B0")),
+        Check.isTrue(Check.eventually(() -> latest("16040549").equals("2A ED 69 AF EA D6 64 B0")),
                 "two-colour bytes " + latest("16040549"));
         Check.equal(0, LumettaJNI.ClearAnimation(h, 5), "clear");
-        Check.isTrue(eventually(() -> latest("16040549").equals("50 ED 69 AF EA D6 64 B0")),
+        Check.isTrue(Check.eventually(() -> latest("16040549").equals("50 ED 69 AF EA D6 64 B0")),
                 "cleared bytes " + latest("16040549"));
 
         // A status-frame period of 300 ms is sent as the longest one a byte holds.
         bench("BenchWatch 16041889", 1);
         Check.equal(0, LumettaJNI.SetStatusFramePeriod(h, 0x1400, 300, 0), "status frame period");
-        Check.isTrue(eventually(() -> seen("BenchSeen 16041889 7") == 255), "period 255 sent");
+        Check.isTrue(Check.eventually(() -> seen("BenchSeen 16041889 7") == 255), "period 255 sent");
 
         LogProbe.take();
         Check.equal(0, LumettaJNI.Destroy(h), "destroyed");

@@ -142,11 +142,7 @@ public final class OrchestraTest {
     }
 
     static boolean eventually(BooleanSupplier condition) throws InterruptedException {
-        for (int i = 0; i < 1000; i++) {
-            if (condition.getAsBoolean()) return true;
-            Thread.sleep(10);
-        }
-        return condition.getAsBoolean();
+        return Check.eventually(condition, 10000);
     }
 
     /**

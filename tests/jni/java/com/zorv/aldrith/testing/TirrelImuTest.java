@@ -12,7 +12,6 @@ import java.util.Comparator;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
-import java.util.function.BooleanSupplier;
 
 /**
  * TirrelImuJNI in a real JVM: every method on an unknown handle (result by kind, one record of the C
@@ -164,13 +163,6 @@ public final class TirrelImuTest {
         }
     }
 
-    static boolean eventually(BooleanSupplier condition) throws InterruptedException {
-        for (int i = 0; i < 500; i++) {
-            if (condition.getAsBoolean()) return true;
-            Thread.sleep(10);
-        }
-        return condition.getAsBoolean();
-    }
 
     static void simulated() throws InterruptedException {
         // A null hardware version or bus name reads as the empty text: still an IMU.
@@ -184,7 +176,7 @@ public final class TirrelImuTest {
         Check.equal(0, PlatformJNI.JNI_SimSetPhysicsInput(SIM_ON_BUS, DEVICE, "Pitch", 20.0), "pitch");
         Check.equal(0, PlatformJNI.JNI_SimSetPhysicsInput(SIM_ON_BUS, DEVICE, "CompassFieldStrength", 45.0), "field");
         double[] ypr = new double[3];
-        Check.isTrue(eventually(() -> TirrelImuJNI.JNI_GetYawPitchRoll(h, ypr) == 0 && Math.abs(ypr[1] - 20) < 0.05),
+        Check.isTrue(Check.eventually(() -> TirrelImuJNI.JNI_GetYawPitchRoll(h, ypr) == 0 && Math.abs(ypr[1] - 20) < 0.05),
                 "yaw, pitch, roll arrive: " + Arrays.toString(ypr));
         Check.isTrue(Math.abs(ypr[0] - 30) < 0.01, "yaw in element 0: " + Arrays.toString(ypr));
 
@@ -195,24 +187,24 @@ public final class TirrelImuTest {
         Check.equal(9.0, ypr2[3], "element past the minimum untouched");
 
         double[] q = new double[4];
-        Check.isTrue(eventually(() -> TirrelImuJNI.JNI_Get6dQuaternion(h, q) == 0 && q[0] != 0),
+        Check.isTrue(Check.eventually(() -> TirrelImuJNI.JNI_Get6dQuaternion(h, q) == 0 && q[0] != 0),
                 "quaternion: " + Arrays.toString(q));
         Check.isTrue(Math.abs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1) < 1e-3, "unit quaternion");
 
         short[] mag = new short[3];
-        Check.isTrue(eventually(() -> TirrelImuJNI.JNI_GetRawMagnetometer(h, mag) == 0 && mag[0] == 300),
+        Check.isTrue(Check.eventually(() -> TirrelImuJNI.JNI_GetRawMagnetometer(h, mag) == 0 && mag[0] == 300),
                 "raw magnetometer in exactly 3 elements: " + Arrays.toString(mag));
 
         double[] status = new double[9];
         status[8] = 77;
-        Check.isTrue(eventually(() -> TirrelImuJNI.JNI_GetGeneralStatus(h, status) == 0 && status[0] == 2),
+        Check.isTrue(Check.eventually(() -> TirrelImuJNI.JNI_GetGeneralStatus(h, status) == 0 && status[0] == 2),
                 "general status: " + Arrays.toString(status));
         Check.equal(25.0, status[4], "temperature in element 4");
         Check.equal(77.0, status[8], "element 8 untouched");
 
         Check.equal(0, TirrelImuJNI.JNI_SetFusedHeading(h, 1000, 50.0), "set fused heading");
         double[] fused = new double[3];
-        Check.isTrue(eventually(() -> TirrelImuJNI.JNI_GetFusedHeading(h, fused) == 0
+        Check.isTrue(Check.eventually(() -> TirrelImuJNI.JNI_GetFusedHeading(h, fused) == 0
                 && Math.abs(fused[0] - 50.0) < 0.05), "fused heading first: " + Arrays.toString(fused));
         Check.equal(0.0, fused[1], "not fusing the compass");
         Check.equal(1.0, fused[2], "valid");

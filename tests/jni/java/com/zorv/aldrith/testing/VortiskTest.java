@@ -10,7 +10,6 @@ import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.Set;
-import java.util.function.BooleanSupplier;
 
 /**
  * The encoder's Java class in a real JVM: an encoder created and read against its simulated device,
@@ -45,20 +44,13 @@ public final class VortiskTest {
         Check.finish();
     }
 
-    static boolean eventually(BooleanSupplier condition) throws InterruptedException {
-        for (int i = 0; i < 500; i++) {
-            if (condition.getAsBoolean()) return true;
-            Thread.sleep(10);
-        }
-        return condition.getAsBoolean();
-    }
 
     static void readAnEncoder() throws InterruptedException {
         long h = VortiskJNI.Create(DEVICE, "");
         Check.isTrue(h != 0, "a handle");
-        Check.isTrue(eventually(() -> VortiskJNI.GetFirmwareVersion(h) == 0x1600), "firmware 22.0");
+        Check.isTrue(Check.eventually(() -> VortiskJNI.GetFirmwareVersion(h) == 0x1600), "firmware 22.0");
         Check.equal(0, PlatformJNI.JNI_SimSetPhysicsInput(PlatformJNI.VORTISK, DEVICE, "Position", 0.25), "moved");
-        Check.isTrue(eventually(() -> VortiskJNI.GetPosition(h) == 90.0), "a quarter turn: " + VortiskJNI.GetPosition(h));
+        Check.isTrue(Check.eventually(() -> VortiskJNI.GetPosition(h) == 90.0), "a quarter turn: " + VortiskJNI.GetPosition(h));
         Check.equal("degrees", VortiskJNI.GetLastUnitString(h), "unit of the position");
         Check.equal(90.0, VortiskJNI.GetAbsolutePosition(h), "absolute position");
         Check.equal(0.0, VortiskJNI.GetVelocity(h), "at rest");
@@ -108,7 +100,7 @@ public final class VortiskTest {
         // A name the device stores byte for byte comes back with '?' for each byte beyond ASCII.
         Check.equal(0, VortiskJNI.ConfigFeedbackCoefficient(h, "\u00b0C", 0, TIMEOUT, 1.0), "a non-ASCII name");
         Check.equal("??C", VortiskJNI.ConfigGetFeedbackUnitString(h, TIMEOUT), "read back");
-        Check.isTrue(eventually(() -> {
+        Check.isTrue(Check.eventually(() -> {
             VortiskJNI.GetPosition(h);
             return VortiskJNI.GetLastUnitString(h).equals("??C");
         }), "the position's unit: " + VortiskJNI.GetLastUnitString(h));
