@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "capi/family.h"
+#include "capi/unknown_handle_only.h"
 #include "lowlevel/gantrel_lowlevel.h"
 
 namespace zorv::aldrith::capi {
@@ -41,13 +42,8 @@ int32_t c_Gantrel_GetDescription(void* h, char* buffer, int32_t capacity, size_t
 }
 // The kept code is returned as it is and never logged; only a failed lookup is.
 int32_t c_Gantrel_GetLastError(void* h) {
-    bool registered = false;
-    const int32_t code = Boards().With(h, "GetLastError", [&](Board& b) {
-        registered = true;
-        return b.GetLastError();
-    });
-    if (!registered && code != zorv::aldrith::capi::kUnexpectedException) Boards().Log(h, "GetLastError", code);
-    return code;
+    return zorv::aldrith::capi::CallLoggingUnknownHandleOnly(Boards(), h, "GetLastError",
+                                                             [](Board& device) { return device.GetLastError(); });
 }
 void c_Gantrel_SetLastError(void* h, int32_t code) {
     const int32_t result =

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/lumetta_registry.h"
+#include "capi/unknown_handle_only.h"
 #include "platform/string_util.h"
 
 using zorv::aldrith::capi::DeviceLock;
@@ -31,13 +32,8 @@ ZA_API int32_t c_Lumetta_GetDescription(void* handle, char* buffer, int32_t capa
 
 // The device's last error is the answer, not a failure of this call: only an unknown handle logs.
 ZA_API int32_t c_Lumetta_GetLastError(void* handle) {
-    bool registered = false;
-    const int32_t code = Lumettas().With(handle, "GetLastError", [&](Led& d) {
-        registered = true;
-        return d.GetLastError();
-    });
-    if (!registered && code != zorv::aldrith::capi::kUnexpectedException) Lumettas().Log(handle, "GetLastError", code);
-    return code;
+    return zorv::aldrith::capi::CallLoggingUnknownHandleOnly(Lumettas(), handle, "GetLastError",
+                                                             [](Led& device) { return device.GetLastError(); });
 }
 
 ZA_API void c_Lumetta_SetLastError(void* handle, int32_t error) {

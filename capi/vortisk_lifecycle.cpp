@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/argument_checks.h"
+#include "capi/unknown_handle_only.h"
 #include "capi/vortisk_registry.h"
 #include "platform/string_util.h"
 
@@ -33,13 +34,8 @@ ZA_API int32_t c_Vortisk_GetDescription(void* handle, char* buffer, int32_t capa
 
 // The device's last error is the answer, not a failure of this call: only an unknown handle logs.
 ZA_API int32_t c_Vortisk_GetLastError(void* handle) {
-    bool registered = false;
-    const int32_t code = Encoders().With(handle, "GetLastError", [&](Encoder& e) {
-        registered = true;
-        return e.GetLastError();
-    });
-    if (!registered && code != zorv::aldrith::capi::kUnexpectedException) Encoders().Log(handle, "GetLastError", code);
-    return code;
+    return zorv::aldrith::capi::CallLoggingUnknownHandleOnly(Encoders(), handle, "GetLastError",
+                                                             [](Encoder& device) { return device.GetLastError(); });
 }
 
 ZA_API int32_t c_Vortisk_GetLastUnitString(void* handle, char* buffer, int32_t capacity, int32_t* length) {
