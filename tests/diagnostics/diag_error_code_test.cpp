@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-using zorv::aldrith::diagnostics::ErrorCodeToString;
-
 namespace {
+
+using namespace zorv::aldrith::diagnostics;
 
 TEST(DiagErrorCode, NamesIdentifiersSentencesAndUnknownCodes) {
     EXPECT_EQ(ErrorCodeToString(0), "ZORV_DI_OKAY");
@@ -17,6 +17,35 @@ TEST(DiagErrorCode, NamesIdentifiersSentencesAndUnknownCodes) {
     EXPECT_EQ(ErrorCodeToString(-605), "ZORV_DI_TimeoutIso15Response");
     for (int unknown : {-133, -122, -129, -134, -800, 1}) {
         EXPECT_EQ(ErrorCodeToString(unknown), "Invalid Error Code(" + std::to_string(unknown) + ")");
+    }
+}
+
+// Every enumerator named after its shown identifier prints that identifier; the enumerators for
+// sentence names and for codes without a name print what the table says.
+TEST(DiagErrorCode, EnumeratorsMatchTheirShownNames) {
+    struct Case {
+        DiagErrorCode code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {ZORV_DI_TaskIsBusy, "ZORV_DI_TaskIsBusy"},
+        {ZORV_DI_CouldNotEnterBl, "ZORV_DI_CouldNotEnterBl"},
+        {ZORV_DI_CouldNotSendFlash, "ZORV_DI_CouldNotSendFlash"},
+        {ZORV_DI_FlashWasGood, "Flash was successful. This message is just for debugging"},
+        {ZORV_DI_NodeIsValid, "Device is not invalid"},
+        {ZORV_DI_CouldNotReqFactoryDefault, "ZORV_DI_CouldNotReqFactoryDefault"},
+        {ZORV_DI_QfwBadHeader, "Invalid QFW File : Bad Header"},
+        {ZORV_DI_QfwBadSectorSize, "Invalid QFW File : Bad Size in Sector Header"},
+        {ZORV_DI_NoQfwFile, "ZORV_DI_NoQfwFile"},
+        {ZORV_DI_DidNotGetDhcp, "ZORV_DI_DidNotGetDhcp"},
+        {ZORV_DI_AnotherJagALreadyHasThisId, "ZORV_DI_AnotherJagALreadyHasThisId"},
+        {ZORV_DI_NoUdpControlFrameResp, "ZORV_DI_NoUdpControlFrameResp"},
+        {ZORV_DI_CouldNotWriteConfigs, "Invalid Error Code(-133)"},
+        {ZORV_DI_ImageTooSmall, "Invalid Error Code(-134)"},
+        {ZORV_DI_StoppedByServer, "Invalid Error Code(-800)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorCodeToString(c.code), c.shown) << static_cast<int>(c.code);
     }
 }
 
