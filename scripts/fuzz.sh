@@ -32,7 +32,11 @@ sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
   platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
-all_targets="config2 http_request_reader http_headers query multipart json_handler"
+sources[device_records]="diagnostics/qfw_file.cpp diagnostics/device_record.cpp diagnostics/device_info.cpp
+  diagnostics/device_record_reply.cpp diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/console_print.cpp
+  networking/*.cpp platform/string_util.cpp platform/clock.cpp platform/worker.cpp"
+max_len[device_records]=8192
+all_targets="config2 http_request_reader http_headers query multipart json_handler device_records"
 targets=${FUZZ_TARGETS:-$all_targets}
 
 object_of() { echo "$out/obj/$(echo "$1" | tr '/' '_').o"; }
