@@ -25,6 +25,7 @@ public:
         EXPECT_EQ(platform::SimDestroy(platform::DeviceType::Vortisk, kBindingDevice), 0);
         hooks_.StartRecording();
         Flush();
+        hooks_.ClearEvents();  // only what this test's code sends
     }
 
     sim::TestHooks& Hooks() { return hooks_; }

@@ -32,7 +32,12 @@ void RecordSleep(std::chrono::nanoseconds d) { Sleeps().push_back(d); }
 
 class DiagCanRingsTest : public testing::Test {
 protected:
-    void SetUp() override { SetTransportSleepForTesting(&RecordSleep); }
+    void SetUp() override {
+        SetTransportSleepForTesting(&RecordSleep);
+        // Empty rings and no stream, whatever ran before in this process.
+        rings_.OpenStream("", kStreamTransport, 0);
+        rings_.CloseStream();
+    }
     void TearDown() override {
         rings_.CloseStream();
         SetTransportSleepForTesting(nullptr);
