@@ -37,6 +37,8 @@ int TpSession::StartSend(const char* bus, const uint8_t* data, size_t length, bo
     return kSendAccepted;
 }
 
+// The scratch payload is what a running send reads from: it is written only once the send is sure
+// to be taken.
 int TpSession::SendOp(const char* bus, uint8_t op) {
     if ((options_ & kOptionEnabled) == 0) return kSendDisabled;
     if (txState_ >= kTxSingleQueued) return kSendBusy;

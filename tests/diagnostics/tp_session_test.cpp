@@ -74,6 +74,8 @@ TEST_F(TpSessionTest, SixBytesLeaveAsOnePaddedSingleFrame) {
     EXPECT_EQ(session_.GetTxStatus(), TpSession::kTxStatusIdle);
 
     ASSERT_EQ(session_.SendOp2("", 0xC5, 0x02), TpSession::kSendAccepted);
+    // A request refused as busy leaves the queued one's bytes alone.
+    EXPECT_EQ(session_.SendOp("", 0xC8), TpSession::kSendBusy);
     EXPECT_EQ(Drain(), (std::vector<Frame>{{0x02, 0xC5, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}}));
 }
 
