@@ -21,6 +21,9 @@ constexpr uint32_t kTpRequestPart = 0xF900;      // class 0x3E index 4: requests
 constexpr uint32_t kTpReplyPart = 0xF940;        // class 0x3E index 5: its replies
 constexpr uint32_t kReportPart = 0xF9C0;         // class 0x3E index 7: inventory report
 constexpr uint32_t kDiscoveryReplyPart = 0xFC40; // class 0x3F index 1: discovery reply on the real number
+constexpr uint32_t kTpRealRequestPart = 0xFC00;   // class 0x3F index 0: requests to a device on its real number
+constexpr uint32_t kTpRoutedReplyPart = 0xF440;   // class 0x3D index 1: replies routed through the real number
+constexpr uint32_t kTpSlotReplyPart = 0xF040;     // class 0x3C index 1: replies routed through a slot
 
 // Broadcasts of the diagnostics side (device type 0, manufacturer 4).
 constexpr uint32_t kDiscoveryRequestId = 0x0004F93F;

@@ -1,0 +1,147 @@
+// A device's longest transport reply (4095 bytes) read at separation time 0, over the simulated bus,
+// against a single-frame query reply measured in the same iterations. Counters: milliseconds and
+// pump passes of each, and "x_query_time" the long reply's time as a multiple of the query's.
+//
+// The device is a small peer on the bus's injector: it answers the query with one frame, the config
+// read with a first frame and, after the flow control, 585 consecutive frames at most 8 per
+// millisecond, as a simulated device does at ST 0.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "diagnostics/diag_can_rings.h"
+#include "diagnostics/diag_requests.h"
+#include "diagnostics/device_list.h"
+#include "platform/sim/sim_platform.h"
+#include "platform/worker.h"
+#include "protocol/diag_transport.h"
+#include "sim/sim_test_hooks.h"
+
+namespace platform = zorv::aldrith::platform;
+namespace diag = zorv::aldrith::diagnostics;
+namespace tp = zorv::aldrith::protocol::diag;
+
+namespace {
+
+constexpr uint32_t kBase = 0x0A04FC05;  // a device type no simulation library serves
+constexpr uint32_t kReplyId = 0x0A04FC45;
+constexpr uint16_t kLongReply = tp::kTpMaxMessageLength;
+constexpr int kFramesPerMs = 8;
+
+class Peer {
+public:
+    explicit Peer(zorv::aldrith::sim::TestHooks& hooks) : hooks_(hooks) {
+        hooks_.StartRecording();
+        worker_.Start([this] { Run(); });
+    }
+    ~Peer() { worker_.Stop(std::chrono::seconds(1)); }
+
+private:
+    void Send(const std::vector<uint8_t>& frame) { hooks_.Inject(kReplyId, frame.data(), 8); }
+
+    void Run() {
+        size_t seen = 0;
+        while (!worker_.WaitForStop(std::chrono::microseconds(100))) {
+            const auto events = hooks_.Events();
+            for (; seen < events.size(); ++seen) {
+                const auto& e = events[seen];
+                if (e.kind != zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot || e.arbId != kBase) continue;
+                if (e.data.size() < 2) continue;
+                if (e.data[0] == 0x01 && e.data[1] == tp::kOpQuery) {
+                    Send({0x03, tp::kReplyQuery, 0x01, 0x03, 0xAA, 0xAA, 0xAA, 0xAA});
+                } else if (e.data[0] == 0x01 && e.data[1] == tp::kOpConfigRead) {
+                    Send({static_cast<uint8_t>(0x10 | (kLongReply >> 8)), static_cast<uint8_t>(kLongReply & 0xFF),
+                          tp::kReplyConfigData, 1, 2, 3, 4, 5});
+                } else if (e.data[0] == 0x30) {
+                    SendConsecutiveFrames();
+                }
+            }
+        }
+    }
+
+    void SendConsecutiveFrames() {
+        int sent = 6;
+        uint8_t sequence = 1;
+        while (sent < kLongReply) {
+            for (int i = 0; i < kFramesPerMs && sent < kLongReply; ++i) {
+                std::vector<uint8_t> frame(8, 0xAA);
+                frame[0] = static_cast<uint8_t>(0x20 | sequence);
+                for (int b = 1; b < 8 && sent < kLongReply; ++b, ++sent) frame[b] = static_cast<uint8_t>(sent);
+                Send(frame);
+                sequence = static_cast<uint8_t>((sequence + 1) & 15);
+            }
+            if (worker_.WaitForStop(std::chrono::milliseconds(1))) return;
+        }
+    }
+
+    zorv::aldrith::sim::TestHooks& hooks_;
+    platform::Worker worker_;
+};
+
+struct Round {
+    double ms;
+    uint64_t passes;
+    bool ok;
+};
+
+Round Exchange(diag::DeviceList& list, diag::DeviceEntry& entry, const diag::DiagRequest& request) {
+    diag::TpSession session;
+    static uint8_t buffer[4096];
+    list.OpenTpSession(session, buffer, sizeof buffer, entry, 0);
+    const uint64_t passes = diag::DiagCanRings::Instance().PassCount();
+    const auto start = std::chrono::steady_clock::now();
+    session.SendOp("", request.op);
+    const bool ok = list.WaitForFlags(session, entry, request.awaitedFlags, request.pollUs, true,
+                                      std::chrono::seconds(5));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {ms, diag::DiagCanRings::Instance().PassCount() - passes, ok};
+}
+
+void BM_Reply4095BytesAtSt0(benchmark::State& state) {
+    auto& hooks = *ZorvSimVortisk_TestHooks();
+    platform::SimCreate(platform::DeviceType::Vortisk, 40);  // binds the library the peer injects through
+    platform::SimDestroy(platform::DeviceType::Vortisk, 40);
+    Peer peer(hooks);
+
+    diag::DeviceList list;
+    diag::DeviceEntry entry{};
+    entry.tpBaseId = kBase;
+    uint16_t lastLength = 0;
+    list.SetReplyObserver([&](const char*, uint32_t, const uint8_t* bytes, uint16_t length) {
+        lastLength = length;
+        if (bytes[0] == tp::kReplyQuery) entry.replyFlags |= diag::kFlagQuery;
+        if (bytes[0] == tp::kReplyConfigData && length == kLongReply) entry.replyFlags |= diag::kFlagConfigData;
+    });
+    diag::ScopedDiagStream stream("", diag::kStreamTransport, 0);
+
+    double queryMs = 0, longMs = 0;
+    uint64_t queryPasses = 0, longPasses = 0;
+    for (auto _ : state) {
+        const Round query = Exchange(list, entry, diag::diag_requests::kQuery);
+        const Round reply = Exchange(list, entry, diag::diag_requests::kConfigRead);
+        if (!query.ok || !reply.ok || lastLength != kLongReply) {
+            state.SkipWithError("the reply did not arrive whole");
+            break;
+        }
+        queryMs += query.ms;
+        longMs += reply.ms;
+        queryPasses += query.passes;
+        longPasses += reply.passes;
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && queryMs > 0) {
+        state.counters["ms_4095"] = longMs / n;
+        state.counters["passes_4095"] = static_cast<double>(longPasses) / n;
+        state.counters["ms_query"] = queryMs / n;
+        state.counters["passes_query"] = static_cast<double>(queryPasses) / n;
+        state.counters["x_query_time"] = longMs / queryMs;
+    }
+    hooks.ClearEvents();
+}
+BENCHMARK(BM_Reply4095BytesAtSt0)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
