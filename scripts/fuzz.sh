@@ -16,7 +16,7 @@ flags=(-std=c++20 -O1 -g -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefin
 
 # Each target: its sources besides fuzz/<target>_fuzz.cpp, and the longest input it is given.
 declare -A sources max_len
-sources[config2]="diagnostics/config2/*.cpp platform/string_util.cpp"
+sources[config2]="diagnostics/config2/*.cpp protocol/unit_names.cpp platform/string_util.cpp"
 max_len[config2]=8192
 request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp"
 sources[http_request_reader]="$request_reader"
