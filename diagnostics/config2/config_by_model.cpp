@@ -8,6 +8,7 @@
 #include "diagnostics/config2/morvo_zd_group.h"
 #include "diagnostics/config2/motor_controller_group.h"
 #include "diagnostics/config2/tirrel_imu_group.h"
+#include "diagnostics/config2/vortisk_group.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -47,6 +48,7 @@ constexpr std::array kModelGroups{
     Row<config2::MotorControllerGroup>("morvo qrk"),
     Row<config2::MorvoZDGroup>("morvo zd"),
     Row<config2::MotorControllerGroup>("pellan tvk"),
+    Row<config2::VortiskGroup>("vortisk"),
     Row<config2::TirrelIMUGroup>("tirrel"),
     Row<config2::LumettaGroup>("lumetta"),
 };

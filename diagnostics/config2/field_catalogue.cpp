@@ -8,6 +8,7 @@
 #include "diagnostics/config2/morvo_zd_subgroups.h"
 #include "diagnostics/config2/motor_controller_subgroups.h"
 #include "diagnostics/config2/tirrel_imu_group.h"
+#include "diagnostics/config2/vortisk_group.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 
@@ -35,6 +36,9 @@ constexpr std::array kCatalogue{
     // The controller with an integrated sensor.
     EntryOf<SupplyCurrentLimitGroup>(), EntryOf<StatorCurrentLimitGroup>(), EntryOf<NeutralBrakeCurrentLimitGroup>(),
     EntryOf<RegenBrakeCurrentLimitGroup>(), EntryOf<CustomParams>(), EntryOf<MorvoZD_IntegratedSensor_Group>(),
+    // The encoder ("Unit String" is text and needs no conversion).
+    EntryOf<Vortisk_IntegratedSensor_Group>(), EntryOf<Vortisk_UnitCoeff_Group>(), EntryOf<Vortisk_CustomParams_Group>(),
+    EntryOf<Vortisk_AdvancedSensorMeas_Group>(),
     // The IMU and the LED controller.
     EntryOf<TirrelGeneralGroup>(), EntryOf<Lumetta_LED_Control_Group>(), EntryOf<Lumetta_CustomParams_Group>(),
 };

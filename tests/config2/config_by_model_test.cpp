@@ -35,8 +35,10 @@ TEST(ConfigByModel, EachModelTextReachesItsAggregate) {
         {"morvo qrk", 356, 2, "AdvancedSensorMeas"},
         {"morvo zd", 412, 2, "IntegratedSensor"},
         {"pellan tvk", 356, 2, "AdvancedSensorMeas"},
+        {"vortisk", 52, 1, "AdvancedSensorMeas"},
         {"tirrel", 128, 1, "ConfigGroup"},
         {"lumetta", 36, 1, "Custom Params"},
+        {"vortisk tirrel", 52, 1, "AdvancedSensorMeas"},
         {"new morvo zd rev 2", 412, 2, "IntegratedSensor"},
         {"morvo zd and morvo qrk", 356, 2, "AdvancedSensorMeas"},
         {"pellan tvk / morvo zd", 412, 2, "IntegratedSensor"},
@@ -72,7 +74,7 @@ TEST(ConfigByModel, PellanTvkDocumentHasNoCurrentLimit) {
 }
 
 TEST(ConfigByModel, UnservedModelTextsTouchNothing) {
-    for (const char* model : {"Morvo QRK", "MORVO ZD", "Tirrel", "morvo", "", "gantrel", "morvo  qrk"}) {
+    for (const char* model : {"Morvo QRK", "MORVO ZD", "Tirrel", "Vortisk", "morvo", "", "gantrel", "morvo  qrk"}) {
         DeviceConfigImage image;
         image.data.fill(0x5A);
         image.length = 0;
@@ -99,6 +101,7 @@ TEST(ConfigByModel, RefusedSetLeavesTheImageAsGiven) {
                           {"Trigger Threshold Current", 0},
                           {"Trigger Threshold Time", 0}}}}}}}},
         {"tirrel", {{"Configs", {{{"Type", "ConfigGroup"}, {"Values", {{"Invert", "yes"}}}}}}}},
+        {"vortisk", {{"Configs", {{{"Type", "CustomParams"}, {"Values", {{"Custom Param 0", 1}}}}}}}},
         {"lumetta", {{"Configs", 5}}},
     };
     for (const auto& [model, document] : refused) {

@@ -125,7 +125,7 @@ TEST_P(ModelOneHot, FixedWordsShowNowhereAndStoreAsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelOneHot,
-                         ::testing::Values(MorvoZdImage(), TirrelImage(), LumettaImage()),
+                         ::testing::Values(MorvoZdImage(), VortiskImage(), TirrelImage(), LumettaImage()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
