@@ -5,6 +5,7 @@
 // stored, and the words that no key owns and that are always stored as 0.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct ModelImage {
     std::vector<KeyWord> rows;
     std::vector<int> fixedWords;  // always stored as 0
 };
+
+// Test output names a model, never its bytes.
+inline void PrintTo(const ModelImage& model, std::ostream* out) { *out << model.name; }
 
 // The words a row occupies: a unit text takes its word and the next.
 inline std::vector<int> WordsOf(const KeyWord& row) {
