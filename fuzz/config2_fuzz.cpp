@@ -1,6 +1,6 @@
-// Fuzzes the configuration model from both sides: the input as a JSON document (JSON -> image ->
-// JSON) and as the data of a device config image (image -> JSON -> image). Besides the sanitizers,
-// it checks the properties the diagnostics server relies on.
+// Fuzzes the configuration model of every group-described model from both sides: the input as a
+// JSON document (JSON -> image -> JSON) and as the data of a device config image (image -> JSON ->
+// image). Besides the sanitizers, it checks the properties the diagnostics server relies on.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +12,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "diagnostics/config2/config_by_model.h"
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/device_config_image.h"
-#include "diagnostics/config2/motor_controller_group.h"
+#include "diagnostics/config2/unit_tables.h"
+#include "diagnostics/config2/utf8_text.h"
 
 namespace {
 
 using nlohmann::json;
 using zorv::aldrith::diagnostics::ConfigsMatch;
+using zorv::aldrith::diagnostics::GetConfigByGroups;
+using zorv::aldrith::diagnostics::SetConfigByGroups;
 namespace c2 = zorv::aldrith::diagnostics::config2;
+using c2::UnpackUnitCode;
 
 void Require(bool condition, const char* what) {
     if (condition) return;
@@ -29,65 +34,83 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
-const char* const kModels[] = {"morvo qrk", "pellan tvk"};
+struct Model {
+    const char* text;
+    c2::ImageLayout layout;
+};
 
-// A document the group produced is always accepted back.
-void RequireAccepted(const json& document) {
-    c2::MotorControllerGroup group;
-    Require(group.FromJson(document) == c2::ZORV_DI_OKAY, "a produced document was refused");
+// Every aggregate, through the by-model entry points the server calls.
+const Model kModels[] = {
+    {"morvo qrk", c2::kMotorControllerImage}, {"pellan tvk", c2::kMotorControllerImage},
+    {"morvo zd", c2::kMorvoZDImage},          {"vortisk", c2::kVortiskImage},
+    {"tirrel", c2::kTirrelImuImage},          {"lumetta", c2::kLumettaImage},
+};
+
+// A document the groups produced is accepted back, prints, and its write verifies.
+void RequireFaithfulWriteBack(const Model& model, const json& document) {
+    (void)document.dump();  // throws (and aborts the run) on text that is not UTF-8
+    c2::DeviceConfigImage stored;
+    Require(SetConfigByGroups(model.text, document, stored) == c2::ZORV_DI_OKAY, "a produced document was refused");
+    Require(stored.length == model.layout.bytes, "stored length");
+    json readBack;
+    Require(GetConfigByGroups(model.text, stored, readBack) == c2::ZORV_DI_OKAY, "reload failed");
+    Require(ConfigsMatch(readBack, document), "a faithful write-back did not verify");
 }
 
-void FuzzDocument(const json& document) {
-    c2::MotorControllerGroup group;
-    const int read = group.FromJson(document);
-    Require(read == c2::ZORV_DI_OKAY || read == c2::ZORV_DI_InvalidJson, "unexpected FromJson result");
+bool HasBadUnitText(const Model& model, const c2::DeviceConfigImage& image) {
+    if (model.layout.bytes != c2::kVortiskImage.bytes) return false;
+    const std::string text = UnpackUnitCode(c2::ReadWord(image, 9), c2::ReadWord(image, 10));
+    return c2::ReplaceInvalidUtf8(text) != text;
+}
 
+void FuzzDocument(const Model& model, const json& document) {
     c2::DeviceConfigImage image;
-    Require(group.StoreToImage(image) == c2::ZORV_DI_OKAY, "store into a full-size image failed");
-    Require(image.length == c2::kMotorControllerImage.bytes, "stored length");
-    c2::MotorControllerGroup reloaded;
-    Require(reloaded.LoadFromImage(image) == c2::ZORV_DI_OKAY, "load of a stored image failed");
-    for (const char* model : kModels) {
-        json out;
-        Require(reloaded.ToJson(model, out) == c2::ZORV_DI_OKAY, "ToJson failed");
-        RequireAccepted(out);
-        // Any pair of documents compares without throwing.
-        (void)ConfigsMatch(out, document);
-        (void)ConfigsMatch(document, out);
+    image.data.fill(0x5A);
+    image.length = 0;
+    const int set = SetConfigByGroups(model.text, document, image);
+    Require(set == c2::ZORV_DI_OKAY || set == c2::ZORV_DI_InvalidJson, "unexpected set result");
+    if (set != c2::ZORV_DI_OKAY) {
+        Require(image.length == 0 && image.data[0] == 0x5A, "a refused document touched the image");
+        return;
     }
+    Require(image.length == model.layout.bytes, "stored length");
+    json out;
+    Require(GetConfigByGroups(model.text, image, out) == c2::ZORV_DI_OKAY, "get of a stored image failed");
+    RequireFaithfulWriteBack(model, out);
+    // Any pair of documents compares without throwing.
+    (void)ConfigsMatch(out, document);
+    (void)ConfigsMatch(document, out);
 }
 
-void FuzzImage(const uint8_t* data, size_t size) {
+void FuzzImage(const Model& model, const uint8_t* data, size_t size) {
     c2::DeviceConfigImage image;
     std::memcpy(image.data.data(), data, std::min<size_t>(size, image.data.size()));
     image.length = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
-    c2::MotorControllerGroup group;
-    const int loaded = group.LoadFromImage(image);
-    if (size < c2::kMotorControllerImage.bytes) {
+    json first;
+    const int loaded = GetConfigByGroups(model.text, image, first);
+    if (size < model.layout.bytes) {
         Require(loaded == c2::kImageTooSmall, "a short image was decoded");
         return;
     }
-    Require(loaded == c2::ZORV_DI_OKAY, "load failed");
-    json first;
-    Require(group.ToJson("morvo qrk", first) == c2::ZORV_DI_OKAY, "ToJson failed");
-
-    // Writing the decoded document to a device and reading it back must verify.
-    c2::MotorControllerGroup written;
-    Require(written.FromJson(first) == c2::ZORV_DI_OKAY, "a decoded document was refused");
+    Require(loaded == c2::ZORV_DI_OKAY, "get failed");
+    // Writing the decoded document to a device and reading it back must verify, unless the
+    // encoder's unit text was not UTF-8: shown with U+FFFD, it cannot be stored as it was shown.
+    if (!HasBadUnitText(model, image)) RequireFaithfulWriteBack(model, first);
+    // Either way the document of a stored image survives any number of cycles.
     c2::DeviceConfigImage stored;
-    Require(written.StoreToImage(stored) == c2::ZORV_DI_OKAY, "store failed");
-    c2::MotorControllerGroup readBack;
-    Require(readBack.LoadFromImage(stored) == c2::ZORV_DI_OKAY, "reload failed");
+    Require(SetConfigByGroups(model.text, first, stored) == c2::ZORV_DI_OKAY, "a decoded document was refused");
     json second;
-    Require(readBack.ToJson("morvo qrk", second) == c2::ZORV_DI_OKAY, "second ToJson failed");
-    Require(ConfigsMatch(second, first), "a faithful write-back did not verify");
+    Require(GetConfigByGroups(model.text, stored, second) == c2::ZORV_DI_OKAY, "get of a stored image failed");
+    RequireFaithfulWriteBack(model, second);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const json document = json::parse(data, data + size, nullptr, false);
-    if (!document.is_discarded()) FuzzDocument(document);
-    FuzzImage(data, size);
+    for (const Model& model : kModels) {
+        if (!document.is_discarded()) FuzzDocument(model, document);
+        FuzzImage(model, data, size);
+    }
     return 0;
 }

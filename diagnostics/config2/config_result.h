@@ -9,5 +9,7 @@ inline constexpr int ZORV_DI_InvalidJson = -700;
 // An image too small for the model: capacity below the image size on a store, or fewer
 // bytes in use than the image size on a load.
 inline constexpr int kImageTooSmall = -134;
+// No config group serves the model text.
+inline constexpr int kNoGroupForModel = -135;
 
 }  // namespace zorv::aldrith::diagnostics::config2

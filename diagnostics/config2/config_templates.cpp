@@ -70,6 +70,12 @@ constexpr std::string_view kVortiskTemplate = R"json({"Configs": [
 {"Name": "Advanced Sensor and Meas", "Type": "AdvancedSensorMeas", "Description": "Group of configs relating to advanced sensor features and filters", "Ordinal": 0, "Sort": 4, "Values": {}}
 ]})json";
 
+// The IMU's one setting; without this entry its document would carry no values at all, and a
+// document written back would store 0 over "Invert".
+constexpr std::string_view kTirrelTemplate = R"json({"Configs": [
+{"Name": "General", "Type": "ConfigGroup", "Description": "Group of all configs relating to the IMU", "Ordinal": 0, "Sort": 0, "Values": {}}
+]})json";
+
 constexpr std::string_view kLumettaTemplate = R"json({"Configs": [
 {"Name": "LED Control", "Type": "LED Control", "Description": "Configures how the neoPixels are processed.", "Ordinal": 0, "Sort": 1, "Values": {}},
 {"Name": "Custom Params", "Type": "Custom Params", "Description": "These are arbitrary values not used by the firmware.", "Ordinal": 0, "Sort": 2, "Values": {}}
@@ -83,11 +89,12 @@ struct ModelTemplate {
 };
 
 // Searched in this order; the first model text found wins.
-constexpr std::array<ModelTemplate, 5> kTemplates{{
+constexpr std::array<ModelTemplate, 6> kTemplates{{
     {"morvo qrk", kMorvoQrkTemplate},
     {"morvo zd", kMorvoZdTemplate},
     {"pellan tvk", kPellanTvkTemplate},
     {"vortisk", kVortiskTemplate},
+    {"tirrel", kTirrelTemplate},
     {"lumetta", kLumettaTemplate},
 }};
 

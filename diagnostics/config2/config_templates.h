@@ -8,7 +8,7 @@ namespace zorv::aldrith::diagnostics {
 
 // The skeleton document of a model: its entries in display order, whose "Values" the model's
 // aggregate fills. Chosen by case-sensitive substring ("morvo qrk", "morvo zd", "pellan tvk",
-// "vortisk", "lumetta", in that order); any other model gets {"Configs": []}. Parsed per call.
+// "vortisk", "tirrel", "lumetta", in that order); any other model gets {"Configs": []}. Parsed per call.
 nlohmann::json ConfigTemplateForModel(const std::string& model);
 
 }  // namespace zorv::aldrith::diagnostics

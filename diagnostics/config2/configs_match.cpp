@@ -1,5 +1,6 @@
 #include "diagnostics/config2/configs_match.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -53,12 +54,19 @@ std::optional<double> NumberOf(const json& value) {
     return std::nullopt;
 }
 
+bool NumberMatchesUnder(Conversion conversion, double readBack, double written) {
+    if (!config2::Accepts(conversion, written)) return false;
+    const double expected = config2::DecodeWord(conversion, config2::EncodeWord(conversion, written));
+    return std::fabs(readBack - expected) <= config2::Quantum(conversion) / 2.0;
+}
+
+// A value of a (type, key) that several models store differently matches when it matches as any
+// of them stores it.
 bool NumbersMatch(const std::string& type, const std::string& key, double readBack, double written) {
-    const auto conversion = config2::FieldConversion(type, key);
-    if (!conversion) return static_cast<float>(readBack) == static_cast<float>(written);
-    if (!config2::Accepts(*conversion, written)) return false;
-    const double expected = config2::DecodeWord(*conversion, config2::EncodeWord(*conversion, written));
-    return std::fabs(readBack - expected) <= config2::Quantum(*conversion) / 2.0;
+    const auto conversions = config2::FieldConversions(type, key);
+    if (conversions.empty()) return static_cast<float>(readBack) == static_cast<float>(written);
+    return std::any_of(conversions.begin(), conversions.end(),
+                       [&](Conversion c) { return NumberMatchesUnder(c, readBack, written); });
 }
 
 bool ValueMatches(const std::string& type, const std::string& key, const json& readBack, const json& written) {

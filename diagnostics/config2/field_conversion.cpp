@@ -13,6 +13,8 @@ constexpr double kTwoPow31 = 2147483648.0;
 constexpr double kVoltScale = 256.0;
 constexpr double kCoefficientScale = 65536.0;
 constexpr double kGainScale = 4194304.0;
+constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr double kCoefficient27Scale = 134217728.0;  // 2^27
 
 bool FitsUnsigned(double truncated) { return truncated >= 0.0 && truncated < kTwoPow32; }
 bool FitsSigned(double truncated) { return truncated >= -kTwoPow31 && truncated < kTwoPow31; }
@@ -51,6 +53,9 @@ uint32_t EncodeWord(Conversion c, double value) {
         case Conversion::kCoefficient16: return TruncUnsigned(value * kCoefficientScale);
         case Conversion::kGain22: return ToFixed22(value);
         case Conversion::kGain22Signed: return static_cast<uint32_t>(ToFixed22Signed(value));
+        case Conversion::kMilliseconds: return TruncUnsigned(value * kMillisecondsPerSecond);
+        case Conversion::kMagnetOffset: return static_cast<uint32_t>(DegreesToRotation4096(value));
+        case Conversion::kCoefficient27: return TruncUnsigned(value * kCoefficient27Scale);
     }
     return 0;
 }
@@ -73,6 +78,9 @@ double DecodeWord(Conversion c, uint32_t word) {
         case Conversion::kCoefficient16: return word / kCoefficientScale;
         case Conversion::kGain22: return word / kGainScale;
         case Conversion::kGain22Signed: return signedWord / kGainScale;
+        case Conversion::kMilliseconds: return word / kMillisecondsPerSecond;
+        case Conversion::kMagnetOffset: return Rotation4096ToDegrees(signedWord);
+        case Conversion::kCoefficient27: return word / kCoefficient27Scale;
     }
     return 0.0;
 }
@@ -95,6 +103,9 @@ bool Accepts(Conversion c, double value) {
         case Conversion::kCoefficient16: return FitsUnsigned(std::trunc(value * kCoefficientScale));
         case Conversion::kGain22: return Fixed22Fits(value);
         case Conversion::kGain22Signed: return Fixed22SignedFits(value);
+        case Conversion::kMilliseconds: return FitsUnsigned(std::trunc(value * kMillisecondsPerSecond));
+        case Conversion::kMagnetOffset: return DegreesToRotation4096Fits(value);
+        case Conversion::kCoefficient27: return FitsUnsigned(std::trunc(value * kCoefficient27Scale));
     }
     return false;
 }
@@ -116,6 +127,9 @@ double Quantum(Conversion c) {
         case Conversion::kCoefficient16: return 1.0 / kCoefficientScale;
         case Conversion::kGain22:
         case Conversion::kGain22Signed: return 1.0 / kGainScale;
+        case Conversion::kMilliseconds: return 1.0 / kMillisecondsPerSecond;
+        case Conversion::kMagnetOffset: return Rotation4096ToDegrees(1);
+        case Conversion::kCoefficient27: return 1.0 / kCoefficient27Scale;
     }
     return 1.0;
 }

@@ -19,10 +19,13 @@ enum class Conversion {
     kReverseFraction,  // double -1..0: negated ToRaw1023 of the negation / FromRawSigned1023
     kFraction,         // double 0..1: ToRaw1023 / FromRaw1023
     kRampSeconds,      // double seconds: RampSecondsToRaw / RampRawToSecondsTrunc
-    kVolts,            // double volts: trunc(v * 256) / word * 2^-8
+    kVolts,            // double volts (or a brightness): trunc(v * 256) / unsigned word * 2^-8
     kCoefficient16,    // double: trunc(x * 2^16) / unsigned word * 2^-16
     kGain22,           // double: ToFixed22 / unsigned word * 2^-22
     kGain22Signed,     // double: ToFixed22Signed / signed word * 2^-22
+    kMilliseconds,     // double seconds: trunc(s * 1000) as u32 / unsigned word * 0.001
+    kMagnetOffset,     // double degrees: DegreesToRotation4096 / Rotation4096ToDegrees (signed word)
+    kCoefficient27,    // double: trunc(x * 2^27) as u32 / unsigned word * 2^-27
 };
 
 // The C++ type of a field, in the order of the field-member alternatives.

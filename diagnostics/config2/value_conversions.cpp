@@ -83,4 +83,25 @@ double RampRawToSecondsTrunc(double raw) {
     return static_cast<int32_t>(bounded) * 0.001;
 }
 
+namespace {
+constexpr double kUnitsPerDegree = 4096.0 / 360.0;
+constexpr double kDegreesPerUnit = 360.0 / 4096.0;
+
+// round() takes halves away from zero on both sides of 0.
+double RoundedRotation4096(double degrees) { return std::round(degrees * kUnitsPerDegree); }
+}  // namespace
+
+int32_t DegreesToRotation4096(double degrees) {
+    const double units = RoundedRotation4096(degrees);
+    if (std::isnan(units)) return 0;
+    return static_cast<int32_t>(std::clamp(units, -2147483648.0, 2147483647.0));
+}
+
+bool DegreesToRotation4096Fits(double degrees) {
+    const double units = RoundedRotation4096(degrees);
+    return units >= -2147483648.0 && units <= 2147483647.0;
+}
+
+double Rotation4096ToDegrees(int32_t raw) { return raw * kDegreesPerUnit; }
+
 }  // namespace zorv::aldrith::diagnostics::config2

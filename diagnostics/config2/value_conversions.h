@@ -24,5 +24,11 @@ double FromRawSigned1023(int32_t raw);
 uint32_t RampSecondsToRaw(double seconds);
 // The rate back to seconds, truncated to whole milliseconds.
 double RampRawToSecondsTrunc(double raw);
+// An angle in degrees as 1/4096 of a rotation, rounded half away from zero so that a negative
+// offset comes back where it was after every load and store; saturates to the i32 range.
+int32_t DegreesToRotation4096(double degrees);
+// Whether DegreesToRotation4096 holds the angle without saturating.
+bool DegreesToRotation4096Fits(double degrees);
+double Rotation4096ToDegrees(int32_t raw);
 
 }  // namespace zorv::aldrith::diagnostics::config2

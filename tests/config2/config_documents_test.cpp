@@ -14,6 +14,7 @@
 #include "diagnostics/config2/config_templates.h"
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/motor_controller_group.h"
+#include "conv_examples.h"
 #include "motor_controller_key_words.h"
 
 namespace {
@@ -52,7 +53,8 @@ TEST(ConfigTemplateForModel, ChosenByCaseSensitiveSubstringInOrder) {
         {"pellan tvk, morvo zd", 18, "Motor Output"},
         {"vortisk", 4, "Integrated Sensor"},
         {"lumetta", 2, "LED Control"},
-        {"tirrel", 0, nullptr},
+        {"tirrel", 1, "General"},
+        {"my tirrel", 1, "General"},
         {"Tirrel", 0, nullptr},
         {"Morvo QRK", 0, nullptr},
         {"", 0, nullptr},
@@ -68,7 +70,7 @@ TEST(ConfigTemplateForModel, ChosenByCaseSensitiveSubstringInOrder) {
 }
 
 TEST(ConfigTemplateForModel, EveryEntryHasTheDocumentShape) {
-    for (const char* model : {"morvo qrk", "morvo zd", "pellan tvk", "vortisk", "lumetta"}) {
+    for (const char* model : {"morvo qrk", "morvo zd", "pellan tvk", "vortisk", "tirrel", "lumetta"}) {
         const json document = ConfigTemplateForModel(model);
         for (const json& entry : document["Configs"]) {
             EXPECT_TRUE(entry.at("Name").is_string()) << model;
@@ -85,6 +87,7 @@ TEST(ConfigTemplateForModel, TemplatesOfTheOtherModelsMatchTheirGoldenFiles) {
     ExpectGolden("template.morvo_zd.json", ConfigTemplateForModel("morvo zd").dump(4));
     ExpectGolden("template.vortisk.json", ConfigTemplateForModel("vortisk").dump(4));
     ExpectGolden("template.lumetta.json", ConfigTemplateForModel("lumetta").dump(4));
+    ExpectGolden("template.tirrel.json", ConfigTemplateForModel("tirrel").dump(4));
 }
 
 TEST(MotorControllerDocument, AllZeroImageMatchesTheGoldenDocument) {
@@ -95,52 +98,6 @@ TEST(MotorControllerDocument, AllZeroImageMatchesTheGoldenDocument) {
         json document;
         ASSERT_EQ(group.ToJson(model, document), 0);
         ExpectGolden(file, document.dump(4));
-    }
-}
-
-// A random value that the key's field holds, by the way it is stored.
-json RandomValue(Conv conv, std::mt19937& random) {
-    auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    switch (conv) {
-        case Conv::kInt: return static_cast<int32_t>(random());
-        case Conv::kUnsigned: return static_cast<uint32_t>(random());
-        case Conv::kWhole: return uniform(0.0, 4.0e9);
-        case Conv::kWholeSigned: return uniform(-2.0e9, 2.0e9);
-        case Conv::kFlag:
-        case Conv::kInvertedFlag: return random() % 2 == 0;
-        case Conv::kFraction:
-        case Conv::kFwdFraction: return uniform(0.0, 1.0);
-        case Conv::kRevFraction: return uniform(-1.0, 0.0);
-        case Conv::kSignedFraction: return uniform(-1.0, 1.0);
-        case Conv::kRamp: return uniform(0.011, 10.0);
-        case Conv::kVolts: return uniform(0.0, 1.0e6);
-        case Conv::kCoefficient: return uniform(0.0, 6.0e4);
-        case Conv::kGain: return uniform(0.0, 1000.0);
-        case Conv::kSignedGain: return uniform(-500.0, 500.0);
-    }
-    return nullptr;
-}
-
-// Whether `out` is what `in` becomes through its field's quantisation.
-bool WithinQuantisation(Conv conv, const json& in, const json& out) {
-    if (in.is_boolean() || in.is_number_integer()) return in == out && in.type() == out.type();
-    const double x = in.get<double>();
-    const double y = out.get<double>();
-    const double eps = 1e-9;
-    switch (conv) {
-        case Conv::kWhole:
-        case Conv::kWholeSigned: return y == std::trunc(x);
-        case Conv::kFraction:
-        case Conv::kFwdFraction:
-        case Conv::kRevFraction:
-        case Conv::kSignedFraction: return std::fabs(y - x) <= 0.5 / 1023 + eps;
-        // The device keeps a rate of 1023 / (100 s) in whole steps, read back to whole milliseconds.
-        case Conv::kRamp: return y >= x - 0.001 - eps && y <= x / (1.0 - x / 10.23) + eps;
-        case Conv::kVolts: return x - y >= 0.0 && x - y < 1.0 / 256;
-        case Conv::kCoefficient: return x - y >= 0.0 && x - y < 1.0 / 65536;
-        case Conv::kGain:
-        case Conv::kSignedGain: return std::fabs(y - x) <= 0.5 / 4194304 + eps;
-        default: return false;
     }
 }
 

@@ -267,7 +267,7 @@ TEST(MotorControllerGroupToJson, AppendsToOutAndRefusesOtherShapes) {
     EXPECT_EQ(configsNotArray["Configs"], 3);
 
     json fallback;
-    EXPECT_EQ(group.ToJson("tirrel", fallback), kOk);
+    EXPECT_EQ(group.ToJson("gantrel", fallback), kOk);
     EXPECT_EQ(fallback, json::parse(R"({"Configs": []})"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The motor-controller image as the tests know it, written independently of the production tables:
+// The images as the tests know them; here the motor controllers', written independently of the production tables:
 // every JSON key with its image word and how it is stored.
 
 #include <string>
@@ -25,6 +25,10 @@ enum class Conv {
     kCoefficient,    // x 65536
     kGain,           // x 2^22 rounded
     kSignedGain,     // x 2^22 rounded, signed
+    kMilliseconds,   // seconds as whole milliseconds, unsigned
+    kMagnetOffset,   // degrees as 1/4096 rotation, rounded half away from zero, signed
+    kCoefficient27,  // x 2^27, truncated, unsigned
+    kUnitText,       // a unit name as up to 8 bytes of text in this word and the next
 };
 
 struct KeyWord {

@@ -11,48 +11,13 @@
 
 #include "config2_test_util.h"
 #include "diagnostics/config2/motor_controller_group.h"
+#include "conv_examples.h"
 #include "motor_controller_key_words.h"
 
 namespace {
 
 using namespace config2_test;
 using zorv::aldrith::diagnostics::config2::MotorControllerGroup;
-
-// A worked example of each way of storing, one per direction.
-struct Example {
-    json value;       // written to the key
-    uint32_t stored;  // the word it stores
-    uint32_t word;    // a word placed in the image
-    json loaded;      // the value it loads as (kind included)
-};
-
-Example ExampleOf(Conv conv) {
-    switch (conv) {
-        case Conv::kInt: return {7, 7, 0xFFFFFFF9u, -7};
-        case Conv::kUnsigned: return {7u, 7, 0xFFFFFFFFu, 4294967295u};
-        case Conv::kWhole: return {40.7, 40, 0xFFFFFFFFu, 4294967295.0};
-        case Conv::kWholeSigned: return {-40.7, 0xFFFFFFD8u, 0xFFFFFFD6u, -42.0};
-        case Conv::kFlag: return {true, 1, 5, true};
-        case Conv::kInvertedFlag: return {false, 1, 1, false};
-        case Conv::kFraction: return {0.5, 512, 2000, 1.0};
-        case Conv::kFwdFraction: return {0.5, 512, 0xFFFFFF9Cu, -100 / 1023.0};
-        case Conv::kRevFraction: return {-0.5, 0xFFFFFE00u, 0xFFFFFE00u, -512 / 1023.0};
-        case Conv::kSignedFraction: return {-0.04, 0xFFFFFFD7u, 0xFFFFFFD7u, -41 / 1023.0};
-        case Conv::kRamp: return {0.5, 20, 10, 1.022};
-        case Conv::kVolts: return {12.0, 3072, 3000, 11.71875};
-        case Conv::kCoefficient: return {0.5, 32768, 98304, 1.5};
-        case Conv::kGain: return {0.25, 1048576, 3145728, 0.75};
-        case Conv::kSignedGain: return {-0.25, 0xFFF00000u, 0xFFE00000u, -0.5};
-    }
-    return {};
-}
-
-// Same JSON kind and value; floating-point values to within rounding of the last digit.
-bool SameValue(const json& actual, const json& expected) {
-    if (actual.type() != expected.type()) return false;
-    if (expected.is_number_float()) return std::fabs(actual.get<double>() - expected.get<double>()) < 1e-12;
-    return actual == expected;
-}
 
 class MotorControllerOneHot : public ::testing::Test {
 protected:
