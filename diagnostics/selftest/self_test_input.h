@@ -37,6 +37,10 @@ struct SelfTestDevice {
     bool HasConfigImage() const { return configImage != nullptr && configImage->length > 0; }
 };
 
+// A formatter's result when a status frame it needs never arrived (the diagnostics code
+// ZORV_DI_NormalModeMsgNotPresent).
+inline constexpr int kStatusFramesMissing = -124;
+
 // Firmware version as Firmware() gives it.
 constexpr int FirmwareNumber(int major, int minor) { return major * 256 + minor; }
 
