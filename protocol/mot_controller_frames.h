@@ -238,6 +238,8 @@ inline constexpr ScaledField kCompactError{kError, {3, 5}};
 inline constexpr ScaledField kCompactIntegral{{3, 4, 21, true}, {3, 6}};
 inline constexpr ScaledField kCompactDerivative{{6, 7, 13, true}, {3, 7}};
 inline constexpr BitField kWideIntegral{3, 7, 24, true};
+// The wide layout's error fills bytes 0-2; the device layer reads only its low 22 bits (kError).
+inline constexpr BitField kWideErrorAllBits{0, 7, 24, true};
 inline constexpr BitField kWideDerivative{6, 7, 16, true};
 inline constexpr FieldRow kCompactFields[] = {
     {"error", kCompactError}, {"integral", kCompactIntegral}, {"derivative", kCompactDerivative}};
@@ -284,8 +286,13 @@ namespace integrated_sensor {
 inline constexpr BitField kPosition{0, 7, 27, true};
 inline constexpr BitField kAbsolutePosition{6, 6, 11, false};
 inline constexpr BitField kVelocity{3, 4, 19, true};
-inline constexpr FieldRow kFields[] = {
-    {"position", kPosition}, {"absolutePosition", kAbsolutePosition}, {"velocity", kVelocity}};
+inline constexpr BitField kStartupStrategy{5, 1, 2, false};  // 0 starts from zero, 1 from the absolute position
+inline constexpr Flag kAbsoluteSigned{6, 7};                 // the absolute position reads as signed 11 bits
+inline constexpr FieldRow kFields[] = {{"position", kPosition},
+                                       {"absolutePosition", kAbsolutePosition},
+                                       {"velocity", kVelocity},
+                                       {"startupStrategy", kStartupStrategy},
+                                       {"absoluteSigned", kAbsoluteSigned}};
 inline constexpr FrameRow kFrame{"integratedSensor", api::kStatusIntegratedSensor, Bits::kBits1_0, 20, kFields};
 }  // namespace integrated_sensor
 

@@ -114,8 +114,10 @@ void EncodeFeedback1(const Status& s, uint8_t (&data)[8]) {
 void EncodeClosedLoop(const Status::ClosedLoop& c, bool compact, uint8_t (&data)[8]) {
     namespace f = mc::closed_loop;
     if (!compact) {
-        // The wide layout: the error is not scaled (bit 5 of byte 3 belongs to the integral here).
-        Put(data, f::kError, c.error);
+        // The wide layout: the error is not scaled (bit 5 of byte 3 belongs to the integral here). It
+        // fills bytes 0-2 sign-extended, held to the 22 bits that the device layer reads.
+        Put(data, f::kWideErrorAllBits,
+            std::clamp<double>(c.error, protocol::FieldMin(f::kError), protocol::FieldMax(f::kError)));
         Put(data, f::kWideIntegral, c.integral);
         Put(data, f::kWideDerivative, c.derivative);
         return;
