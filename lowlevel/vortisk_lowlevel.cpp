@@ -6,11 +6,12 @@
 
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/simulated_counterpart.h"
+#include "lowlevel/vortisk_unit_codes.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/console_print.h"
 #include "protocol/bit_field.h"
 #include "protocol/vortisk_frames.h"
-#include "protocol/vortisk_units.h"
+#include "protocol/unit_names.h"
 
 namespace zorv::aldrith::sensors::lowlevel {
 namespace {
@@ -88,13 +89,13 @@ ErrorCode Vortisk_LowLevel::RefreshUnitConfig() {
 
     const char* bytes = reinterpret_cast<const char*>(unit.data);
     const std::string code(bytes, strnlen(bytes, wire::unit_code::kLength));
-    positionUnit_ = protocol::vortisk::UnitCodeToName(code, protocol::vortisk::kUnitCodeWidth);
+    positionUnit_ = protocol::units::UnitCodeToName(code, protocol::units::kUnitCodeWidth);
 
     positionCoefficient_ = protocol::ReadField(scale.data, wire::coefficient::kCoefficient) / wire::kCoefficientScale;
     std::string timeBaseText;
     velocityCoefficient_ =
         positionCoefficient_ *
-        protocol::vortisk::TimeBaseToText(protocol::ReadField(scale.data, wire::coefficient::kTimeBase), timeBaseText);
+        protocol::units::TimeBaseToText(protocol::ReadField(scale.data, wire::coefficient::kTimeBase), timeBaseText);
     velocityUnit_ = positionUnit_ + " " + timeBaseText;
     return unit.code != 0 ? unit.code : scale.code;
 }
@@ -222,11 +223,10 @@ ErrorCode Vortisk_LowLevel::ConfigFeedbackCoefficient(const char* unit, int time
         return SetLastError(error::kInvalidParam);
     }
     // The whole name is looked up, so a long name in the table is stored as its code.
-    const std::string code =
-        protocol::vortisk::UnitNameToCode(unit != nullptr ? unit : "", protocol::vortisk::kUnitCodeWidth);
+    const std::string code = UnitNameToCode(unit != nullptr ? unit : "", protocol::units::kUnitCodeWidth);
     uint32_t word0 = 0;
     uint32_t word1 = 0;
-    protocol::vortisk::PackUnitCode(code, word0, word1);
+    protocol::units::PackUnitCode(code, word0, word1);
 
     const auto raw = static_cast<int32_t>(coefficient * wire::kCoefficientScale);
     const ErrorCode results[] = {
@@ -308,9 +308,9 @@ ErrorCode Vortisk_LowLevel::ConfigGetFeedbackUnitString(char* buf, int capacity,
     int word1 = 0;
     const ErrorCode first = ConfigGetParameterInt(wire::param::kUnitCode, &word0, 0, timeoutMs);
     const ErrorCode second = ConfigGetParameterInt(wire::param::kUnitCode, &word1, 1, timeoutMs);
-    const std::string name = protocol::vortisk::UnitCodeToName(
-        protocol::vortisk::UnpackUnitCode(static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)),
-        protocol::vortisk::kUnitCodeWidth);
+    const std::string name = protocol::units::UnitCodeToName(
+        protocol::units::UnpackUnitCode(static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)),
+        protocol::units::kUnitCodeWidth);
     const size_t count = std::min(name.size(), static_cast<size_t>(capacity - 1));
     std::memcpy(buf, name.data(), count);
     buf[count] = '\0';

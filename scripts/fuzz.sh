@@ -16,8 +16,10 @@ flags=(-std=c++20 -O1 -g -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefin
 
 # Each target: its sources besides fuzz/<target>_fuzz.cpp, and the longest input it is given.
 declare -A sources max_len
-sources[config2]="diagnostics/config2/*.cpp platform/string_util.cpp"
+sources[config2]="diagnostics/config2/*.cpp protocol/unit_names.cpp platform/string_util.cpp"
 max_len[config2]=8192
+sources[config_schema]="diagnostics/config2/config_schema_codec.cpp diagnostics/config2/configs_match_by_schema.cpp diagnostics/config2/*_config_schema.cpp"
+max_len[config_schema]=8192
 request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp"
 sources[http_request_reader]="$request_reader"
 max_len[http_request_reader]=8192
@@ -32,7 +34,7 @@ sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
   platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
-all_targets="config2 http_request_reader http_headers query multipart json_handler"
+all_targets="config2 config_schema http_request_reader http_headers query multipart json_handler"
 targets=${FUZZ_TARGETS:-$all_targets}
 
 object_of() { echo "$out/obj/$(echo "$1" | tr '/' '_').o"; }
