@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/config2/config_schema_codec.h"
 #include "diagnostics/selftest/fault_table.h"
 #include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/tirrel_general_status.h"
@@ -201,10 +202,29 @@ void WriteTirrel2Faults(std::ostream& report, const uint8_t* now, const uint8_t*
     }
 }
 
+constexpr const char* kTirrel2SchemaModel = "tirrel 2";
+
 const nlohmann::json* Member(const nlohmann::json& object, std::string_view name) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+void WriteTirrel2StoredConfiguration(std::ostream& report, const nlohmann::json& document);
+
+namespace {
+
+// The stored configuration of the image, when the second model's description document decodes it.
+void WriteStoredConfigurationOf(std::ostream& report, const config2::DeviceConfigImage& image) {
+    nlohmann::json document;
+    try {
+        if (GetConfigBySchema(kTirrel2SchemaModel, image, document) != 0) return;
+    } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    WriteTirrel2StoredConfiguration(report, document);
 }
 
 }  // namespace
@@ -327,9 +347,7 @@ int FormatTirrel2SelfTest(std::ostream& report, FrameSlots frames, const SelfTes
     const uint8_t* faultsSticky = SlotAt(frames, kFaultsSticky);
     if (faultsNow != nullptr && faultsSticky != nullptr) WriteTirrel2Faults(report, faultsNow, faultsSticky);
 
-    if (device.HasConfigImage()) {
-        // The configuration decoder joins in here.
-    }
+    if (device.HasConfigImage()) WriteStoredConfigurationOf(report, *device.configImage);
 
     if (general != nullptr) report << '\n' << "FRC Locked:" << Bit(general, general::kRobotLocked) << '\n';
     return 0;

@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
+#include "diagnostics/config2/unit_tables.h"
 #include "diagnostics/selftest/fault_table.h"
 #include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/sensor_lines.h"
 #include "protocol/bit_field.h"
 #include "protocol/vortisk_frames.h"
-#include "protocol/vortisk_units.h"
 
 namespace zorv::aldrith::diagnostics::selftest {
 
@@ -56,19 +56,19 @@ Units ReadUnits(const uint8_t* unitCode, const uint8_t* coefficient, std::ostrea
     if (unitCode == nullptr || coefficient == nullptr) {
         units.unit = kDefaultUnit;
         units.positionCoefficient = kDefaultCoefficient;
-        units.velocityCoefficient = kDefaultCoefficient * wire::TimeBaseToText(kDefaultTimeBase, units.timeBaseText);
+        units.velocityCoefficient = kDefaultCoefficient * config2::VelocityTimeBaseText(kDefaultTimeBase, units.timeBaseText);
         report << "Snapshot missing some frames from Vortisk" << '\n'
                << "Defaulting to units of Degrees and Velocity Scalar of Seconds" << '\n';
         return units;
     }
     const std::string code =
-        wire::UnpackUnitCode(static_cast<uint32_t>(protocol::ReadLe(unitCode, wire::unit_code::kWord0)),
+        config2::UnpackUnitCode(static_cast<uint32_t>(protocol::ReadLe(unitCode, wire::unit_code::kWord0)),
                              static_cast<uint32_t>(protocol::ReadLe(unitCode, wire::unit_code::kWord1)));
-    units.unit = wire::UnitCodeToName(code, wire::kUnitCodeWidth);
+    units.unit = config2::UnitCodeToName(code, protocol::units::kUnitCodeWidth);
     units.positionCoefficient =
         protocol::ReadField(coefficient, wire::coefficient::kCoefficient) / wire::kCoefficientScale;
     const int timeBase = protocol::ReadField(coefficient, wire::coefficient::kTimeBase);
-    units.velocityCoefficient = units.positionCoefficient * wire::TimeBaseToText(timeBase, units.timeBaseText);
+    units.velocityCoefficient = units.positionCoefficient * config2::VelocityTimeBaseText(timeBase, units.timeBaseText);
     return units;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "diagnostics/config2/config_schema_codec.h"
 #include "diagnostics/selftest/tirrel_general_status.h"
 #include "self_test_frames.h"
 
@@ -220,6 +221,36 @@ TEST(FormatTirrel2SelfTest, AccelerometerInGAndMissingFrames) {
 
     EXPECT_EQ(Format(st::FormatTirrel2SelfTest, SlotSet({}), DeviceWithFirmware(3, 0)),
               "FIRMWARE MUST BE UPDATED!\n\nMount Oriented Values:\n\nNon-Mount Oriented Values:\n");
+}
+
+TEST(FormatTirrel2SelfTest, StoredConfigurationFromTheConfigImage) {
+    zorv::aldrith::diagnostics::config2::DeviceConfigImage image;
+    ASSERT_EQ(zorv::aldrith::diagnostics::SetConfigBySchema(
+                  "tirrel 2", nlohmann::json::parse(R"({"Configs": [{"Values": {"Yaw Pose": 90.0, "Pitch Pose": 0.5,
+                      "Roll Pose": -1.0, "Enable Compass": true, "Disable Temperature Compensation": false,
+                      "Disable No Motion Calibration": false}}]})"),
+                  image),
+              0);
+    st::SelfTestDevice device = DeviceWithFirmware(22, 0);
+    device.configImage = &image;
+    EXPECT_EQ(Format(st::FormatTirrel2SelfTest, SecondModelSet(), device),
+              kSecondBody + kSecondFaults +
+                  "\n\nMount Orientation Angles\n"
+                  "  Yaw Mount Pose   : 90\n"
+                  "  Pitch Mount Pose : 0.5\n"
+                  "  Roll Mount Pose  : -1\n"
+                  "\nFeature Enable Configs\n"
+                  "  No-Motion Calibration Disabled (recommended false)    : false\n"
+                  "  Temperature Compensation Disabled (recommended false) : false\n"
+                  "  Compass Enabled (recommended false for indoor use)    : true\n"
+                  "\n" +
+                  kSecondLock);
+
+    // An image the decoder refuses (wrong header), or none read yet: no stored lines, the report goes on.
+    image.data[3] = 0x07;
+    EXPECT_EQ(Format(st::FormatTirrel2SelfTest, SecondModelSet(), device), kSecondBody + kSecondFaults + kSecondLock);
+    image.length = 0;
+    EXPECT_EQ(Format(st::FormatTirrel2SelfTest, SecondModelSet(), device), kSecondBody + kSecondFaults + kSecondLock);
 }
 
 TEST(WriteTirrel2StoredConfiguration, PoseAndFeatureLines) {
