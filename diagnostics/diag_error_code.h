@@ -9,6 +9,7 @@ enum DiagErrorCode : int {
     ZORV_DI_OKAY = 0,
     ZORV_DI_InvalidTask = -116,
     ZORV_DI_NodeIsInvalid = -120,
+    ZORV_DI_FeatureNotSupported = -125,
     ZORV_DI_CorruptedPOST = -127,
     ZORV_DI_InvalidJson = -700,
 };
