@@ -42,6 +42,7 @@ inline constexpr uint32_t kStatusPulseWidth = 0x415C0;
 inline constexpr uint32_t kStatusMotionProfile = 0x41600;
 inline constexpr uint32_t kStatusTrajectory0 = 0x41640;
 inline constexpr uint32_t kStatus11 = 0x41680;
+inline constexpr uint32_t kStatusAccessoryPort = kStatus11;  // the accessory port's state
 inline constexpr uint32_t kStatusFeedback1 = 0x416C0;  // selected sensor (PID 1), layout flag
 inline constexpr uint32_t kStatusPidLoop0 = 0x41700;
 inline constexpr uint32_t kStatusPidLoop1 = 0x41740;
@@ -52,18 +53,30 @@ inline constexpr uint32_t kParamSet = 0x41880;
 inline constexpr uint32_t kStatusTrajectory1 = 0x41C00;  // trajectory (PID 1) / heading
 inline constexpr uint32_t kStatusIntegratedSensor = 0x42500;
 inline constexpr uint32_t kStatus18 = 0x42540;
+inline constexpr uint32_t kStatusTemperatures = kStatus18;  // device and processor temperature (brushless model)
 inline constexpr uint32_t kStatusCurrents = 0x41240;     // stator and supply current (brushless model)
 inline constexpr uint32_t kStatusExtraFaults = 0x41280;  // read only when the firmware flag is set
+inline constexpr uint32_t kMusicFrequency = 0x41000;    // the tone the device plays in music mode
 }  // namespace api
 
 // The firmware-version frame goes out at this period until the host says it has read it.
 inline constexpr uint32_t kFirmwareVersionPeriodMs = 160;
 
-// ---- 0x401C0: output, limit switches, applied mode, inversion, present faults ----
+// ---- 0x401C0: output, limit switches, applied mode, inversion, present faults, command echo ----
 namespace general {
 inline constexpr BitField kOutputPercent{3, 2, 11, true};  // of full scale 1023
 inline constexpr BitField kAppliedMode{5, 3, 4, false};
 inline constexpr Flag kInverted{5, 7};
+// What the device makes of its command: brake in neutral, current limiting active, voltage
+// compensation on, the profile slot of each PID loop and the limit switches overridden off.
+inline constexpr Flag kBrakeInNeutral{5, 6};
+inline constexpr Flag kCurrentLimited{5, 5};
+inline constexpr Flag kVoltageCompensation{6, 5};
+inline constexpr BitField kProfileSlot0{7, 2, 2, false};
+inline constexpr BitField kProfileSlot1{7, 4, 2, false};
+inline constexpr Flag kLimitSwitchesOff{7, 7};
+// Set while the robot's enable frame keeps arriving.
+inline constexpr Flag kRobotEnabled{7, 0};
 // The switch inputs read 0 when closed.
 inline constexpr Flag kForwardLimitOpen{3, 7};
 inline constexpr Flag kReverseLimitOpen{3, 6};
@@ -75,7 +88,10 @@ inline constexpr FieldRow kFields[] = {
     {"forwardLimitOpen", kForwardLimitOpen}, {"reverseLimitOpen", kReverseLimitOpen},
     {"fault0", kFaults[0]},  {"fault1", kFaults[1]},  {"fault2", kFaults[2]},  {"fault3", kFaults[3]},
     {"fault4", kFaults[4]},  {"fault5", kFaults[5]},  {"fault6", kFaults[6]},  {"fault7", kFaults[7]},
-    {"fault8", kFaults[8]},  {"fault9", kFaults[9]},  {"fault10", kFaults[10]}, {"fault11", kFaults[11]}};
+    {"fault8", kFaults[8]},  {"fault9", kFaults[9]},  {"fault10", kFaults[10]}, {"fault11", kFaults[11]},
+    {"brakeInNeutral", kBrakeInNeutral}, {"currentLimited", kCurrentLimited},
+    {"voltageCompensation", kVoltageCompensation}, {"profileSlot0", kProfileSlot0},
+    {"profileSlot1", kProfileSlot1}, {"limitSwitchesOff", kLimitSwitchesOff}, {"robotEnabled", kRobotEnabled}};
 inline constexpr FrameRow kFrame{"general", api::kStatusGeneral, Bits::kBits6_5, 10, kFields};
 }  // namespace general
 
@@ -117,8 +133,11 @@ inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {6, 1}};
 inline constexpr Flag kPinA{7, 7};
 inline constexpr Flag kPinB{7, 6};
 inline constexpr Flag kPinIndex{7, 5};
-inline constexpr FieldRow kFields[] = {
-    {"position", kPosition}, {"velocity", kVelocity}, {"pinA", kPinA}, {"pinB", kPinB}, {"pinIndex", kPinIndex}};
+inline constexpr BitField kIndexEdges{7, 1, 2, false};
+inline constexpr Flag kClearOnIndex{6, 0};  // the position is zeroed on the index pulse
+inline constexpr FieldRow kFields[] = {{"position", kPosition}, {"velocity", kVelocity},     {"pinA", kPinA},
+                                       {"pinB", kPinB},         {"pinIndex", kPinIndex},     {"indexEdges", kIndexEdges},
+                                       {"clearOnIndex", kClearOnIndex}};
 inline constexpr FrameRow kFrame{"quadrature", api::kStatusQuadrature, Bits::kBits4_3, 160, kFields};
 }  // namespace quadrature
 
@@ -132,10 +151,25 @@ inline constexpr BitField kAnalogVelocity{5, 7, 16, true};
 inline constexpr int32_t kAnalogRawMask = 0x3FF;
 inline constexpr BitField kTemperature{7, 5, 6, false};  // 2 degrees Celsius steps; lives in byte 7
 inline constexpr double kDegreesPerTemperatureUnit = 2.0;
+// The feedback device PID loop 0 is set to (0 quadrature, 1 integrated sensor, ...).
+inline constexpr BitField kFeedbackDevice{1, 3, 4, false};
+// The analog fields are sent in eighths when their flag is set (the device layer's analog getters
+// read the plain fields); the position is zeroed on a closed limit switch when these are on.
+inline constexpr Flag kAnalogPositionTimesEight{1, 7};
+inline constexpr Flag kAnalogVelocityTimesEight{1, 6};
+inline constexpr ScaledField kScaledAnalogPosition{kAnalogPosition, kAnalogPositionTimesEight};
+inline constexpr ScaledField kScaledAnalogVelocity{kAnalogVelocity, kAnalogVelocityTimesEight};
+inline constexpr Flag kClearOnForwardLimit{1, 5};
+inline constexpr Flag kClearOnReverseLimit{1, 4};
 inline constexpr FieldRow kFields[] = {{"busVoltage", kBusVoltage},
                                        {"analogPosition", kAnalogPosition},
                                        {"analogVelocity", kAnalogVelocity},
-                                       {"temperature", kTemperature}};
+                                       {"temperature", kTemperature},
+                                       {"feedbackDevice", kFeedbackDevice},
+                                       {"analogPositionTimesEight", kAnalogPositionTimesEight},
+                                       {"analogVelocityTimesEight", kAnalogVelocityTimesEight},
+                                       {"clearOnForwardLimit", kClearOnForwardLimit},
+                                       {"clearOnReverseLimit", kClearOnReverseLimit}};
 inline constexpr FrameRow kFrame{"analogTempVbat", api::kStatusAinTempVbat, Bits::kBits7_6, 160, kFields};
 }  // namespace analog_temp_vbat
 
@@ -145,11 +179,18 @@ inline constexpr BitField kPosition{0, 7, 24, true};
 inline constexpr BitField kRiseToRise{3, 7, 19, true};  // units of 0.256 us
 inline constexpr double kUsPerRiseToRiseUnit = 0.256;
 inline constexpr BitField kVelocity{5, 4, 16, true};
+inline constexpr Flag kPositionTimesEight{7, 4};
+inline constexpr Flag kVelocityTimesEight{7, 3};
+inline constexpr ScaledField kScaledPosition{kPosition, kPositionTimesEight};
+inline constexpr ScaledField kScaledVelocity{kVelocity, kVelocityTimesEight};
 // Rise-to-fall is the fraction (position & 0xFFF) / 4096 of rise-to-rise.
 inline constexpr int32_t kDutyMask = 0xFFF;
 inline constexpr int32_t kDutyFullScale = 4096;
-inline constexpr FieldRow kFields[] = {
-    {"position", kPosition}, {"riseToRise", kRiseToRise}, {"velocity", kVelocity}};
+inline constexpr FieldRow kFields[] = {{"position", kPosition},
+                                       {"riseToRise", kRiseToRise},
+                                       {"velocity", kVelocity},
+                                       {"positionTimesEight", kPositionTimesEight},
+                                       {"velocityTimesEight", kVelocityTimesEight}};
 inline constexpr FrameRow kFrame{"pulseWidth", api::kStatusPulseWidth, Bits::kBits1_0, 160, kFields};
 }  // namespace pulse_width
 
@@ -159,7 +200,9 @@ inline constexpr ScaledField kPosition{{0, 7, 24, true}, {7, 1}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {7, 0}};
 // The top eight bits of an 11-bit fraction of full output.
 inline constexpr BitField kArbFeedFwd{5, 7, 8, true};
-inline constexpr FieldRow kFields[] = {{"position", kPosition}, {"velocity", kVelocity}, {"arbFeedFwd", kArbFeedFwd}};
+inline constexpr Flag kValid{7, 2};  // a trajectory point is active
+inline constexpr FieldRow kFields[] = {
+    {"position", kPosition}, {"velocity", kVelocity}, {"arbFeedFwd", kArbFeedFwd}, {"valid", kValid}};
 inline constexpr FrameRow kFrame0{"trajectory0", api::kStatusTrajectory0, Bits::kBits7_6, 160, kFields};
 inline constexpr FrameRow kFrame1{"trajectory1", api::kStatusTrajectory1, Bits::kBits7_6, 160, kFields};
 }  // namespace trajectory
@@ -171,10 +214,17 @@ inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {5, 6}};
 // Set: 0x41700/0x41740 use the compact layout, which leaves room for a scramble selector.
 inline constexpr Flag kCompactClosedLoopLayout{7, 4};
 inline constexpr Flag kStickyFault10{5, 5};
+inline constexpr Flag kRobotEnableDither{5, 4};
+// The feedback device PID loop 1 is set to, numbered as analog_temp_vbat::kFeedbackDevice.
+inline constexpr BitField kFeedbackDevice{5, 3, 4, false};
+inline constexpr Flag kRobotLocked{7, 5};
 inline constexpr FieldRow kFields[] = {{"position", kPosition},
                                        {"velocity", kVelocity},
                                        {"compactClosedLoopLayout", kCompactClosedLoopLayout},
-                                       {"stickyFault10", kStickyFault10}};
+                                       {"stickyFault10", kStickyFault10},
+                                       {"robotEnableDither", kRobotEnableDither},
+                                       {"feedbackDevice", kFeedbackDevice},
+                                       {"robotLocked", kRobotLocked}};
 inline constexpr FrameRow kFrame{"feedback1", api::kStatusFeedback1, Bits::kBits7_6, 250, kFields};
 }  // namespace sensor1
 
@@ -188,6 +238,8 @@ inline constexpr ScaledField kCompactError{kError, {3, 5}};
 inline constexpr ScaledField kCompactIntegral{{3, 4, 21, true}, {3, 6}};
 inline constexpr ScaledField kCompactDerivative{{6, 7, 13, true}, {3, 7}};
 inline constexpr BitField kWideIntegral{3, 7, 24, true};
+// The wide layout's error fills bytes 0-2; the device layer reads only its low 22 bits (kError).
+inline constexpr BitField kWideErrorAllBits{0, 7, 24, true};
 inline constexpr BitField kWideDerivative{6, 7, 16, true};
 inline constexpr FieldRow kCompactFields[] = {
     {"error", kCompactError}, {"integral", kCompactIntegral}, {"derivative", kCompactDerivative}};
@@ -209,6 +261,8 @@ inline constexpr BitField kProfileSlotSelect0{0, 2, 2, false};
 inline constexpr Flag kActivePointValid{0, 0};
 inline constexpr BitField kSequence{1, 6, 2, false};  // the handshake sequence the device echoes
 inline constexpr BitField kProfileSlotSelect1{1, 4, 2, false};
+inline constexpr Flag kBufferFull{1, 7};
+inline constexpr Flag kAuxPointsHeld{1, 2};  // the buffer holds points of PID loop 1 as well
 inline constexpr BitField kBufferCount{2, 7, 8, false};
 inline constexpr BitField kDurationMs{3, 7, 8, false};
 inline constexpr FieldRow kFields[] = {{"isUnderrun", kIsUnderrun},
@@ -219,6 +273,8 @@ inline constexpr FieldRow kFields[] = {{"isUnderrun", kIsUnderrun},
                                        {"activePointValid", kActivePointValid},
                                        {"sequence", kSequence},
                                        {"profileSlotSelect1", kProfileSlotSelect1},
+                                       {"bufferFull", kBufferFull},
+                                       {"auxPointsHeld", kAuxPointsHeld},
                                        {"bufferCount", kBufferCount},
                                        {"durationMs", kDurationMs}};
 // The host paces motion-profile points on this frame's echo, so it comes often.
@@ -230,8 +286,13 @@ namespace integrated_sensor {
 inline constexpr BitField kPosition{0, 7, 27, true};
 inline constexpr BitField kAbsolutePosition{6, 6, 11, false};
 inline constexpr BitField kVelocity{3, 4, 19, true};
-inline constexpr FieldRow kFields[] = {
-    {"position", kPosition}, {"absolutePosition", kAbsolutePosition}, {"velocity", kVelocity}};
+inline constexpr BitField kStartupStrategy{5, 1, 2, false};  // 0 starts from zero, 1 from the absolute position
+inline constexpr Flag kAbsoluteSigned{6, 7};                 // the absolute position reads as signed 11 bits
+inline constexpr FieldRow kFields[] = {{"position", kPosition},
+                                       {"absolutePosition", kAbsolutePosition},
+                                       {"velocity", kVelocity},
+                                       {"startupStrategy", kStartupStrategy},
+                                       {"absoluteSigned", kAbsoluteSigned}};
 inline constexpr FrameRow kFrame{"integratedSensor", api::kStatusIntegratedSensor, Bits::kBits1_0, 20, kFields};
 }  // namespace integrated_sensor
 
@@ -244,14 +305,39 @@ inline constexpr FieldRow kFields[] = {{"stator", kStator}, {"supply", kSupply}}
 inline constexpr FrameRow kFrame{"currents", api::kStatusCurrents, std::nullopt, 20, kFields};
 }  // namespace currents
 
+// ---- 0x41680: the accessory port; never scrambled ----
+namespace accessory_port {
+inline constexpr BitField kPortState{1, 3, 4, false};  // below 5: nothing plugged in
+inline constexpr BitField kBitrate{2, 7, 16, false};   // hundreds of bits per second
+inline constexpr BitField kDisconnectCount{7, 7, 8, false};
+inline constexpr int kFirstPluggedInState = 5;
+inline constexpr FieldRow kFields[] = {
+    {"portState", kPortState}, {"bitrate", kBitrate}, {"disconnectCount", kDisconnectCount}};
+inline constexpr FrameRow kFrame{"accessoryPort", api::kStatusAccessoryPort, std::nullopt, 250, kFields};
+}  // namespace accessory_port
+
+// ---- 0x42540: temperatures of the brushless model, whole degrees Celsius; never scrambled ----
+namespace temperatures {
+inline constexpr BitField kDevice{0, 7, 12, true};
+inline constexpr BitField kProcessor{1, 3, 12, true};
+inline constexpr FieldRow kFields[] = {{"device", kDevice}, {"processor", kProcessor}};
+inline constexpr FrameRow kFrame{"temperatures", api::kStatusTemperatures, std::nullopt, 250, kFields};
+}  // namespace temperatures
+
+// ---- 0x41000: the tone of music mode, in hertz ----
+namespace music {
+inline constexpr BitField kFrequencyHz{4, 7, 16, true};
+}  // namespace music
+
 // The status frames every model sends, and the brushless model's besides them.
 inline constexpr std::array kStatusFrames = {
     general::kFrame,      sensor0::kFrame,     quadrature::kFrame,   analog_temp_vbat::kFrame,
     pulse_width::kFrame,  trajectory::kFrame0, sensor1::kFrame,      closed_loop::kFrame0,
     closed_loop::kFrame1, trajectory::kFrame1, extra_faults::kFrame, motion_profile::kFrame,
+    accessory_port::kFrame,
 };
 inline constexpr auto kBrushlessStatusFrames =
-    JoinRows(kStatusFrames, std::array{integrated_sensor::kFrame, currents::kFrame});
+    JoinRows(kStatusFrames, std::array{integrated_sensor::kFrame, currents::kFrame, temperatures::kFrame});
 // Layouts a frame takes besides its row above.
 inline constexpr std::array kAlternateLayouts = {closed_loop::kWideFrame0, closed_loop::kWideFrame1};
 

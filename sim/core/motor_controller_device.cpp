@@ -138,7 +138,7 @@ void MotorControllerDevice::StepOneMs() {
         motor_.Idle(brake ? MotorModel::Neutral::kBrake : MotorModel::Neutral::kCoast, kStepS);
     }
     FollowShaft(motor_.PositionRotations() - before);
-    stickyFaults_ |= (LiveFaults() >> 1) & (Bit(kMotorStickyFaultCount) - 1);
+    stickyFaults_ |= StickyFaultsOf(LiveFaults());
 }
 
 std::optional<double> MotorControllerDevice::ModeOutput(bool& closedLoop) {
@@ -306,6 +306,15 @@ MotorControllerStatus MotorControllerDevice::Status() const {
     s.reverseLimitClosed = reverseLimitClosed_;
     s.appliedMode = fresh ? control_->mode : kDisabled;
     s.inverted = control_ && control_->invertOutput;
+    s.robotEnabled = RobotEnabled();
+    if (control_) {
+        s.brakeInNeutral = control_->neutralMode == kNeutralBrake;
+        s.voltageCompensation = control_->voltageCompensation;
+        s.profileSlot[0] = control_->profileSlot[0];
+        s.profileSlot[1] = control_->profileSlot[1];
+        s.limitSwitchesOff = control_->limitSwitchesOff;
+    }
+    s.feedbackDevice = model_.integratedSensor ? kFeedbackIntegratedSensor : kFeedbackQuadrature;
     s.faults = LiveFaults();
     s.stickyFaults = stickyFaults_;
     s.selected[0] = {sensors_.selected, SelectedVelocity()};
@@ -364,7 +373,7 @@ void MotorControllerDevice::OnReset(bool whileEnabled) {
     // Relative sensors start from zero again; the absolute ones keep their reading.
     sensors_.selected = 0;
     sensors_.quadrature = 0;
-    if (whileEnabled) stickyFaults_ |= Bit(static_cast<int>(MotorFault::kResetDuringEnable) - 1);
+    if (whileEnabled) stickyFaults_ |= StickyFaultsOf(MotorFault::kResetDuringEnable);
 }
 
 void MotorControllerDevice::OnParameterChanged(const ConfigParam& param) {

@@ -44,6 +44,12 @@ void EncodeGeneral(const Status& s, uint8_t (&data)[8]) {
     Put(data, mc::general::kReverseLimitOpen, !s.reverseLimitClosed);
     Put(data, mc::general::kInverted, s.inverted);
     Put(data, mc::general::kAppliedMode, s.appliedMode);
+    Put(data, mc::general::kRobotEnabled, s.robotEnabled);
+    Put(data, mc::general::kBrakeInNeutral, s.brakeInNeutral);
+    Put(data, mc::general::kVoltageCompensation, s.voltageCompensation);
+    Put(data, mc::general::kProfileSlot0, s.profileSlot[0]);
+    Put(data, mc::general::kProfileSlot1, s.profileSlot[1]);
+    Put(data, mc::general::kLimitSwitchesOff, s.limitSwitchesOff);
 }
 
 void EncodeFeedback0(const Status& s, uint8_t (&data)[8]) {
@@ -71,6 +77,7 @@ void EncodeAnalogTempVbat(const Status& s, uint8_t (&data)[8]) {
     Put(data, f::kAnalogPosition, s.analog.position);
     Put(data, f::kAnalogVelocity, s.analog.velocity);
     Put(data, f::kTemperature, s.temperatureC / f::kDegreesPerTemperatureUnit);
+    Put(data, f::kFeedbackDevice, s.feedbackDevice);
 }
 
 void EncodePulseWidth(const Status& s, uint8_t (&data)[8]) {
@@ -101,13 +108,16 @@ void EncodeFeedback1(const Status& s, uint8_t (&data)[8]) {
     Put(data, f::kVelocity, s.selected[1].velocity);
     Put(data, f::kStickyFault10, Bit(s.stickyFaults, 10));
     Put(data, f::kCompactClosedLoopLayout, s.compactLayout);
+    Put(data, f::kFeedbackDevice, s.feedbackDevice);
 }
 
 void EncodeClosedLoop(const Status::ClosedLoop& c, bool compact, uint8_t (&data)[8]) {
     namespace f = mc::closed_loop;
     if (!compact) {
-        // The wide layout: the error is not scaled (bit 5 of byte 3 belongs to the integral here).
-        Put(data, f::kError, c.error);
+        // The wide layout: the error is not scaled (bit 5 of byte 3 belongs to the integral here). It
+        // fills bytes 0-2 sign-extended, held to the 22 bits that the device layer reads.
+        Put(data, f::kWideErrorAllBits,
+            std::clamp<double>(c.error, protocol::FieldMin(f::kError), protocol::FieldMax(f::kError)));
         Put(data, f::kWideIntegral, c.integral);
         Put(data, f::kWideDerivative, c.derivative);
         return;
@@ -128,6 +138,12 @@ void EncodeIntegratedSensor(const Status& s, uint8_t (&data)[8]) {
     Put(data, f::kPosition, s.integrated.position);
     Put(data, f::kVelocity, s.integrated.velocity);
     Put(data, f::kAbsolutePosition, s.integratedAbsolute);
+}
+
+void EncodeTemperatures(const Status& s, uint8_t (&data)[8]) {
+    namespace f = mc::temperatures;
+    Put(data, f::kDevice, s.temperatureC);
+    Put(data, f::kProcessor, s.temperatureC);
 }
 
 void EncodeCurrents(const Status& s, uint8_t (&data)[8]) {
@@ -180,6 +196,12 @@ bool EncodeMotorControllerStatus(uint32_t apiPart, const MotorControllerStatus& 
             return true;
         case mc::api::kStatusCurrents:
             EncodeCurrents(status, data);
+            return true;
+        case mc::api::kStatusTemperatures:
+            EncodeTemperatures(status, data);
+            return true;
+        case mc::api::kStatusAccessoryPort:
+            // Nothing is ever plugged into a simulated controller's accessory port.
             return true;
         default:
             return false;

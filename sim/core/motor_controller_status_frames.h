@@ -4,6 +4,10 @@
 
 namespace zorv::aldrith::sim {
 
+// Feedback devices as the status frames number them.
+inline constexpr int kFeedbackQuadrature = 0;
+inline constexpr int kFeedbackIntegratedSensor = 1;
+
 // What a simulated motor controller reports, in the units its status frames carry.
 struct MotorControllerStatus {
     struct Sensor {
@@ -27,6 +31,12 @@ struct MotorControllerStatus {
     bool reverseLimitClosed = false;
     int appliedMode = 15;
     bool inverted = false;
+    bool robotEnabled = false;  // the robot's enable frame keeps arriving
+    // Echoed from the command.
+    bool brakeInNeutral = false;
+    bool voltageCompensation = false;
+    int profileSlot[2] = {0, 0};
+    bool limitSwitchesOff = false;
     uint32_t faults = 0;  // fault fields 0-13 as bits 0-13
     // 0x41440 / 0x416C0 / 0x41280
     uint32_t stickyFaults = 0;  // sticky fields 0-12 as bits 0-12
@@ -40,8 +50,10 @@ struct MotorControllerStatus {
     bool pinIndex = false;
     // 0x414C0
     double busVolts = 12;
-    double temperatureC = 25;
+    double temperatureC = 25;  // also both temperatures of 0x42540
     Sensor analog;
+    // 0x414C0 / 0x416C0: the feedback device of both PID loops.
+    int feedbackDevice = kFeedbackQuadrature;
     // 0x415C0
     Sensor pulseWidth;
     double pulseWidthRiseToRiseUs = 0;
@@ -55,14 +67,15 @@ struct MotorControllerStatus {
     double integratedAbsolute = 0;  // 0..2047
 };
 
-// The fault fields, by bit index in MotorControllerStatus::faults. Sticky field i is fault field i + 1.
+// The fault fields, by bit index in MotorControllerStatus::faults (the record order of 0x401C0 and
+// 0x41280).
 enum class MotorFault : int {
-    kHardwareFailure = 0,
-    kUnderVoltage,
+    kUnderVoltage = 0,
     kForwardLimitSwitch,
     kReverseLimitSwitch,
     kForwardSoftLimit,
     kReverseSoftLimit,
+    kHardwareFailure,
     kResetDuringEnable,
     kSensorOverflow,
     kSensorOutOfPhase,
@@ -76,9 +89,22 @@ inline constexpr int kMotorFaultCount = 14;
 inline constexpr int kMotorStickyFaultCount = 13;
 // Physics-input names of the faults, "Fault" + name, in field order.
 inline constexpr const char* kMotorFaultNames[kMotorFaultCount] = {
-    "HardwareFailure",    "UnderVoltage",      "ForwardLimitSwitch", "ReverseLimitSwitch", "ForwardSoftLimit",
-    "ReverseSoftLimit",   "ResetDuringEnable", "SensorOverflow",     "SensorOutOfPhase",   "HardwareEsdReset",
+    "UnderVoltage",      "ForwardLimitSwitch", "ReverseLimitSwitch", "ForwardSoftLimit", "ReverseSoftLimit",
+    "HardwareFailure",   "ResetDuringEnable",  "SensorOverflow",     "SensorOutOfPhase", "HardwareEsdReset",
     "RemoteLossOfSignal", "ApiError",          "SupplyOverVoltage",  "SupplyUnstable"};
+// The sticky field that latches each fault field; -1 for the faults the device keeps no sticky copy
+// of (a hardware failure, and the fault whose sticky field 8 is never set).
+inline constexpr int kStickyFieldOfFault[kMotorFaultCount] = {0, 1, 2, 3, 4, -1, 5, 6, 7, -1, 9, 10, 11, 12};
+
+// The sticky bits that the given live fault bits latch.
+constexpr uint32_t StickyFaultsOf(uint32_t faults) {
+    uint32_t sticky = 0;
+    for (int i = 0; i < kMotorFaultCount; ++i) {
+        if (((faults >> i) & 1u) != 0 && kStickyFieldOfFault[i] >= 0) sticky |= uint32_t{1} << kStickyFieldOfFault[i];
+    }
+    return sticky;
+}
+constexpr uint32_t StickyFaultsOf(MotorFault fault) { return StickyFaultsOf(uint32_t{1} << static_cast<int>(fault)); }
 
 // Fills the plain (unscrambled) payload of a motor-controller status frame by API part; false for a
 // part that is not a motor-controller status frame. The scramble-selector bits are left 0.

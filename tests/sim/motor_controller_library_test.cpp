@@ -506,7 +506,7 @@ TEST(SimulatedMotorController, LimitSwitchesAndForcedFaultsShowInTheFaultFieldsA
     auto general = bench.Latest(0x401C0, protocol::ScrambleSelectorBits::kBits6_5);
     auto extra = bench.Latest(0x41280, std::nullopt);
     EXPECT_TRUE(decode::ForwardLimitClosed(general.data()));
-    EXPECT_EQ(decode::Faults(general.data(), extra.data()), (1u << 2) | (1u << 13));
+    EXPECT_EQ(decode::Faults(general.data(), extra.data()), (1u << 1) | (1u << 13));
 
     bench.SetPhysics("LimitSwitchForward", 0);
     bench.SetPhysics("FaultSupplyUnstable", 0);

@@ -26,6 +26,8 @@ struct ControlCommand {
     bool firmwareFrameOff = false;
     bool limitSwitchesOff = false;
     int slot0 = 0;
+    int slot1 = 0;
+    bool voltageCompensation = false;
 };
 
 inline std::vector<uint8_t> ControlFrame(const ControlCommand& c) {
@@ -33,12 +35,14 @@ inline std::vector<uint8_t> ControlFrame(const ControlCommand& c) {
     uint8_t d[8] = {};
     codec::Write(d, 0, 3, static_cast<uint32_t>(c.demand0));
     codec::SetBits(d[5], 0, 4, static_cast<uint32_t>(c.mode));
+    codec::SetBits(d[5], 4, 1, c.voltageCompensation ? 1 : 0);
     codec::SetBits(d[6], 0, 2, static_cast<uint32_t>(c.neutralMode));
     codec::SetBits(d[6], 7, 1, c.limitSwitchesOff ? 1 : 0);
     codec::SetBits(d[7], 7, 1, c.sensorPhase ? 1 : 0);
     codec::SetBits(d[7], 6, 1, c.invert ? 1 : 0);
     codec::SetBits(d[7], 5, 1, c.firmwareFrameOff ? 1 : 0);
     codec::SetBits(d[7], 0, 2, static_cast<uint32_t>(c.slot0));
+    codec::SetBits(d[7], 2, 2, static_cast<uint32_t>(c.slot1));
     ApplyHostCheckBit(d);
     return std::vector<uint8_t>(d, d + 8);
 }

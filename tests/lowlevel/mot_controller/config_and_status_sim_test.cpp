@@ -221,15 +221,15 @@ TEST_F(MotControllerWithSimulatedDevice, FaultsSetInTheSimulationAppearInBothFau
     ASSERT_EQ(d.GetFaults(&faults), 0);
     ASSERT_EQ(faults.bits, ll::MotControllerFaults{}.bits) << "a fresh device has no faults";
 
-    // The simulation keeps no sticky copy of field 0; sticky field i follows fault field i + 1.
+    // Under-voltage is fault and sticky field 0; supply over-voltage fault field 12, sticky field 11.
     SetPhysics("FaultUnderVoltage", 1);
     SetPhysics("FaultSupplyOverVoltage", 1);
-    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && faults.bits[1] && faults.bits[12]; }));
+    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && faults.bits[0] && faults.bits[12]; }));
     EXPECT_TRUE(WaitUntil([&] { return d.GetStickyFaults(&sticky) == 0 && sticky.bits[0] && sticky.bits[11]; }));
 
     SetPhysics("FaultUnderVoltage", 0);
     SetPhysics("FaultSupplyOverVoltage", 0);
-    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && !faults.bits[1] && !faults.bits[12]; }));
+    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && !faults.bits[0] && !faults.bits[12]; }));
     ASSERT_EQ(d.GetStickyFaults(&sticky), 0);
     EXPECT_TRUE(sticky.bits[0] && sticky.bits[11]) << "sticky faults stay until cleared";
     ASSERT_EQ(d.ClearStickyFaults(kTimeoutMs), 0);
