@@ -1,4 +1,4 @@
-// Stand-ins for the device list's field upgrade and self-test report until they are built.
+// Stand-ins for the device list's field upgrade until it is built.
 
 #include "diagnostics/device_list.h"
 #include "diagnostics/diag_error_code.h"
@@ -14,10 +14,6 @@ void DeviceList::GetUpgradeProgress(uint32_t& percent, bool& inProgress) const {
     const int state = upgradeState_.load();
     inProgress = state >= 3 && state <= 5;
     percent = inProgress ? upgradePercent_.load() : (state > 7 ? 100 : 0);
-}
-
-int DeviceList::BuildSelfTestReport(const DeviceEntry& /*entry*/, char* /*out*/, int /*outSize*/) {
-    return ZORV_DI_NotImplemented;
 }
 
 }  // namespace zorv::aldrith::diagnostics

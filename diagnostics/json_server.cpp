@@ -56,6 +56,7 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"enablelog", false, &JsonServer::EnableLog},
     {"disablelog", false, &JsonServer::DisableLog},
     {"initcan", false, &JsonServer::InitCan},
+    {"selftest", true, &JsonServer::SelfTest},
 };
 
 JsonServer::~JsonServer() { StopAndWaitForConnections(); }

@@ -70,6 +70,7 @@ private:
     int EnableLog(ActionRequest& request, nlohmann::json&, nlohmann::json& generalReturn);
     int DisableLog(ActionRequest&, nlohmann::json&, nlohmann::json&);
     int InitCan(ActionRequest&, nlohmann::json&, nlohmann::json&);
+    int SelfTest(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;
