@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,9 +80,11 @@ TEST_F(FacadeTest, CommandsReachTheDevice) {
     EXPECT_EQ(ImplDeviceInterface::SetId(&device, 9), ZORV_DI_OKAY);
     EXPECT_EQ(device.keyId, RealKey(DeviceType::MorvoQRK, 9));
 
-    // Not built yet in this backend: the upgrade and the self-test report.
+    // The self-test report, cut to the buffer given.
     char text[64] = {};
-    EXPECT_EQ(ImplDeviceInterface::SelfTest(&device, text, sizeof text), ZORV_DI_NotImplemented);
+    EXPECT_EQ(ImplDeviceInterface::SelfTest(&device, text, sizeof text), ZORV_DI_OKAY);
+    EXPECT_EQ(std::string(text).size(), sizeof text - 1);
+    EXPECT_EQ(std::string(text).rfind("This device is on the default or non-Busquill CAN Bus\n", 0), 0u) << text;
 
     EXPECT_EQ(ImplDeviceInterface::Blink(nullptr, 1), ZORV_DI_InvalidDeviceSpec);
     EXPECT_EQ(ImplDeviceInterface::GetConfigs(nullptr, &image), ZORV_DI_InvalidDeviceSpec);
