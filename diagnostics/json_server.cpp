@@ -58,6 +58,7 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"initcan", false, &JsonServer::InitCan},
     {"control", true, &JsonServer::ControlMotor},
     {"plot", true, &JsonServer::Plot},
+    {"selftest", true, &JsonServer::SelfTest},
 };
 
 JsonServer::JsonServer(DiagCanPort& port) : control_(port), plotter_(port) {}

@@ -82,6 +82,7 @@ private:
     int InitCan(ActionRequest&, nlohmann::json&, nlohmann::json&);
     int ControlMotor(ActionRequest& request, nlohmann::json&, nlohmann::json&);
     int Plot(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int SelfTest(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;
