@@ -58,6 +58,8 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"initcan", false, &JsonServer::InitCan},
     {"control", true, &JsonServer::ControlMotor},
     {"plot", true, &JsonServer::Plot},
+    {"fieldupgrade", true, &JsonServer::FieldUpgrade},
+    {"progress", true, &JsonServer::Progress},
 };
 
 JsonServer::JsonServer(DiagCanPort& port) : control_(port), plotter_(port) {}

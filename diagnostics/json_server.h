@@ -82,6 +82,9 @@ private:
     int InitCan(ActionRequest&, nlohmann::json&, nlohmann::json&);
     int ControlMotor(ActionRequest& request, nlohmann::json&, nlohmann::json&);
     int Plot(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    // json_server_upgrade_actions.cpp
+    int FieldUpgrade(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int Progress(ActionRequest&, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;
