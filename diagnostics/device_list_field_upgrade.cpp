@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "diagnostics/device_list.h"
@@ -37,23 +36,14 @@ void PutBe32(uint8_t* out, uint32_t value) {
     out[3] = static_cast<uint8_t>(value);
 }
 
-// One upgrade of one device, steps 2 to 16; the caller opens and closes the stream around it.
-class UpgradeRun {
-public:
-    using UploadFn = std::function<int(TpSession&, uint32_t address, const uint8_t* data, uint32_t length)>;
-    using ProgressFn = std::function<void(int state, uint32_t percent)>;
+}  // namespace
 
-    UpgradeRun(DeviceList& list, DeviceRecord& record, uint8_t* rxBuffer, uint16_t rxCapacity, uint8_t* txBuffer,
-               UploadFn upload, ProgressFn progress)
-        : list_(list),
-          record_(record),
-          entry_(record.entry),
-          bus_(EntryText(record.entry.busName)),
-          rxBuffer_(rxBuffer),
-          rxCapacity_(rxCapacity),
-          txBuffer_(txBuffer),
-          upload_(std::move(upload)),
-          progress_(std::move(progress)) {}
+// One upgrade of one device, from the file check to the running application; the caller opens and
+// closes the stream around it.
+class DeviceList::UpgradeRun {
+public:
+    UpgradeRun(DeviceList& list, DeviceRecord& record)
+        : list_(list), record_(record), entry_(record.entry), bus_(EntryText(record.entry.busName)) {}
 
     int Run(const uint8_t* bytes, uint32_t size) {
         QfwFile file;
@@ -62,7 +52,7 @@ public:
         SetProgress(kStatePreparing, kStartPercent);
         claims_ = list_.LookupReal(bus_, entry_.keyId, &entry_.tpBaseId);
         tracked_ = claims_ > 0;
-        list_.OpenTpSession(session_, rxBuffer_, rxCapacity_, entry_);
+        Open();
         SetPercent(kSessionOpenPercent);
         if (!Exchange(req::kQueryUpgrade)) return ZORV_DI_EcuIsNotPresent;
 
@@ -123,11 +113,12 @@ public:
 private:
     bool Has(uint32_t flags) const { return (entry_.replyFlags & flags) == flags; }
 
-    void SetPercent(uint32_t percent) { progress_(-1, percent); }
-    void SetState(int state) { progress_(state, UINT32_MAX); }
-    void SetProgress(int state, uint32_t percent) { progress_(state, percent); }
+    void SetPercent(uint32_t percent) { list_.StoreUpgradeProgress(-1, percent); }
+    void SetState(int state) { list_.StoreUpgradeProgress(state, UINT32_MAX); }
+    void SetProgress(int state, uint32_t percent) { list_.StoreUpgradeProgress(state, percent); }
+    void ClearFlags(uint32_t flags) { list_.ChangeFlags(entry_, 0, flags); }
 
-    void Open() { list_.OpenTpSession(session_, rxBuffer_, rxCapacity_, entry_); }
+    void Open() { list_.OpenTpSession(session_, list_.tpRxBuffer_, sizeof list_.tpRxBuffer_, entry_); }
     // A restarted tracked device is reached through the slot its latest report claimed.
     void Reopen() {
         list_.LookupReal(bus_, entry_.keyId, &entry_.tpBaseId);
@@ -162,7 +153,7 @@ private:
     // Asks until the query reply says the application is not running: the bootloader is.
     int ConfirmBootloader() {
         for (int attempt = 0; attempt < kBootloaderCheckAttempts; ++attempt) {
-            entry_.replyFlags &= ~kFlagAppRunning;
+            ClearFlags(kFlagAppRunning);
             if (Exchange(req::kQueryUpgrade, false) && !Has(kFlagAppRunning)) return 0;
             SleepMs(kBootloaderCheckPauseMs);
             if (tracked_) {
@@ -177,7 +168,7 @@ private:
     // ones; when it still holds an application, that is started again before giving up.
     int CheckVersion(const QfwFile& file) {
         session_.SendOp(entry_.busName, req::kAppStatusUpgrade.op);
-        entry_.replyFlags &= ~(kFlagAppStatus | kFlagAppPresent | kFlagMinAppVersion);
+        ClearFlags(kFlagAppStatus | kFlagAppPresent | kFlagMinAppVersion);
         list_.WaitForFlags(session_, entry_, kFlagAppStatus, req::kAppStatusUpgrade.pollUs, true,
                            std::chrono::milliseconds(req::kAppStatusUpgrade.timeoutMs));
         if (!Has(kFlagMinAppVersion)) return 0;
@@ -196,8 +187,9 @@ private:
         const uint8_t* data = nullptr;
         int read = file.FirstSector(address, data);
         while (read == 0) {
-            const bool sent = Has(kFlagTracked) ? upload_(session_, address, data, QfwFile::SectorDataSize()) == 0
-                                                : SendSector(address, data);
+            const bool sent = Has(kFlagTracked)
+                                  ? list_.UploadSector(entry_, session_, address, data, QfwFile::SectorDataSize()) == 0
+                                  : SendSector(address, data);
             if (!sent) return ZORV_DI_CouldNotSendFlash;
             const uint32_t percent = file.Percent();
             if (percent >= kFirstSectorPercent && percent <= kLastSectorPercent) SetPercent(percent);
@@ -208,11 +200,12 @@ private:
     }
 
     bool SendSector(uint32_t address, const uint8_t* data) {
-        txBuffer_[0] = req::kFlashWrite.op;
-        PutBe32(txBuffer_ + 1, address);
-        std::memcpy(txBuffer_ + kSectorRequestHeader, data, QfwFile::SectorDataSize());
-        session_.StartSend(entry_.busName, txBuffer_, kSectorRequestHeader + QfwFile::SectorDataSize(), false);
-        return Wait(req::kFlashWrite);
+        uint8_t* const tx = list_.txBuffer_;
+        tx[0] = req::kFlashWrite.op;
+        PutBe32(tx + 1, address);
+        std::memcpy(tx + kSectorRequestHeader, data, QfwFile::SectorDataSize());
+        return list_.AskWith(session_, record_, req::kFlashWrite, tx,
+                             kSectorRequestHeader + QfwFile::SectorDataSize());
     }
 
     // The application answers the query with its running bit; a few tries, none of which changes
@@ -221,7 +214,7 @@ private:
         for (int attempt = 0; attempt < kAppCheckAttempts; ++attempt) {
             SetPercent(kAppCheckPercent);
             session_.SendOp(entry_.busName, req::kQueryUpgrade.op);
-            entry_.replyFlags &= ~(kFlagQuery | kFlagAppRunning);
+            ClearFlags(kFlagQuery | kFlagAppRunning);
             if (Wait(req::kQueryUpgrade)) {
                 if (Has(kFlagAppRunning)) return;
                 SleepMs(kAppCheckPauseMs);
@@ -235,17 +228,10 @@ private:
     DeviceRecord& record_;
     DeviceEntry& entry_;
     const std::string bus_;
-    uint8_t* const rxBuffer_;
-    const uint16_t rxCapacity_;
-    uint8_t* const txBuffer_;
-    UploadFn upload_;
-    ProgressFn progress_;
     TpSession session_;
     int claims_ = 0;
     bool tracked_ = false;
 };
-
-}  // namespace
 
 void DeviceList::StoreUpgradeProgress(int state, uint32_t percent) {
     // The percent goes first: a poll that sees the new state also sees its percent.
@@ -271,13 +257,7 @@ int DeviceList::FieldUpgrade(DeviceEntry& entry, const uint8_t* bytes, uint32_t 
 
     int result = ZORV_DI_InvalidDeviceSpec;
     if (DeviceRecord* record = FindRecord(bus, entry.keyId)) {
-        UpgradeRun run(
-            *this, *record, rxBuffer_, sizeof rxBuffer_, txBuffer_,
-            [this, record](TpSession& session, uint32_t address, const uint8_t* data, uint32_t length) {
-                return UploadSector(record->entry, session, address, data, length);
-            },
-            [this](int state, uint32_t percent) { StoreUpgradeProgress(state, percent); });
-        result = run.Run(bytes, size);
+        result = UpgradeRun(*this, *record).Run(bytes, size);
     }
 
     // Whatever happened, the inventory hears from every device again before the refresh resumes.
@@ -296,11 +276,7 @@ int DeviceList::FieldUpgradeEntry(DeviceEntry& entry, const uint8_t* bytes, uint
     const std::string text = result == 0 ? std::string() : EntryText(entry.name) + " : " + ErrorCodeToString(result);
 
     // The refresh runs at full speed afterwards and re-opens every 0x400000 device.
-    SetSeparationTimePace(0);
-    SetStepDelayPaceUs(0);
-    ForEachRecord([](DeviceRecord& record) {
-        if ((record.entry.replyFlags & kFlagTracked) != 0) record.entry.linkFlags &= ~kLinkBits;
-    });
+    AfterDeviceChange();
 
     if (message != nullptr && capacity > 0) {
         const std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);

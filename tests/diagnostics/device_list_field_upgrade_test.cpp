@@ -53,7 +53,7 @@ class FieldUpgradeTest : public testing::Test {
 protected:
     FieldUpgradeTest() {
         InstallManualClock();
-        record_ = &list_.FindOrCreateRecord("", kKey, kKey);
+        record_ = list_.FindOrCreateRecord("", kKey, kKey);
         record_->productCode = 9;
         SetEntryText(record_->entry.name, kName);
         entry_ = record_->entry;
@@ -147,8 +147,12 @@ TEST_P(FieldUpgradeFailure, EndsWithItsCodeAndLeavesNoUpgradeInProgress) {
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(std::count(ops.begin(), ops.end(), 0xB7) > 0, c.erased);
     EXPECT_EQ(ops.back() == 0xB8, c.runRequest);
-    if (c.code == -105) EXPECT_GE(NowMs() - start, 8000) << "the erase is given 8 s";
-    if (c.code == -104) EXPECT_EQ(std::count(ops.begin(), ops.end(), 0xBB), 101);
+    if (c.code == -105) {
+        EXPECT_GE(NowMs() - start, 8000) << "the erase is given 8 s";
+    }
+    if (c.code == -104) {
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), 0xBB), 101);
+    }
     uint32_t percent = 1;
     bool inProgress = true;
     list_.GetUpgradeProgress(percent, inProgress);
@@ -183,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 TEST_F(FieldUpgradeTest, EntryNamesTheDeviceAndTheCodeAndLetsTheRefreshRunAtFullSpeed) {
-    DeviceRecord& tracked = list_.FindOrCreateRecord("", 0x0204F406, 0);
+    DeviceRecord& tracked = *list_.FindOrCreateRecord("", 0x0204F406, 0);
     tracked.entry.replyFlags = kFlagTracked;
     tracked.entry.linkFlags = kLinkBits | 0x4;
     record_->entry.linkFlags = kLinkBits;
@@ -271,7 +275,9 @@ TEST_P(UploadSectorRetry, RetriesOnceAfterTwoSeconds) {
     EXPECT_EQ(Upload(), c.code);
     EXPECT_EQ(device_.RequestsOf(c.op).size(), c.requestsOfOp);
     EXPECT_GE(NowMs() - start, 1000 + 2000) << "a 1 s wait, the 2 s pause, then the retry";
-    if (c.code != 0) EXPECT_EQ(Ops(device_.Requests()).back(), c.op) << "nothing after the second failure";
+    if (c.code != 0) {
+        EXPECT_EQ(Ops(device_.Requests()).back(), c.op) << "nothing after the second failure";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, UploadSectorRetry,

@@ -24,7 +24,7 @@ TEST(FieldUpgradeProgress, PolledFromAnotherThreadShowsOnlyRisingUpgradeSteps) {
     testing_support::DiagBusPeer peer;
     DeviceList list;
     testing_support::ScriptedBootloader device(peer, 0x0204FC05, 0x0204FC45);
-    DeviceRecord& record = list.FindOrCreateRecord("", 0x0204FC05, 0x0204FC05);
+    DeviceRecord& record = *list.FindOrCreateRecord("", 0x0204FC05, 0x0204FC05);
     record.productCode = 9;
     DeviceEntry entry = record.entry;
     const std::vector<uint8_t> file = FirmwareFileBytes({.sectors = 8});
