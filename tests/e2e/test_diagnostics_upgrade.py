@@ -62,6 +62,7 @@ class FieldUpgradeTest(unittest.TestCase):
     def tearDown(self):
         self.conn.close()
         self.host.finish()
+        self.host.kill()  # closes its pipes
         for path in self.files:
             if os.path.lexists(path):
                 os.remove(path)
