@@ -243,6 +243,35 @@ class FieldUpgradeTest(unittest.TestCase):
         self.assertEqual(self.host.stop_backend(), 0)
         self.expect_upgrade(name, -301, NAME + " : ZORV_DI_DidNotGetDhcp")
 
+    def post(self, parts):
+        """A multipart POST of `parts` (name, bytes) to "fieldupgrade"; returns (reply, body length)."""
+        body = b""
+        for name, content in parts:
+            body += (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name.encode()
+                     + b"\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + b"\r\n")
+        body += b"--zb--\r\n"
+        self.conn.request("POST", DEVICE + "&action=fieldupgrade", body=body,
+                          headers={"Content-Type": "multipart/form-data; boundary=zb"})
+        response = self.conn.getresponse()
+        self.assertEqual(response.status, 200)
+        return json.loads(response.read()), len(body)
+
+    def test_an_uploaded_file_is_flashed_and_two_files_are_refused(self):
+        content, data = firmware(sectors=2)
+        reply, length = self.post([("fw.qfw", content), ("other.qfw", content)])
+        self.assertEqual(reply["GeneralReturn"]["Error"], -119)
+        self.assertEqual(reply["UpdateMessage"], "More than one file was uploaded")
+        self.assertEqual(reply["Size"], length)
+        self.assertEqual(self.host.physics("FlashedSectors"), 0)
+
+        reply, length = self.post([("fw.qfw", content)])
+        self.assertEqual(reply["GeneralReturn"]["Error"], 0, reply)
+        self.assertEqual(reply["UpdateMessage"], "")
+        self.assertEqual(reply["Path"], ZORV_DIR)
+        self.assertEqual(reply["Size"], length)
+        self.assertEqual(self.host.physics("FlashedSectors"), 2)
+        self.assertEqual(self.host.physics("FlashChecksum"), zlib.adler32(data))
+
     def test_files_that_are_not_plain_small_regular_files_are_never_read(self):
         content, _ = firmware()
         target = self.file("target.qfw", content)
