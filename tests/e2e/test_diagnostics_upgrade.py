@@ -46,6 +46,13 @@ class UpgradeHost(Host):
         self.send(f"input {name} {value}")
         return int(self.wait_for(r"^input " + name + r" (\S+)$").group(1))
 
+    def wait_for_physics(self, name, wanted):
+        """The value once it is `wanted`; the wait is bounded only to end a failing test."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while (value := self.physics(name)) != wanted and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return value
+
     def stop_backend(self):
         self.send("stopbackend")
         return int(self.wait_for(r"^stopbackend (\S+)$").group(1))
@@ -213,7 +220,8 @@ class FieldUpgradeTest(unittest.TestCase):
                 name = self.file(label + ".qfw", firmware(version=version)[0])
                 self.expect_upgrade(name, -112, NAME + " : The application file is too old.  "
                                     "It's not supported by this bootloader")
-                self.assertEqual(self.host.physics("InBootloader"), 0)
+                # The run request restarts the device a moment after it is answered.
+                self.assertEqual(self.host.wait_for_physics("InBootloader", 0), 0)
                 self.assertEqual(self.host.physics("ResetCount"), resets + 1, "the run request restarted it")
                 self.assertEqual(self.host.physics("FlashedSectors"), 0, "never erased")
                 self.wait_for_device()
