@@ -141,6 +141,11 @@ public:
 
     int FieldUpgradeEntry(DeviceEntry& entry, const uint8_t* bytes, uint32_t size, char* message, uint32_t capacity);
     void GetUpgradeProgress(uint32_t& percent, bool& inProgress) const;
+    // The upgrade sequence itself: the result code, no message.
+    int FieldUpgrade(DeviceEntry& entry, const uint8_t* bytes, uint32_t size);
+    // One sector in pieces of at most 110 bytes, then its address: 0 or -106.
+    int UploadSector(DeviceEntry& entry, TpSession& session, uint32_t address, const uint8_t* data, uint32_t length);
+    int LastUpgradeResult() const { return lastUpgradeResult_; }
     int BuildSelfTestReport(const DeviceEntry& entry, char* out, int outSize);
 
     // The task state (0 idle, 1 discovering, 2 refreshing, 3-5 upgrading, 6 in a command).
@@ -168,11 +173,14 @@ public:
 
 private:
     class CommandScope;
+    class UpgradeRun;
 
     void Pass(TpSession& session);
     void TickWhenDue(TpSession& session);
     void RestartTicks();
     void SetTaskState(int state) { upgradeState_.store(state); }
+    // A state below 0 or a percent of UINT32_MAX leaves that part as it is.
+    void StoreUpgradeProgress(int state, uint32_t percent);
 
     // Sets and clears reply flags of a record under the records mutex.
     void ChangeFlags(DeviceEntry& entry, uint32_t set, uint32_t clear);

@@ -59,6 +59,8 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"control", true, &JsonServer::ControlMotor},
     {"plot", true, &JsonServer::Plot},
     {"selftest", true, &JsonServer::SelfTest},
+    {"fieldupgrade", true, &JsonServer::FieldUpgrade},
+    {"progress", true, &JsonServer::Progress},
 };
 
 JsonServer::JsonServer(DiagCanPort& port) : control_(port), plotter_(port) {}

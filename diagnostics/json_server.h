@@ -83,6 +83,9 @@ private:
     int ControlMotor(ActionRequest& request, nlohmann::json&, nlohmann::json&);
     int Plot(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     int SelfTest(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    // json_server_upgrade_actions.cpp
+    int FieldUpgrade(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int Progress(ActionRequest&, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;

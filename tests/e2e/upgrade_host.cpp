@@ -1,0 +1,54 @@
+// The diagnostics server with one simulated motor controller (MorvoQRK, device number 3) on the
+// simulated bus, found by the server's own device refresh, so that "fieldupgrade" runs against the
+// device's bootloader. Started as: upgrade_host <port>. Prints "ready", then answers on standard
+// input:
+//   "physics <name>"         -> "physics <name> <value>" (-99999 when the device has no such value)
+//   "input <name> <value>"   -> "input <name> <status>"
+//   "stopbackend"            -> "stopbackend <result>": the backend's own thread stops
+// End of input ends the program normally, so the library's exit handler runs.
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "diagnostics/impl_device_interface.h"
+#include "platform/sim/sim_platform.h"
+#include "zorv_aldrith/diagnostics.h"
+
+namespace platform = zorv::aldrith::platform;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " <port>" << std::endl;
+        return 2;
+    }
+    constexpr int kNumber = 3;
+    if (platform::SimCreate(platform::DeviceType::MorvoQRK, kNumber) != 0) return 1;
+    const int32_t port = std::atoi(argv[1]);
+    c_Aldrith_Diagnostics_Create1(port);
+    c_Aldrith_Diagnostics_SetSecondsToStart(0);
+    std::cout << std::setprecision(17) << "ready" << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+        std::istringstream words(line);
+        std::string command;
+        std::string name;
+        words >> command >> name;
+        if (command == "physics") {
+            double value = 0;
+            const int status = platform::SimGetPhysicsValue(platform::DeviceType::MorvoQRK, kNumber, name, value);
+            std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
+        } else if (command == "input") {
+            double value = 0;
+            words >> value;
+            const int status = platform::SimSetPhysicsInput(platform::DeviceType::MorvoQRK, kNumber, name, value);
+            std::cout << "input " << name << " " << status << std::endl;
+        } else if (command == "stopbackend") {
+            std::cout << "stopbackend " << ImplDeviceInterface::Stop() << std::endl;
+        } else {
+            std::cout << "unknown " << line << std::endl;
+        }
+    }
+    return 0;
+}
