@@ -48,6 +48,7 @@ AldrithDiagnosticsServer::AldrithDiagnosticsServer(uint32_t port) : port_(port) 
 }
 
 AldrithDiagnosticsServer::~AldrithDiagnosticsServer() {
+    front_.StopWorkers();
     front_.Stop();
     Shutdown(true);
 }
@@ -200,6 +201,8 @@ void AldrithDiagnosticsServer::Shutdown(bool wait) {
 
 void AldrithDiagnosticsServer::Dispose() {
     disposed_ = true;
+    // The motor stops being driven before the port closes.
+    front_.StopWorkers();
     front_.Stop();
     Shutdown(true);
 }

@@ -54,7 +54,7 @@ public:
     void Tick(int32_t elapsedMs);
     // Sets the stop request; with wait, also waits for the thread, joins it and logs the outcome.
     void Shutdown(bool wait);
-    // Stops the TCP server, then Shutdown(true).
+    // Stops the control and plot workers, then the TCP server, then Shutdown(true).
     void Dispose();
 
     // Sets the port while the server has not begun opening it. Returns the state before the call.

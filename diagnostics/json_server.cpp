@@ -56,9 +56,19 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"enablelog", false, &JsonServer::EnableLog},
     {"disablelog", false, &JsonServer::DisableLog},
     {"initcan", false, &JsonServer::InitCan},
+    {"control", true, &JsonServer::ControlMotor},
+    {"plot", true, &JsonServer::Plot},
 };
 
+JsonServer::JsonServer(DiagCanPort& port) : control_(port), plotter_(port) {}
+
+// Connections first: a request in progress may still reach the control and the plotter.
 JsonServer::~JsonServer() { StopAndWaitForConnections(); }
+
+void JsonServer::StopWorkers() {
+    control_.Stop();
+    plotter_.Stop();
+}
 
 void JsonServer::RefreshDevices(const DeviceEntry* entries, uint32_t count, double busUtilisation) {
     std::lock_guard<std::recursive_mutex> lock(deviceListMutex_);
@@ -72,6 +82,17 @@ bool JsonServer::FindDevice(const std::string& model, const std::string& bus, ui
         if ((entry.keyId & kDeviceNumberMask) == id && string_util::toLower(EntryText(entry.model)) == model &&
             string_util::toLower(EntryText(entry.busName)) == bus) {
             *out = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JsonServer::UpdateDevice(const std::string& model, uint8_t id, const DeviceEntry* entry) {
+    std::lock_guard<std::recursive_mutex> lock(deviceListMutex_);
+    for (DeviceEntry& listed : deviceList_) {
+        if ((listed.keyId & kDeviceNumberMask) == id && string_util::toLower(EntryText(listed.model)) == model) {
+            listed = *entry;
             return true;
         }
     }
@@ -202,5 +223,13 @@ int JsonServer::DisableLog(ActionRequest&, json&, json&) {
 }
 
 int JsonServer::InitCan(ActionRequest&, json&, json&) { return ZORV_DI_OKAY; }
+
+int JsonServer::ControlMotor(ActionRequest& request, json&, json&) {
+    return control_.HandleRequest(request.device, request.query);
+}
+
+int JsonServer::Plot(ActionRequest& request, json& root, json&) {
+    return plotter_.HandleRequest(request.device, request.query, root);
+}
 
 }  // namespace zorv::aldrith::diagnostics

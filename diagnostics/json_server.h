@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/control.h"
 #include "diagnostics/device_entry.h"
+#include "diagnostics/diag_can_port.h"
+#include "diagnostics/plotter.h"
 #include "diagnostics/query.h"
+#include "diagnostics/zorv_file.h"
 #include "networking/tcp_server.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -34,15 +38,21 @@ struct ActionRequest {
 // "ErrorMessage".
 class JsonServer : public networking::TCPServer {
 public:
-    static constexpr const char* kSearchDirectory = "/tmp/zorv/";
+    static constexpr const char* kSearchDirectory = kZorvFileDirectory;
 
-    JsonServer() = default;
+    // The control and plot workers start with the server and use port for the bus.
+    explicit JsonServer(DiagCanPort& port = PlatformCanPort());
     ~JsonServer() override;
 
     // Replaces the device list with count entries.
     void RefreshDevices(const DeviceEntry* entries, uint32_t count, double busUtilisation);
     // The first entry whose device number, lower-cased model and lower-cased bus name match.
     bool FindDevice(const std::string& model, const std::string& bus, uint8_t id, DeviceEntry* out);
+    // Overwrites the first entry whose device number and lower-cased model match (any bus) with
+    // entry; false when none does. For the actions that change a device's number or name.
+    bool UpdateDevice(const std::string& model, uint8_t id, const DeviceEntry* entry);
+    // Stops the control and plot workers; the server's dispose does this before closing the port.
+    void StopWorkers();
 
     std::string HandleRequest(const networking::HttpRequest& request) override;
     // The "Invalid HTTP Header" reply.
@@ -70,10 +80,14 @@ private:
     int EnableLog(ActionRequest& request, nlohmann::json&, nlohmann::json& generalReturn);
     int DisableLog(ActionRequest&, nlohmann::json&, nlohmann::json&);
     int InitCan(ActionRequest&, nlohmann::json&, nlohmann::json&);
+    int ControlMotor(ActionRequest& request, nlohmann::json&, nlohmann::json&);
+    int Plot(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;
     double busUtilisation_ = -1.0;
+    Control control_;
+    Plotter plotter_;
 };
 
 }  // namespace zorv::aldrith::diagnostics

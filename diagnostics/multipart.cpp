@@ -6,6 +6,19 @@ namespace zorv::aldrith::diagnostics {
 namespace {
 
 constexpr const char* kBoundaryKey = "boundary=";
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kEmptyLine = "\r\n\r\n";  // the end of the part's header lines
+
+// The content of a part that starts with the line break ending the delimiter's line.
+std::optional<std::string_view> PartContent(std::string_view part) {
+    if (!part.starts_with(kLineBreak)) return part;
+    const std::size_t headersEnd = part.find(kEmptyLine);
+    if (headersEnd == std::string_view::npos) return std::nullopt;
+    const std::size_t start = headersEnd + kEmptyLine.size();
+    // The line break before the closing delimiter belongs to the delimiter, not to the content.
+    if (!part.ends_with(kLineBreak) || part.size() - kLineBreak.size() < start) return std::nullopt;
+    return part.substr(start, part.size() - kLineBreak.size() - start);
+}
 
 }  // namespace
 
@@ -36,7 +49,7 @@ std::optional<std::string_view> FindFilePart(std::string_view body, std::string_
     const std::string closing = std::string(delimiter) + "--";
     const std::size_t close = body.find(closing);
     if (next == std::string_view::npos || next != close) return std::nullopt;
-    return body.substr(delimiter.size(), next - delimiter.size());
+    return PartContent(body.substr(delimiter.size(), next - delimiter.size()));
 }
 
 }  // namespace zorv::aldrith::diagnostics

@@ -13,10 +13,13 @@ bool IsMultipartFormData(const std::string& contentType);
 // plain (boundary=x, up to the next ";" or blank); empty when there is no usable boundary.
 std::string BoundaryDelimiter(const std::string& contentType);
 
-// The one file part of a multipart body: everything between the first delimiter and the closing
-// one (delimiter + "--"), the part's own header lines and the line break before the closing
-// delimiter included. Nothing when the delimiter is empty, when there is no closing delimiter or
-// when the body holds more than one part.
+// The content of the one file part of a multipart body. The part is what lies between the first
+// delimiter and the closing one (delimiter + "--"). A part that starts with a line break, as every
+// standard client writes it, has header lines up to an empty line and its content ends at the line
+// break before the closing delimiter: the content is what lies between the two. A part without
+// that leading line break is taken whole. Nothing when the delimiter is empty, when there is no
+// closing delimiter, when the body holds more than one part, or when a part with a leading line
+// break lacks its empty line or its final line break.
 std::optional<std::string_view> FindFilePart(std::string_view body, std::string_view delimiter);
 
 }  // namespace zorv::aldrith::diagnostics

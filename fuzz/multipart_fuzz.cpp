@@ -33,10 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto part = diag::FindFilePart(body, d);
         if (!part) continue;
         Require(!d.empty(), "a part without a delimiter");
-        Require(part->data() == body.data() + d.size(), "the part does not start after the first delimiter");
-        const std::string_view after = body.substr(d.size() + part->size());
-        Require(after.substr(0, d.size() + 2) == d + "--", "the part does not end at the closing delimiter");
-        Require(part->find(d) == std::string_view::npos, "the part holds another delimiter");
+        const std::size_t start = static_cast<std::size_t>(part->data() - body.data());
+        Require(part->data() >= body.data() + d.size() && start + part->size() <= body.size(),
+                "the content does not lie after the first delimiter");
+        // The content ends at the closing delimiter, or at the line break right before it.
+        std::string_view after = body.substr(start + part->size());
+        if (after.substr(0, 2) == "\r\n" && after.substr(2, d.size() + 2) == d + "--") after.remove_prefix(2);
+        Require(after.substr(0, d.size() + 2) == d + "--", "the content does not end at the closing delimiter");
+        Require(part->find(d) == std::string_view::npos, "the content holds another delimiter");
     }
     return 0;
 }

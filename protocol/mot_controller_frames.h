@@ -30,6 +30,7 @@ inline constexpr uint32_t kMainControl = 0x40080;
 inline constexpr uint32_t kControl2 = 0x40100;
 inline constexpr uint32_t kMotionProfilePoint = 0x40140;
 inline constexpr uint32_t kMotionProfileAuxPoint = 0x40240;
+inline constexpr uint32_t kDiagnosticControl = 0x40200;  // the diagnostics tool drives one motor
 inline constexpr uint32_t kStatusGeneral = 0x401C0;  // output, limit switches, applied mode, faults
 inline constexpr uint32_t kStatus1 = 0x41400;
 inline constexpr uint32_t kStatusFeedback0 = 0x41440;  // selected sensor (PID 0), sticky faults, supply current
@@ -243,6 +244,29 @@ inline constexpr double kAmpsPerUnit = 0.01;
 inline constexpr FieldRow kFields[] = {{"stator", kStator}, {"supply", kSupply}};
 inline constexpr FrameRow kFrame{"currents", api::kStatusCurrents, std::nullopt, 20, kFields};
 }  // namespace currents
+
+// ---- 0x40200: the diagnostic control frame, sent by the diagnostics server to drive one motor ----
+// Check bit as the main control frame's (control_frame_check_bit.h). Invert and sensor phase apply
+// only when their override bit asks for them.
+namespace diagnostic_control {
+inline constexpr BitField kDemand0{0, 7, 24, true};
+inline constexpr BitField kDemand1{3, 7, 18, true};  // bytes 3-4, then byte 5 bits 7-6
+inline constexpr BitField kMode{5, 3, 4, false};
+inline constexpr Flag kVoltageCompensation{5, 4};
+inline constexpr Flag kOverrideSensorPhase{6, 0};
+inline constexpr Flag kOverrideInvert{6, 1};
+inline constexpr Flag kInvertStrategy{6, 2};
+inline constexpr Flag kCheckBit{6, 4};
+inline constexpr Flag kAuxPid1{6, 5};
+inline constexpr Flag kArbFeedFwdOnDemand1{6, 6};
+inline constexpr BitField kProfileSlot0{7, 1, 2, false};
+inline constexpr BitField kProfileSlot1{7, 3, 2, false};
+inline constexpr Flag kCurrentLimit{7, 4};
+inline constexpr Flag kInvertDirection{7, 6};
+inline constexpr Flag kSensorPhase0{7, 7};
+// The mode a frame asks for when it asks for none the device knows: neutral.
+inline constexpr int kNeutralMode = 15;
+}  // namespace diagnostic_control
 
 // The status frames every model sends, and the brushless model's besides them.
 inline constexpr std::array kStatusFrames = {

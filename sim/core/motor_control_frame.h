@@ -30,8 +30,14 @@ struct MotorControlFrame {
     int profileSlot[2] = {0, 0};
 };
 
-
 // Decodes a control frame; nothing when it is shorter than 8 bytes or its check bit is wrong.
 std::optional<MotorControlFrame> DecodeMotorControlFrame(const uint8_t* data, uint8_t len);
+
+// Decodes the diagnostic control frame (API part 0x200, protocol diagnostic_control) into the same
+// command; nothing when it is shorter than 8 bytes or its check bit is wrong. Inversion and sensor
+// phase come from the frame only when its override bits ask, else from `main` (the last main
+// control frame, if any). Neutral is coast.
+std::optional<MotorControlFrame> DecodeDiagnosticControlFrame(const uint8_t* data, uint8_t len,
+                                                              const std::optional<MotorControlFrame>& main);
 
 }  // namespace zorv::aldrith::sim

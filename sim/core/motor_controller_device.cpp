@@ -61,6 +61,9 @@ int MotorControllerDevice::OnDeviceFrame(uint32_t apiPart, const uint8_t* data, 
         case mc::api::kMainControl:
             OnControlFrame(data, len);
             break;
+        case mc::api::kDiagnosticControl:
+            OnDiagnosticControlFrame(data, len);
+            break;
         case mc::api::kMotionProfilePoint:
         case mc::api::kMotionProfileAuxPoint:
             OnMotionProfilePoint(apiPart, data, len);
@@ -78,14 +81,34 @@ void MotorControllerDevice::OnControlFrame(const uint8_t* data, uint8_t len) {
         ++controlFramesRejected_;
         return;
     }
-    const bool modeChanged = !control_ || control_->mode != frame->mode;
-    control_ = frame;
-    controlAgeMs_ = 0;
+    mainControl_ = frame;
+    mainControlAgeMs_ = 0;
+    SelectActiveControl();
+    EnableFirmwareFrame(!frame->firmwareFrameOff);
+}
+
+void MotorControllerDevice::OnDiagnosticControlFrame(const uint8_t* data, uint8_t len) {
+    const std::optional<MotorControlFrame> frame = DecodeDiagnosticControlFrame(data, len, mainControl_);
+    if (!frame) {
+        ++controlFramesRejected_;
+        return;
+    }
+    diagnosticControl_ = frame;
+    diagnosticControlAgeMs_ = 0;
+    SelectActiveControl();
+}
+
+void MotorControllerDevice::SelectActiveControl() {
+    // A fresh diagnostic command wins: the tool drives the motor while it keeps sending.
+    const bool diagnostic = diagnosticControl_ && diagnosticControlAgeMs_ < kDiagnosticPrecedenceMs;
+    const std::optional<MotorControlFrame>& active = diagnostic ? diagnosticControl_ : mainControl_;
+    const bool modeChanged = active && (!control_ || control_->mode != active->mode);
+    control_ = active;
+    controlAgeMs_ = diagnostic ? diagnosticControlAgeMs_ : mainControlAgeMs_;
     if (modeChanged) {
         pid_.Reset();
         profileActive_ = false;
     }
-    EnableFirmwareFrame(!frame->firmwareFrameOff);
 }
 
 void MotorControllerDevice::OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len) {
@@ -116,7 +139,9 @@ bool MotorControllerDevice::Driving() const { return control_ && controlAgeMs_ <
 
 void MotorControllerDevice::StepOneMs() {
     constexpr double kStepS = 0.001;
-    controlAgeMs_ = std::min(controlAgeMs_ + 1, kControlTimeoutMs + 1);
+    mainControlAgeMs_ = std::min(mainControlAgeMs_ + 1, kControlTimeoutMs + 1);
+    diagnosticControlAgeMs_ = std::min(diagnosticControlAgeMs_ + 1, kControlTimeoutMs + 1);
+    SelectActiveControl();
     if (motionProfile_.Update(1, MotionProfileDemand())) sensors_.selected = 0;
     bool closedLoop = false;
     const std::optional<double> wanted = Driving() ? ModeOutput(closedLoop) : std::nullopt;
@@ -356,6 +381,10 @@ bool MotorControllerDevice::BuildDeviceStatusFrame(uint32_t apiPart, uint8_t (&d
 void MotorControllerDevice::OnReset(bool whileEnabled) {
     control_.reset();
     controlAgeMs_ = kControlTimeoutMs + 1;
+    mainControl_.reset();
+    mainControlAgeMs_ = kControlTimeoutMs + 1;
+    diagnosticControl_.reset();
+    diagnosticControlAgeMs_ = kControlTimeoutMs + 1;
     pid_.Reset();
     closedLoopActive_ = false;
     profileActive_ = false;

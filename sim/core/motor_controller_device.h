@@ -39,10 +39,14 @@ inline constexpr MotorControllerModel kMorvoZdModel{"MorvoZD", true};
 // (applied, -1..1, after inversion), "OutputPercent" (as 0x401C0 reports it), "CurrentStator",
 // "CurrentSupply" (A), "SensorVelocity", "QuadratureVelocity", "IntegratedSensorVelocity" (units per
 // 100 ms), "AppliedMode", "Demand0", "Demand1", "NeutralMode", "Inverted", "SensorPhase",
-// "ClosedLoopError", "Faults", "StickyFaults" (bit i = field i), "ControlFramesRejected".
+// "ClosedLoopError", "Faults", "StickyFaults" (bit i = field i), "ControlFramesRejected" (main and
+// diagnostic control frames that failed their check bit). "AppliedMode", "Demand0", "Demand1" report
+// the active command: a diagnostic control frame (API part 0x200) under 100 ms old, else the main one.
 class MotorControllerDevice final : public ProtocolDevice {
 public:
     static constexpr int kControlTimeoutMs = 100;
+    // A diagnostic control frame younger than this takes precedence over the main control frame.
+    static constexpr int kDiagnosticPrecedenceMs = 100;
     static constexpr double kQuadratureUnitsPerRotation = 4096;
     static constexpr double kPulseWidthUnitsPerRotation = 4096;
     static constexpr double kIntegratedUnitsPerRotation = 2048;
@@ -76,6 +80,10 @@ private:
     };
 
     void OnControlFrame(const uint8_t* data, uint8_t len);
+    // The diagnostic control frame (0x40200) from the diagnostics server's "control" action.
+    void OnDiagnosticControlFrame(const uint8_t* data, uint8_t len);
+    // Makes the command that ranks first the active one (control_, controlAgeMs_).
+    void SelectActiveControl();
     // The point frames 0x40140 / 0x40240 go to the motion-profile bottom buffer (reported in 0x41600).
     void OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len);
     // The demand of the motion-profile modes (6, 10) while driving; disable otherwise.
@@ -99,8 +107,12 @@ private:
     const MotorControllerModel model_;
     MotorModel motor_;
     Sensors sensors_;
-    std::optional<MotorControlFrame> control_;
+    std::optional<MotorControlFrame> control_;  // the active command: diagnostic or main
     int controlAgeMs_ = kControlTimeoutMs + 1;
+    std::optional<MotorControlFrame> mainControl_;
+    int mainControlAgeMs_ = kControlTimeoutMs + 1;
+    std::optional<MotorControlFrame> diagnosticControl_;
+    int diagnosticControlAgeMs_ = kControlTimeoutMs + 1;
     uint32_t controlFramesRejected_ = 0;
     PidLoop pid_;
     bool closedLoopActive_ = false;

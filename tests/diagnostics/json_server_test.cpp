@@ -7,6 +7,8 @@
 #include <string>
 
 #include "diagnostics/diag_log.h"
+#include "support/fake_diag_can_port.h"
+#include "support/sim_test_util.h"
 
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
@@ -199,6 +201,64 @@ TEST_F(JsonServerTest, JsonErrorsInsideAnActionBecomeInvalidJson) {
     EXPECT_EQ(JsonServer::RunGuarded([] { return static_cast<int>(json::parse("{\"Configs\": [").size()); }), -700);
     EXPECT_EQ(JsonServer::RunGuarded([] { return json::object().at("missing").get<int>(); }), -700);
     EXPECT_EQ(JsonServer::RunGuarded([] { return -3; }), -3);
+}
+
+}  // namespace
+
+namespace {
+
+using zorv::aldrith::testing_support::FakeDiagCanPort;
+
+class JsonServerWorkersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const DeviceEntry devices[] = {Entry("MorvoQRK", "", 0x0204'0003, "Motor"),
+                                       Entry("TirrelIMU", "", 0x1504'0003, "IMU")};
+        server_.RefreshDevices(devices, 2, -1.0);
+    }
+    json Get(const std::string& target) {
+        return json::parse(server_.HandleRequest(Request("GET " + target + " HTTP/1.1")));
+    }
+
+    FakeDiagCanPort port_;
+    JsonServer server_{port_};
+};
+
+TEST_F(JsonServerWorkersTest, ControlAnswersWithItsCodeAndNoOtherMember) {
+    const json reply = Get("/?model=morvoqrk&canbus=&id=3&action=control&controlen=true&demand0=100");
+    EXPECT_EQ(reply, json({{"GeneralReturn",
+                            {{"Model", "morvoqrk"}, {"CANbus", ""}, {"Action", "control"}, {"ID", 3},
+                             {"Error", 0}, {"ErrorMessage", "ZORV_DI_OKAY"}}}}));
+    EXPECT_TRUE(zorv::aldrith::testing_support::WaitUntil([&] { return !port_.TakeSent().empty(); }))
+        << "the control worker drives the device";
+    const json refused = Get("/?model=tirrelimu&canbus=&id=3&action=control&controlen=true");
+    EXPECT_EQ(refused["GeneralReturn"]["Error"], -125);
+    EXPECT_EQ(refused["GeneralReturn"]["ErrorMessage"], "ZORV_DI_FeatureNotSupported");
+    EXPECT_EQ(Get("/?model=morvoqrk&canbus=&id=4&action=control")["GeneralReturn"]["Error"], -120);
+}
+
+TEST_F(JsonServerWorkersTest, PlotAnswersWithPointsCountAndChannelsAlsoWhenRefused) {
+    const json reply = Get("/?model=morvoqrk&canbus=&id=3&action=plot&channels=1");
+    EXPECT_EQ(reply["GeneralReturn"]["Error"], 0);
+    EXPECT_EQ(reply["Points"], json::array());
+    EXPECT_EQ(reply["Count"], 0);
+    EXPECT_EQ(reply["Channels"], 3);
+    const json refused = Get("/?model=tirrelimu&canbus=&id=3&action=plot");
+    EXPECT_EQ(refused["GeneralReturn"]["Error"], -125);
+    EXPECT_EQ(refused["Channels"], 1);
+    EXPECT_TRUE(refused.contains("Points"));
+    EXPECT_TRUE(refused.contains("Count"));
+}
+
+TEST_F(JsonServerWorkersTest, UpdateDeviceOverwritesTheEntryOfModelAndNumberOnAnyBus) {
+    DeviceEntry renamed = Entry("MorvoQRK", "can1", 0x0204'0003, "Left Arm");
+    EXPECT_TRUE(server_.UpdateDevice("morvoqrk", 3, &renamed));
+    DeviceEntry found{};
+    EXPECT_TRUE(server_.FindDevice("morvoqrk", "can1", 3, &found));
+    EXPECT_EQ(zorv::aldrith::diagnostics::EntryText(found.name), "Left Arm");
+    EXPECT_FALSE(server_.FindDevice("morvoqrk", "", 3, &found));
+    EXPECT_FALSE(server_.UpdateDevice("morvoqrk", 4, &renamed));
+    EXPECT_FALSE(server_.UpdateDevice("morvozd", 3, &renamed));
 }
 
 }  // namespace

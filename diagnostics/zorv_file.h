@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace zorv::aldrith::diagnostics {
+
+// Where the actions read firmware and configuration files named by a request's `file` key.
+inline constexpr const char* kZorvFileDirectory = "/tmp/zorv/";
+inline constexpr std::size_t kZorvFileMaxBytes = 8u * 1024 * 1024;
+inline constexpr std::size_t kZorvFileNameMaxLength = 128;
+
+// True for a plain file name: 1 to 128 characters of a-z, 0-9, ".", "_" and "-", not starting with
+// "." (so no path, no parent and no hidden file).
+bool IsZorvFileName(const std::string& name);
+
+// The bytes of directory + name when name is a plain file name and that is a regular file of at most
+// kZorvFileMaxBytes, opened without following a link or waiting on a pipe and read through the
+// descriptor that was checked. Nothing otherwise: the caller treats that as a file that cannot be
+// opened. directory ends with "/"; tests pass their own.
+std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory = kZorvFileDirectory);
+
+}  // namespace zorv::aldrith::diagnostics
