@@ -46,6 +46,8 @@ class ConfigParamResponder {
 public:
     static constexpr uint32_t kStatusFramePeriodParam = 300;
     static constexpr uint32_t kFactoryDefaultParam = 500;
+    // Every family clears its sticky faults through this parameter.
+    static constexpr uint32_t kClearStickyFaultsParam = 390;
     // Factory default acts only on this value, so a stray frame cannot wipe a configuration.
     static constexpr int32_t kFactoryDefaultKey = 0xA5A5;
 

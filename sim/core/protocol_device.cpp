@@ -98,6 +98,20 @@ int ProtocolDevice::GetPhysicsValue(const std::string& name, double& value) {
     return error::kOk;
 }
 
+void ProtocolDevice::FactoryDefault() {
+    responder_.OnSet(ConfigParam{ConfigParamResponder::kFactoryDefaultParam, 0, ConfigParamResponder::kFactoryDefaultKey, 0});
+}
+
+void ProtocolDevice::ClearStickyFaults() { responder_.OnSet(ConfigParam{ConfigParamResponder::kClearStickyFaultsParam, 0, 0, 0}); }
+
+void ProtocolDevice::Restart() { Reset(kResetFlagCommanded); }
+
+void ProtocolDevice::ParameterChanged(const ConfigParam& param) {
+    // A factory default also returns the config image to the factory one.
+    if (param.param == ConfigParamResponder::kFactoryDefaultParam) RestoreFactoryConfigImage();
+    OnParameterChanged(param);
+}
+
 int ProtocolDevice::OnDeviceFrame(uint32_t, const uint8_t*, uint8_t) { return error::kOk; }
 
 void ProtocolDevice::Advance(int) {}

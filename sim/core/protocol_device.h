@@ -40,6 +40,11 @@ public:
     void Update(int elapsedMs) override;
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
+    // The diagnostic commands act as their config parameters do: factory default as 500 = 0xA5A5
+    // (parameters and config image), sticky faults as 390, a restart as the "Reset" input.
+    void FactoryDefault() override;
+    void ClearStickyFaults() override;
+    void Restart() override;
 
 protected:
     // Robot frames of this device that are not config parameters.
@@ -66,7 +71,7 @@ private:
     // ConfigParamResponder::Rules
     void SetStatusFramePeriod(uint32_t arbId, uint8_t periodMs) override;
     uint8_t StatusFramePeriod(uint32_t arbId) const override;
-    void ParameterChanged(const ConfigParam& param) override { OnParameterChanged(param); }
+    void ParameterChanged(const ConfigParam& param) override;
 
     bool BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len) final;
     // The API part of a full ID of this device, when it is one.

@@ -41,4 +41,35 @@ void SimDevice::Send(uint32_t apiPart, const uint8_t* data, uint8_t len) {
 
 bool SimDevice::BuildStatusFrame(uint32_t, uint8_t (&)[kMaxPayload], uint8_t&) { return false; }
 
+void SimDevice::AttachDiagIdentity(const DiagIdentity& identity) {
+    identity_ = &identity;
+    RestoreFactoryConfigImage();
+}
+
+SimDevice::DiagProfile SimDevice::DiagnosticProfile() const {
+    if (identity_ == nullptr) return DiagProfile{};
+    return DiagProfile{identity_->productCode, identity_->productName, identity_->queryFeatures,
+                       identity_->readBackDiffOffset};
+}
+
+std::vector<uint8_t> SimDevice::ReadConfigImage() const { return configImage_; }
+
+bool SimDevice::WriteConfigImage(std::span<const uint8_t> image) {
+    StoreConfigImage(image);
+    return true;
+}
+
+void SimDevice::FactoryDefault() { RestoreFactoryConfigImage(); }
+
+void SimDevice::RestoreFactoryConfigImage() {
+    configImage_.clear();
+    if (identity_ == nullptr) return;
+    const FactoryConfigImage& factory = identity_->factoryImage;
+    configImage_.assign(factory.sizeBytes, 0);
+    WriteImageWord(configImage_, 0, factory.formatWord);
+    for (const ConfigImageWord& word : factory.words) {
+        WriteImageWord(configImage_, word.index, static_cast<uint32_t>(word.value));
+    }
+}
+
 }  // namespace zorv::aldrith::sim

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sim/core/bench_frames.h"
+#include "sim/core/diag_identity.h"
 #include "sim/core/frame_sink.h"
 #include "sim/core/status_frame_scheduler.h"
 
@@ -45,6 +47,27 @@ public:
     // IDs of device frames this device wants delivered.
     virtual void AppendSubscribedIds(std::vector<uint32_t>& ids) const;
 
+    // --- the diagnostic side (the library's DiagResponder calls these) ---
+    // What the device says it is; the library attaches its family's row when it creates the device,
+    // which also sets the config image to the factory one.
+    void AttachDiagIdentity(const DiagIdentity& identity);
+    struct DiagProfile {
+        uint8_t productCode = 0;
+        const char* productName = "";
+        uint8_t queryFeatures = 0;
+        size_t readBackDiffOffset = 0;
+    };
+    virtual DiagProfile DiagnosticProfile() const;
+    // The config image as the device reports it, and a written one; false leaves the write unanswered.
+    virtual std::vector<uint8_t> ReadConfigImage() const;
+    virtual bool WriteConfigImage(std::span<const uint8_t> image);
+    // A factory default by command: the factory image (a protocol device also resets its parameters).
+    virtual void FactoryDefault();
+    // The blink command also clears sticky faults, as the device's clear parameter does.
+    virtual void ClearStickyFaults() {}
+    // The application starts again (after its bootloader): runtime state back to power-up.
+    virtual void Restart() {}
+
     // The test bench this device carries; the library routes the bench's physics names, time and
     // watched robot frames to it, so it lives and dies with the device.
     BenchFrames& Bench() { return bench_; }
@@ -55,6 +78,11 @@ protected:
     StatusFrameScheduler& Scheduler() { return scheduler_; }
     // Fills a due status frame; returning false sends nothing.
     virtual bool BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len);
+    // The config image kept as bytes (views of parameters are overlaid by the devices that have them).
+    const std::vector<uint8_t>& StoredConfigImage() const { return configImage_; }
+    void StoreConfigImage(std::span<const uint8_t> image) { configImage_.assign(image.begin(), image.end()); }
+    void RestoreFactoryConfigImage();
+    const DiagIdentity* Identity() const { return identity_; }
 
 private:
     const uint32_t deviceNumber_;
@@ -63,6 +91,8 @@ private:
     StatusFrameScheduler scheduler_;
     std::map<std::string, double, std::less<>> physics_;
     BenchFrames bench_;
+    const DiagIdentity* identity_ = nullptr;
+    std::vector<uint8_t> configImage_;
 };
 
 }  // namespace zorv::aldrith::sim

@@ -31,8 +31,14 @@ int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
     if (!family_.oneDevicePerNumber || devices_.find(number) == devices_.end()) {
         std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
         auto device = family_.makeDevice(number, family_.familyBase, *this);
+        responders_.erase(number);
+        if (identity_ != nullptr) {
+            device->AttachDiagIdentity(*identity_);
+            FrameSink& sink = *this;
+            responders_[number] = std::make_unique<DiagResponder>(*device, sink);
+        }
         // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
-        for (const auto& [name, value] : hooks_.CreationInputs(number)) device->SetPhysicsInput(name, value);
+        for (const auto& [name, value] : hooks_.CreationInputs(number)) SetDevicePhysicsInput(*device, name, value);
         devices_[number] = std::move(device);
         initialised_.erase(number);
         CountBenchWatches();
@@ -53,6 +59,7 @@ int SimLibrary::Init(uint64_t handle) {
             result = error::kInvalidHandle;
         } else if (initialised_.insert(device->DeviceNumber()).second) {
             result = device->Init();
+            if (DiagResponder* responder = ResponderOf(device->DeviceNumber())) responder->OnInit();
         } else {
             result = error::kOk;  // another handle to a running device
         }
@@ -69,7 +76,10 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
         if (hooks_.Recording()) {
             hooks_.Record({RecordedEvent::Kind::Update, 0, {}, device->DeviceNumber(), elapsedMs});
         }
-        device->Update(elapsedMs);
+        DiagResponder* responder = ResponderOf(device->DeviceNumber());
+        // A device in its bootloader runs no application: no state changes, no status frames.
+        if (responder == nullptr || !responder->InBootloader()) device->Update(elapsedMs);
+        if (responder != nullptr) responder->Update(elapsedMs);
         device->Bench().Advance(elapsedMs, *this);
     }
     FlushOutbox();
@@ -87,7 +97,7 @@ int SimLibrary::SetPhysicsInput(uint64_t handle, const std::string& name, double
             result = device->Bench().SetInput(name, value, *this);
             CountBenchWatches();
         } else {
-            result = device->SetPhysicsInput(name, value);
+            result = SetDevicePhysicsInput(*device, name, value);
         }
     }
     FlushOutbox();
@@ -101,9 +111,13 @@ int SimLibrary::GetPhysicsValue(uint64_t handle, const std::string& name, double
         SimDevice* device = DeviceOf(handle);
         if (device == nullptr) {
             result = error::kInvalidHandle;
+        } else if (BenchFrames::Owns(name)) {
+            result = device->Bench().GetValue(name, value);
         } else {
-            result = BenchFrames::Owns(name) ? device->Bench().GetValue(name, value)
-                                             : device->GetPhysicsValue(name, value);
+            const DiagResponder* responder = ResponderOf(device->DeviceNumber());
+            const std::optional<int> diagnostic =
+                responder == nullptr ? std::nullopt : responder->GetPhysicsValue(name, value);
+            result = diagnostic ? *diagnostic : device->GetPhysicsValue(name, value);
         }
     }
     return result == error::kOk ? result : Fail(result);
@@ -122,18 +136,34 @@ int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* dat
     if (arbId == frames::kRobotEnableId) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (auto& [number, device] : devices_) device->OnRobotEnableFrame(data, len);
+            for (auto& [number, device] : devices_) {
+                const DiagResponder* responder = ResponderOf(number);
+                if (responder == nullptr || !responder->InBootloader()) device->OnRobotEnableFrame(data, len);
+            }
+        }
+        FlushOutbox();
+        return error::kOk;
+    }
+    if (identity_ != nullptr && DiagResponder::IsBroadcast(arbId)) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            OnDiagnosticBroadcast(arbId, data, len);
         }
         FlushOutbox();
         return error::kOk;
     }
     if (arbid::Family(arbId) != family_.familyBase) return error::kOk;
-    int result;
+    int result = error::kOk;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto device = devices_.find(arbid::DeviceNumber(arbId));
         if (device == devices_.end()) return error::kOk;
-        result = device->second->OnFrameFromRobot(arbId, data, len);
+        DiagResponder* responder = ResponderOf(device->first);
+        if (responder != nullptr && DiagResponder::IsDiagnosticId(arbId)) {
+            responder->OnFrame(arbId, data, len);
+        } else if (responder == nullptr || !responder->InBootloader()) {
+            result = device->second->OnFrameFromRobot(arbId, data, len);
+        }
     }
     FlushOutbox();
     if (const int forced = hooks_.FrameFromRobotResult(); forced != error::kOk) return forced;
@@ -192,6 +222,24 @@ bool SimLibrary::AdvancesDevice(uint64_t handle, uint32_t number) {
     }
     previous = handle;
     return advancing == handle;
+}
+
+DiagResponder* SimLibrary::ResponderOf(uint32_t number) const {
+    const auto found = responders_.find(number);
+    return found == responders_.end() ? nullptr : found->second.get();
+}
+
+void SimLibrary::OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len) {
+    for (const auto& [number, responder] : responders_) {
+        if (initialised_.count(number) != 0) responder->OnBroadcast(arbId, data, len);
+    }
+}
+
+int SimLibrary::SetDevicePhysicsInput(SimDevice& device, const std::string& name, double value) {
+    if (DiagResponder* responder = ResponderOf(device.DeviceNumber())) {
+        if (const std::optional<int> result = responder->SetPhysicsInput(name, value)) return *result;
+    }
+    return device.SetPhysicsInput(name, value);
 }
 
 SimDevice* SimLibrary::DeviceOf(uint64_t handle) const {

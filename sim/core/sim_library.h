@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "protocol/sim_library_api.h"
+#include "sim/core/diag_identity.h"
+#include "sim/core/diag_responder.h"
 #include "sim/core/frame_sink.h"
 #include "sim/core/sim_device.h"
 #include "sim/core/test_hooks.h"
@@ -39,7 +41,7 @@ class SimLibrary final : private FrameSink {
 public:
     static constexpr int kMaxDeviceNumber = 63;
 
-    explicit SimLibrary(const SimFamily& family) : family_(family) {}
+    explicit SimLibrary(const SimFamily& family) : family_(family), identity_(FindDiagIdentity(family.name)) {}
 
     void Bind(const protocol::_SimLibInterface_t& lib);
 
@@ -75,6 +77,12 @@ private:
     bool AdvancesDevice(uint64_t handle, uint32_t number);
     // Requires the mutex; null for an unknown handle.
     SimDevice* DeviceOf(uint64_t handle) const;
+    // Requires the mutex; the diagnostic side of a device number, null for a family without one.
+    DiagResponder* ResponderOf(uint32_t number) const;
+    // Requires the mutex: the diagnostic broadcasts go to every device of the library.
+    void OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len);
+    // Requires the mutex: physics names go to the diagnostic side first, then to the device.
+    int SetDevicePhysicsInput(SimDevice& device, const std::string& name, double value);
     // Remembers a failure as the library's last error and returns it.
     int Fail(int result);
     // Requires the mutex: recounts the robot-frame IDs the devices' benches watch.
@@ -83,8 +91,10 @@ private:
     void ShowToBenches(uint32_t arbId, const uint8_t* data, uint8_t len);
 
     const SimFamily family_;
+    const DiagIdentity* const identity_;
     mutable std::mutex mutex_;
     std::map<uint32_t, std::unique_ptr<SimDevice>> devices_;  // by device number
+    std::map<uint32_t, std::unique_ptr<DiagResponder>> responders_;  // by device number, beside its device
     std::map<uint64_t, uint32_t> handles_;                    // handle -> device number
     std::set<uint32_t> initialised_;                          // device numbers
     // Per device number: the handle whose updates advance it, and the handle of the latest update.

@@ -8,6 +8,7 @@
 
 #include "protocol/error_codes.h"
 #include "protocol/tirrel_imu_frames.h"
+#include "sim/core/schema_config_image.h"
 
 namespace zorv::aldrith::sim {
 namespace {
@@ -23,6 +24,13 @@ constexpr int kMaxUpTimeSeconds = 255;
 constexpr frames::ProtocolApiParts kImuProtocolApi{wire::api::kResetStatus,  wire::api::kFirmwareVersion,
                                                    wire::api::kParamRequest, wire::api::kParamResponse,
                                                    wire::api::kParamSet,     wire::kFirmwareVersionPeriodMs};
+
+// The second model's config parameters, ascending: features 800, 818, 820; pose 824-826; gyro
+// sensitivities 828-830; custom 831, 832.
+constexpr uint16_t kSecondModelParams[] = {800, 818, 820, 824, 825, 826, 828, 829, 830, 831, 832};
+constexpr const char* kSecondModelName = "tirrel 2";
+// The read-back switch changes "Custom Param 0" (831).
+constexpr size_t kSecondModelDiffRecord = 9;
 
 // A value rounded to whole units; the field saturates what does not fit.
 int64_t Units(double value) { return std::llround(std::clamp(value, -1e15, 1e15)); }
@@ -102,6 +110,11 @@ TirrelImuDevice::TirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, Fra
                      kImuProtocolApi) {}
 
 int TirrelImuDevice::SetPhysicsInput(const std::string& name, double value) {
+    if (name == "Tirrel2") {
+        if (value != 0 && value != 1) return error::kInvalidParam;
+        secondModel_ = value == 1;
+        return error::kOk;
+    }
     const Input* input = FindInput(name);
     if (input == nullptr) return ProtocolDevice::SetPhysicsInput(name, value);
     if (!input->settable || !std::isfinite(value)) return error::kInvalidParam;
@@ -118,10 +131,32 @@ int TirrelImuDevice::SetPhysicsInput(const std::string& name, double value) {
 }
 
 int TirrelImuDevice::GetPhysicsValue(const std::string& name, double& value) {
+    if (name == "Tirrel2") {
+        value = secondModel_ ? 1 : 0;
+        return error::kOk;
+    }
     const Input* input = FindInput(name);
     if (input == nullptr) return ProtocolDevice::GetPhysicsValue(name, value);
     value = state_.*(input->member);
     return error::kOk;
+}
+
+SimDevice::DiagProfile TirrelImuDevice::DiagnosticProfile() const {
+    DiagProfile profile = ProtocolDevice::DiagnosticProfile();
+    if (!secondModel_) return profile;
+    profile.productName = kSecondModelName;
+    profile.queryFeatures |= kQuerySchemaCoded;
+    profile.readBackDiffOffset = schema_image::ValueOffset(kSecondModelDiffRecord);
+    return profile;
+}
+
+std::vector<uint8_t> TirrelImuDevice::ReadConfigImage() const {
+    return secondModel_ ? schema_image::Encode(kSecondModelParams, Parameters()) : ProtocolDevice::ReadConfigImage();
+}
+
+bool TirrelImuDevice::WriteConfigImage(std::span<const uint8_t> image) {
+    return secondModel_ ? schema_image::Decode(image, kSecondModelParams, Parameters())
+                        : ProtocolDevice::WriteConfigImage(image);
 }
 
 int TirrelImuDevice::OnDeviceFrame(uint32_t apiPart, const uint8_t* data, uint8_t len) {

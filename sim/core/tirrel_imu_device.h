@@ -16,6 +16,8 @@ namespace zorv::aldrith::sim {
 // "CompassHeading" (deg), "CompassFieldStrength" (uT), "Temperature" (deg C, 25), "Mode" (raw, 14),
 // "BootCalibrating", "CalibrationError", "Faults" (fault bits 0-9, as the C API reports them).
 // Values: those, "FusedHeading", "AccumZ" and "StickyFaults", besides the protocol's own.
+// "Tirrel2" (0 at creation, 1): the device answers the diagnostic side as the second IMU model, with a
+// schema-coded config image of the model's 11 parameters (their values kept as parameters).
 class TirrelImuDevice final : public ProtocolDevice {
 public:
     static constexpr int kCalibrationMs = 2000;
@@ -24,6 +26,9 @@ public:
 
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
+    DiagProfile DiagnosticProfile() const override;
+    std::vector<uint8_t> ReadConfigImage() const override;
+    bool WriteConfigImage(std::span<const uint8_t> image) override;
 
     struct State {
         double yaw = 0, pitch = 0, roll = 0;
@@ -56,6 +61,7 @@ private:
     int calibrationMode_ = 0;
     int calibrationLeftMs_ = 0;
     int64_t upTimeMs_ = 0;
+    bool secondModel_ = false;
 };
 
 std::unique_ptr<SimDevice> MakeTirrelImuDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);

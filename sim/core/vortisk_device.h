@@ -18,6 +18,7 @@ namespace zorv::aldrith::sim {
 // "BusVoltage" (V, default 12), "MagnetStrength" (0-3, default 3), "Faults" (bits 0-3 and 7, as the
 // host packs the five flags). Values: those, "PositionCounts" (the position field) and
 // "StickyFaults" (same bits, latched until parameter 390 clears them).
+// Its config image (see ReadConfigImage) shares the parameters.
 class VortiskDevice final : public ProtocolDevice {
 public:
     static constexpr double kDefaultBusVolts = 12.0;
@@ -27,6 +28,10 @@ public:
 
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
+    // Config image words 1-6 and 9-12 are the parameters themselves: one store, so a unit set through
+    // a parameter shows in the image and a written image changes the frames.
+    std::vector<uint8_t> ReadConfigImage() const override;
+    bool WriteConfigImage(std::span<const uint8_t> image) override;
 
 protected:
     void Advance(int elapsedMs) override;
