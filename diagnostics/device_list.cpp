@@ -39,8 +39,10 @@ void DeviceList::OpenTpSession(TpSession& session, uint8_t* rxBuffer, uint16_t r
     }
     const int pace = separationTime < 0 ? separationTimePace_ : separationTime;
     session.Init(rxBuffer, rxCapacity, secondaryRxId, primaryRxId, txId, static_cast<uint8_t>(std::clamp(pace, 0, 255)));
-    tickReferenceNs_ = SteadyNs();
+    RestartTicks();
 }
+
+void DeviceList::RestartTicks() { tickReferenceNs_ = SteadyNs(); }
 
 void DeviceList::TickWhenDue(TpSession& session) {
     // At most one tick a pass, each at least one tick length of steady time: a pass that slept long
@@ -77,7 +79,7 @@ bool DeviceList::PumpOnce(TpSession& session, std::chrono::nanoseconds duration)
 bool DeviceList::WaitForFlags(TpSession& session, DeviceEntry& entry, uint32_t mask, uint32_t pollUs,
                               bool logOnFailure, std::chrono::nanoseconds timeout) {
     const int64_t limit = std::max(timeout, kMinFlagWait).count();
-    entry.replyFlags &= ~mask;
+    ChangeFlags(entry, 0, mask);
     const int64_t start = SteadyNs();
     do {
         Pass(session);
@@ -89,10 +91,6 @@ bool DeviceList::WaitForFlags(TpSession& session, DeviceEntry& entry, uint32_t m
                       EntryText(entry.name).c_str(), static_cast<int>(mask), static_cast<int>(entry.replyFlags & mask));
     }
     return false;
-}
-
-void DeviceList::OnReply(const char* bus, uint32_t arbId, const uint8_t* bytes, uint16_t length) {
-    if (replyObserver_) replyObserver_(bus, arbId, bytes, length);
 }
 
 void DeviceList::ReceiveCallback(const char* bus, uint32_t arbId, const uint8_t* bytes, uint16_t length,
