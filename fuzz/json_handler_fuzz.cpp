@@ -30,9 +30,30 @@ using Status = HttpRequestReader::Status;
 
 void Require(bool condition, const char* what) { fuzz_support::Require(condition, "handler", what); }
 
+// With no device listed, "control" and "plot" never reach the bus: any use of it is a finding.
+class NoBus final : public zorv::aldrith::diagnostics::DiagCanPort {
+public:
+    int Send(uint32_t, const uint8_t*, uint8_t, const std::string&) override { return Refuse(); }
+    int OpenStream(uint32_t&, uint32_t, uint32_t, uint32_t, const std::string&) override { return Refuse(); }
+    int ReadStream(uint32_t, zorv::aldrith::platform::can::_canframe_t*, uint32_t, uint32_t&,
+                   const std::string&) override {
+        return Refuse();
+    }
+    void CloseStream(uint32_t, const std::string&) override { Refuse(); }
+
+private:
+    static int Refuse() {
+        Require(false, "the bus was used with no device present");
+        return -1;
+    }
+};
+
+NoBus g_noBus;
+
 // The handler's public face, as the connection threads use it.
 class Handler : public JsonServer {
 public:
+    Handler() : JsonServer(g_noBus) {}
     using JsonServer::HandleInvalidRequest;
     using JsonServer::HandleRequest;
 };

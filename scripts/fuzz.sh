@@ -31,6 +31,7 @@ sources[multipart]="diagnostics/multipart.cpp platform/string_util.cpp"
 max_len[multipart]=8192
 # The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
 sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
+  diagnostics/control.cpp diagnostics/plotter.cpp diagnostics/plot_store.cpp protocol/status_frame_scrambling.cpp
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
   platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
