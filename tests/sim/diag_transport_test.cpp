@@ -92,8 +92,7 @@ TEST_F(DiagTransport, ShortRepliesLeaveAsOneSingleFrame) {
 }
 
 TEST_F(DiagTransport, LongReplyWaitsForFlowControlThenPacesBySeparationTime) {
-    const uint64_t device = host_.Create(3);
-    (void)device;
+    host_.Create(3);
     host_.Take();
     host_.Send(host_.RequestId(3), Padded({0x01, 0xB0}));
     auto frames = host_.Take(host_.ReplyId(3));
