@@ -83,7 +83,7 @@ class ActionsHost(Host):
         match = self.wait_for(r"^getunit (-?\d+) (\S+) (.*)$")
         return int(match.group(1)), float(match.group(2)), match.group(3)
 
-    def seen(self, arb_id):
+    def frames_seen(self, arb_id):
         self.send(f"seen {arb_id:x}")
         match = self.wait_for(r"^seen (\d+) (\S+)$")
         return int(match.group(1)), match.group(2)
@@ -143,6 +143,11 @@ class DeviceActionsOverHttp(unittest.TestCase):
     def config_read(self, device):
         return self.action(device, "getconfig")["GeneralReturn"]["Error"] == 0
 
+    def unit_values(self):
+        """The encoder's unit group as getconfig answers it (None while there is no document)."""
+        device = self.action(ENCODER, "getconfig")["Device"]
+        return device and values_of(device, "Unit Coefficient And String")
+
     def wait_until(self, condition):
         deadline = time.monotonic() + WAIT_SECONDS
         while not (result := condition()) and time.monotonic() < deadline:
@@ -172,12 +177,11 @@ class DeviceActionsOverHttp(unittest.TestCase):
         self.assertEqual(self.host.physics(QRK, "BlinkCount"), 1)
 
         changed = golden(QRK)
-        values_of(changed, "Custom Params")["Custom Param 0"] = 321
+        values_of(changed, "Motor Output")["Neutral Mode"] = 2
         self.assertEqual(self.error(self.post_config(QRK, json.dumps(changed))), 0)
         self.assertEqual(self.error(self.action(QRK, "factorydef")), 0)
-        self.assertEqual(self.wait_until(lambda: self.action(QRK, "getconfig")["Device"] == golden(QRK) or None)
-                         and self.action(QRK, "getconfig")["Device"], golden(QRK),
-                         "the refresh reads the factory image back")
+        self.wait_until(lambda: self.action(QRK, "getconfig")["Device"] == golden(QRK))
+        self.assertEqual(self.action(QRK, "getconfig")["Device"], golden(QRK), "the refresh reads the factory image")
 
         self.assertEqual(self.error(self.action(QRK, "entercal", caltype=3)), -125, "only the IMU calibrates")
 
@@ -230,12 +234,12 @@ class DeviceActionsOverHttp(unittest.TestCase):
         for query_id in ("5", "261"):  # 261 finds device 5 (id & 0xFF)
             reply = self.request("GET", f"/?model=tirrel%202&canbus=&id={query_id}&action=calmountpose")
             self.assertEqual(self.error(reply), 0)
-        self.assertEqual(self.host.seen(0x15042845), (2, "0100000000000000"))
-        self.assertEqual(self.host.seen(0x15042945)[0], 0)
+        self.assertEqual(self.host.frames_seen(0x15042845), (2, "0100000000000000"))
+        self.assertEqual(self.host.frames_seen(0x15042945)[0], 0)
 
     # --- configs ---
     def test_each_model_answers_its_factory_document_and_takes_a_changed_one(self):
-        changes = {QRK: ("Custom Params", "Custom Param 0", 1234), TVK: ("Custom Params", "Custom Param 1", -77),
+        changes = {QRK: ("Motor Output", "Neutral Mode", 1), TVK: ("Slot 1", "I Zone", 250),
                    ZD: ("Custom Params", "Custom Param 0", 99), ENCODER: ("Custom Params", "Custom Param 1", 5),
                    IMU: ("General", "Invert", 1)}
         for device, (group, key, value) in changes.items():
@@ -263,9 +267,8 @@ class DeviceActionsOverHttp(unittest.TestCase):
         self.assertEqual(self.host.set_unit(1, "rotations", 1 / 4096), 0)
         expected = {"Unit String": "rotations", "Sensor Coefficient": 1 / 4096, "Sensor Time Base": 1}
         unit_group = "Unit Coefficient And String"
-        self.assertEqual(self.wait_until(
-            lambda: values_of(self.action(ENCODER, "getconfig")["Device"], unit_group) == expected or None)
-            and values_of(self.action(ENCODER, "getconfig")["Device"], unit_group), expected)
+        self.wait_until(lambda: self.unit_values() == expected)
+        self.assertEqual(self.unit_values(), expected, "the refresh reads the unit the C API set")
 
         document = self.action(ENCODER, "getconfig")["Device"]
         values_of(document, unit_group).update({"Unit String": "inches", "Sensor Coefficient": 0.5})
