@@ -58,6 +58,19 @@ class Host:
     def thread_count(self):
         return len(os.listdir(f"/proc/{self.proc.pid}/task"))
 
+    def settled_thread_count(self, quiet_seconds=1.0):
+        """The thread count once it has not changed for `quiet_seconds`: a running server starts its
+        device backend, whose bus traffic starts the bus's own threads, at its first device poll."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        count = self.thread_count()
+        since = time.monotonic()
+        while time.monotonic() - since < quiet_seconds and time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.thread_count()
+            if now != count:
+                count, since = now, time.monotonic()
+        return count
+
     def rss_bytes(self):
         with open(f"/proc/{self.proc.pid}/status") as status:
             for line in status:

@@ -40,7 +40,7 @@ class HostileInput(unittest.TestCase):
         self.addCleanup(self.host.kill)
         self.host.wait_until_running()
         # Before any connection: the threads of a running server without clients.
-        self.idle_threads = self.host.thread_count()
+        self.idle_threads = self.host.settled_thread_count()
 
     def wait_for_threads_at_most(self, limit):
         deadline = time.monotonic() + WAIT_SECONDS
