@@ -18,8 +18,6 @@ namespace {
 
 namespace wire = protocol::diag;
 
-// Inventory devices answer a second time under this API part (class 0x3D index 0).
-constexpr uint32_t kTrackedPart = 0xF400;
 constexpr uint32_t kTopApiClass = 0x3F;
 
 uint32_t ApiClassOf(uint32_t id) { return (id >> 10) & 0x3F; }
@@ -50,7 +48,7 @@ DeviceRecord* DeviceList::FindRecord(const std::string& bus, uint32_t keyId) {
 
 DeviceRecord* DeviceList::FindTrackedRecord(const std::string& bus, uint32_t id) {
     if (ApiClassOf(id) < kTopApiClass) return nullptr;
-    return FindRecord(bus, (id & ~wire::kApiPartMask) | kTrackedPart);
+    return FindRecord(bus, TrackedKeyOf(id));
 }
 
 uint32_t DeviceList::RecordCount() const {

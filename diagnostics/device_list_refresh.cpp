@@ -36,8 +36,6 @@ constexpr uint8_t kAnnounceKind = 0x02;
 // Discovery session: replies come on any device's discovery channel.
 constexpr uint32_t kDiscoveryPrimaryRxId = 0x804FC40;
 
-constexpr uint32_t kTrackedPart = 0xF400;
-
 bool Stopped(DeviceList::StopEvent stop) { return stop != nullptr && stop->StopRequested(); }
 
 // The task state returns to idle however an operation ends.
@@ -266,7 +264,7 @@ int DeviceList::RefreshOne(uint32_t realId, const std::string& bus, bool present
         }
         return ZORV_DI_OKAY;
     }
-    DeviceRecord* tracked = FindOrCreateRecord(bus, (realId & ~wire::kApiPartMask) | kTrackedPart, 0);
+    DeviceRecord* tracked = FindOrCreateRecord(bus, TrackedKeyOf(realId), 0);
     ChangeFlags(tracked->entry, kFlagTracked, 0);
     uint32_t tpBaseId = 0;
     const int claims = LookupReal(bus, tracked->entry.keyId, &tpBaseId);

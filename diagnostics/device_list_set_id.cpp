@@ -29,7 +29,6 @@ constexpr uint8_t kSetIdPending = 0xFF;
 constexpr auto kConfirmPause = 333ms;
 // Bits a new number replaces in a key: the device number and the API index.
 constexpr uint32_t kKeyNumberBits = 0x3FF;
-constexpr uint32_t kTrackedPart = 0xF400;
 // Without an inventory claim the session is re-opened by hand: replies still come from the old
 // number, requests go to the new one.
 constexpr uint32_t kUnclaimedSecondaryRxId = 0x4FC3F;
@@ -37,7 +36,6 @@ constexpr uint32_t kRealReplyPart = 0xFC40;
 constexpr uint32_t kRealRequestPart = 0xFC00;
 
 uint32_t KeyWithNumber(uint32_t key, uint32_t number) { return (key & ~kKeyNumberBits) | number; }
-uint32_t TrackedFormOf(uint32_t key) { return (key & ~wire::kApiPartMask) | kTrackedPart; }
 
 }  // namespace
 
@@ -94,7 +92,7 @@ int DeviceList::SetDeviceId(DeviceEntry& entry, uint32_t newDeviceNumber) {
     const uint32_t newKey = record->entry.keyId;
     if (claims >= 1) {
         Rekey(bus, oldKey, record->entry.tpBaseId, newKey);
-        if (FindTrackedRecord(bus, oldKey) != nullptr) MoveRecord(bus, TrackedFormOf(oldKey), TrackedFormOf(newKey));
+        if (FindTrackedRecord(bus, oldKey) != nullptr) MoveRecord(bus, TrackedKeyOf(oldKey), TrackedKeyOf(newKey));
     } else {
         session.Init(buffer, sizeof buffer, kUnclaimedSecondaryRxId, (oldKey & ~wire::kApiPartMask) | kRealReplyPart,
                      (newKey & ~wire::kApiPartMask) | kRealRequestPart,

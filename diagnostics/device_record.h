@@ -46,6 +46,10 @@ inline constexpr uint32_t KeyOfReplyId(uint32_t id) { return id & ~kReplyIdChann
 inline constexpr uint8_t DeviceTypeOfId(uint32_t id) { return static_cast<uint8_t>((id >> 24) & 0x1F); }
 inline constexpr uint8_t ManufacturerOfId(uint32_t id) { return static_cast<uint8_t>((id >> 16) & 0xFF); }
 inline constexpr uint32_t DeviceNumberOfKey(uint32_t key) { return key & 0x3F; }
+// An inventory device gets a second record under its ID with this API part (class 0x3D index 0).
+inline constexpr uint32_t kTrackedApiPart = 0xF400;
+inline constexpr uint32_t kApiPartBits = 0xFFC0;
+inline constexpr uint32_t TrackedKeyOf(uint32_t id) { return (id & ~kApiPartBits) | kTrackedApiPart; }
 // Diagnostics talks only to devices of this manufacturer.
 inline constexpr uint8_t kDiagManufacturer = 4;
 

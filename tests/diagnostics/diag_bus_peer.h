@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/can/can_comm.h"
+#include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
 #include "support/sim_bus_fixture.h"
 #include "support/sim_test_util.h"
@@ -19,10 +20,10 @@ namespace zorv::aldrith::testing_support {
 
 class DiagBusPeer {
 public:
-    // Binds the encoder library (creating and removing one device) and starts its recorder.
+    // Binds the encoder library and starts its recorder. No device is created: a library keeps the
+    // devices it made for the life of the process, and they answer the diagnostic broadcasts.
     DiagBusPeer() : hooks_(HooksOf(platform::DeviceType::Vortisk)) {
-        EXPECT_EQ(platform::SimCreate(platform::DeviceType::Vortisk, kBindingDevice), 0);
-        EXPECT_EQ(platform::SimDestroy(platform::DeviceType::Vortisk, kBindingDevice), 0);
+        EXPECT_EQ(platform::SimEngine::Instance().LoadLibrary(platform::DeviceType::Vortisk), 0);
         hooks_.StartRecording();
         Flush();
         hooks_.ClearEvents();  // only what this test's code sends
@@ -44,7 +45,6 @@ public:
     static constexpr uint32_t kMarkerId = 0x0A041001;
 
 private:
-    static constexpr int kBindingDevice = 40;
     sim::TestHooks& hooks_;
 };
 
