@@ -61,9 +61,18 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"selftest", true, &JsonServer::SelfTest},
     {"fieldupgrade", true, &JsonServer::FieldUpgrade},
     {"progress", true, &JsonServer::Progress},
+    {"blink", true, &JsonServer::Blink},
+    {"entercal", true, &JsonServer::EnterCalibration},
+    {"factorydef", true, &JsonServer::FactoryDefault},
+    {"setid", true, &JsonServer::SetId},
+    {"setname", true, &JsonServer::SetName},
+    {"getconfig", true, &JsonServer::GetConfig},
+    {"setconfig", true, &JsonServer::SetConfig},
+    {"calmountpose", true, &JsonServer::CalibrateMountPose},
 };
 
-JsonServer::JsonServer(DiagCanPort& port) : control_(port), plotter_(port) {}
+JsonServer::JsonServer(DiagCanPort& port, DeviceOperations& devices)
+    : port_(port), devices_(devices), control_(port), plotter_(port) {}
 
 // Connections first: a request in progress may still reach the control and the plotter.
 JsonServer::~JsonServer() { StopAndWaitForConnections(); }

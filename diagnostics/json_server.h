@@ -10,6 +10,7 @@
 #include "diagnostics/control.h"
 #include "diagnostics/device_entry.h"
 #include "diagnostics/diag_can_port.h"
+#include "diagnostics/device_operations.h"
 #include "diagnostics/plotter.h"
 #include "diagnostics/query.h"
 #include "diagnostics/zorv_file.h"
@@ -40,8 +41,9 @@ class JsonServer : public networking::TCPServer {
 public:
     static constexpr const char* kSearchDirectory = kZorvFileDirectory;
 
-    // The control and plot workers start with the server and use port for the bus.
-    explicit JsonServer(DiagCanPort& port = PlatformCanPort());
+    // The control and plot workers start with the server and use port for the bus; the device
+    // actions run their operations through devices.
+    explicit JsonServer(DiagCanPort& port = PlatformCanPort(), DeviceOperations& devices = BackendDeviceOperations());
     ~JsonServer() override;
 
     // Replaces the device list with count entries.
@@ -86,10 +88,22 @@ private:
     // json_server_upgrade_actions.cpp
     int FieldUpgrade(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     int Progress(ActionRequest&, nlohmann::json& root, nlohmann::json&);
+    // Device commands (json_server_device_actions.cpp).
+    int Blink(ActionRequest& request, nlohmann::json&, nlohmann::json&);
+    int EnterCalibration(ActionRequest& request, nlohmann::json&, nlohmann::json&);
+    int FactoryDefault(ActionRequest& request, nlohmann::json&, nlohmann::json&);
+    int SetId(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int SetName(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int CalibrateMountPose(ActionRequest& request, nlohmann::json&, nlohmann::json&);
+    // Configuration read and write (json_server_config_actions.cpp).
+    int GetConfig(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
+    int SetConfig(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
 
     std::recursive_mutex deviceListMutex_;
     std::vector<DeviceEntry> deviceList_;
     double busUtilisation_ = -1.0;
+    DiagCanPort& port_;
+    DeviceOperations& devices_;
     Control control_;
     Plotter plotter_;
 };

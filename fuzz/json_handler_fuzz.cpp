@@ -30,7 +30,7 @@ using Status = HttpRequestReader::Status;
 
 void Require(bool condition, const char* what) { fuzz_support::Require(condition, "handler", what); }
 
-// With no device listed, "control" and "plot" never reach the bus: any use of it is a finding.
+// With no device listed, "control", "plot" and "calmountpose" never reach the bus: any use of it is a finding.
 class NoBus final : public zorv::aldrith::diagnostics::DiagCanPort {
 public:
     int Send(uint32_t, const uint8_t*, uint8_t, const std::string&) override { return Refuse(); }
@@ -50,10 +50,32 @@ private:
 
 NoBus g_noBus;
 
+// Nor do the device actions reach a device.
+class NoDevices final : public zorv::aldrith::diagnostics::DeviceOperations {
+public:
+    using DeviceEntry = zorv::aldrith::diagnostics::DeviceEntry;
+    using Image = zorv::aldrith::diagnostics::config2::DeviceConfigImage;
+    int Blink(DeviceEntry&, uint8_t) override { return Refuse(); }
+    int EnterCalibration(DeviceEntry&, uint32_t) override { return Refuse(); }
+    int FactoryDefault(DeviceEntry&) override { return Refuse(); }
+    int SetId(DeviceEntry&, uint32_t) override { return Refuse(); }
+    int SetName(DeviceEntry&, const char*) override { return Refuse(); }
+    int SetConfigs(DeviceEntry&, const Image&, Image&) override { return Refuse(); }
+    int GetConfigs(DeviceEntry&, Image&) override { return Refuse(); }
+
+private:
+    static int Refuse() {
+        Require(false, "a device operation ran with no device present");
+        return -1;
+    }
+};
+
+NoDevices g_noDevices;
+
 // The handler's public face, as the connection threads use it.
 class Handler : public JsonServer {
 public:
-    Handler() : JsonServer(g_noBus) {}
+    Handler() : JsonServer(g_noBus, g_noDevices) {}
     using JsonServer::HandleInvalidRequest;
     using JsonServer::HandleRequest;
 };

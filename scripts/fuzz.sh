@@ -31,6 +31,8 @@ sources[multipart]="diagnostics/multipart.cpp platform/string_util.cpp"
 max_len[multipart]=8192
 # The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
 sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
+  diagnostics/json_server_device_actions.cpp diagnostics/json_server_config_actions.cpp diagnostics/zorv_file.cpp
+  diagnostics/config2/*.cpp protocol/unit_names.cpp
   diagnostics/control.cpp diagnostics/plotter.cpp diagnostics/plot_store.cpp protocol/status_frame_scrambling.cpp
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
   platform/clock.cpp platform/worker.cpp"

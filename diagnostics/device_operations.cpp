@@ -1,0 +1,33 @@
+#include "diagnostics/device_operations.h"
+
+#include "diagnostics/impl_device_interface.h"
+
+namespace zorv::aldrith::diagnostics {
+namespace {
+
+class BackendOperations final : public DeviceOperations {
+public:
+    int Blink(DeviceEntry& device, uint8_t on) override { return ImplDeviceInterface::Blink(&device, on); }
+    int EnterCalibration(DeviceEntry& device, uint32_t calibrationType) override {
+        return ImplDeviceInterface::EnterCalibration(&device, calibrationType);
+    }
+    int FactoryDefault(DeviceEntry& device) override { return ImplDeviceInterface::FactoryDefault(&device); }
+    int SetId(DeviceEntry& device, uint32_t newId) override { return ImplDeviceInterface::SetId(&device, newId); }
+    int SetName(DeviceEntry& device, const char* name) override { return ImplDeviceInterface::SetName(&device, name); }
+    int SetConfigs(DeviceEntry& device, const config2::DeviceConfigImage& image,
+                   config2::DeviceConfigImage& readBack) override {
+        return ImplDeviceInterface::SetConfigs(&device, &image, &readBack);
+    }
+    int GetConfigs(DeviceEntry& device, config2::DeviceConfigImage& image) override {
+        return ImplDeviceInterface::GetConfigs(&device, &image);
+    }
+};
+
+}  // namespace
+
+DeviceOperations& BackendDeviceOperations() {
+    static BackendOperations* const operations = new BackendOperations();
+    return *operations;
+}
+
+}  // namespace zorv::aldrith::diagnostics

@@ -1,0 +1,134 @@
+// The product's diagnostics server (through its exports) on a given port with simulated devices of
+// every kind on the simulated bus, found and listed by the server's own backend:
+//   actions_host <port>
+// Devices: MorvoQRK 3, PellanTVK 4, MorvoZD 7, Vortisk 1, TirrelIMU 2, TirrelIMU 5 (the second IMU
+// model, "Tirrel2" = 1) and MorvoQRK 9, which never answers a config read. Prints "ready", then
+// answers on standard input:
+//   "physics <kind> <n> <name>"          -> "physics <name> <value>" (-99999 when unknown)
+//   "input <kind> <n> <name> <value>"    -> "input <status>"
+//   "setunit <n> <unit> <coefficient>"   -> "setunit <status>" (the encoder's C API, per second)
+//   "getunit <n>"                        -> "getunit <status> <coefficient> <unit>"
+//   "seen <hex ID>"                      -> "seen <count> <hex data of the last>": frames of that ID
+//                                           the IMU library was shown
+// and serves until standard input ends.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/sim/sim_platform.h"
+#include "protocol/diag_transport.h"
+#include "sim/sim_test_hooks.h"
+#include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/vortisk.h"
+
+namespace platform = zorv::aldrith::platform;
+using platform::DeviceType;
+
+namespace {
+
+constexpr int32_t kConfigTimeoutMs = 500;
+constexpr int32_t kPerSecond = 1;
+
+const std::map<std::string, DeviceType> kKinds = {
+    {"MorvoQRK", DeviceType::MorvoQRK}, {"PellanTVK", DeviceType::PellanTVK}, {"MorvoZD", DeviceType::MorvoZD},
+    {"Vortisk", DeviceType::Vortisk},   {"TirrelIMU", DeviceType::TirrelIMU},
+};
+
+struct Device {
+    DeviceType kind;
+    int number;
+};
+constexpr Device kDevices[] = {{DeviceType::MorvoQRK, 3}, {DeviceType::PellanTVK, 4}, {DeviceType::MorvoZD, 7},
+                               {DeviceType::Vortisk, 1},  {DeviceType::TirrelIMU, 2}, {DeviceType::TirrelIMU, 5},
+                               {DeviceType::MorvoQRK, 9}};
+constexpr Device kSecondImuModel{DeviceType::TirrelIMU, 5};
+constexpr Device kNoConfigRead{DeviceType::MorvoQRK, 9};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <port>\n", argv[0]);
+        return 2;
+    }
+    for (const Device& d : kDevices) {
+        if (platform::SimCreate(d.kind, d.number) != 0) return 1;
+    }
+    if (platform::SimSetPhysicsInput(kSecondImuModel.kind, kSecondImuModel.number, "Tirrel2", 1) != 0) return 1;
+    if (platform::SimSetPhysicsInput(kNoConfigRead.kind, kNoConfigRead.number, "IgnoreDiagOp",
+                                     zorv::aldrith::protocol::diag::kOpConfigRead) != 0) {
+        return 1;
+    }
+    ZorvSimTirrelIMU_TestHooks()->StartRecording();
+    c_Aldrith_Diagnostics_SetSecondsToStart(0);
+    c_Aldrith_Diagnostics_Create1(std::atoi(argv[1]));
+    std::map<int, void*> encoders;
+    std::cout << "ready" << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "physics" || command == "input") {
+            std::string kind, name;
+            int number = 0;
+            words >> kind >> number >> name;
+            const auto found = kKinds.find(kind);
+            if (found == kKinds.end()) {
+                std::cout << "unknown " << line << std::endl;
+                continue;
+            }
+            if (command == "physics") {
+                double value = 0;
+                const int status = platform::SimGetPhysicsValue(found->second, number, name, value);
+                std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
+            } else {
+                double value = 0;
+                words >> value;
+                std::cout << "input " << platform::SimSetPhysicsInput(found->second, number, name, value) << std::endl;
+            }
+        } else if (command == "setunit" || command == "getunit") {
+            int number = 0;
+            words >> number;
+            void*& handle = encoders[number];
+            if (handle == nullptr) handle = c_Vortisk_Create1(number, "");
+            if (command == "setunit") {
+                std::string unit;
+                double coefficient = 0;
+                words >> unit >> coefficient;
+                std::cout << "setunit "
+                          << c_Vortisk_ConfigFeedbackCoefficient(handle, unit.c_str(), kPerSecond, kConfigTimeoutMs,
+                                                                 coefficient)
+                          << std::endl;
+            } else {
+                double coefficient = 0;
+                char unit[64] = {};
+                int32_t length = 0;
+                int status = c_Vortisk_ConfigGetFeedbackCoefficient(handle, &coefficient, kConfigTimeoutMs);
+                if (status == 0) {
+                    status = c_Vortisk_ConfigGetFeedbackUnitString(handle, unit, sizeof unit, &length, kConfigTimeoutMs);
+                }
+                std::cout.precision(17);
+                std::cout << "getunit " << status << " " << coefficient << " " << unit << std::endl;
+            }
+        } else if (command == "seen") {
+            uint32_t id = 0;
+            words >> std::hex >> id;
+            size_t count = 0;
+            std::ostringstream data;
+            for (const auto& e : ZorvSimTirrelIMU_TestHooks()->Events()) {
+                if (e.kind != zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot || e.arbId != id) continue;
+                ++count;
+                data.str("");
+                for (uint8_t b : e.data) data << std::hex << (b < 16 ? "0" : "") << int{b};
+            }
+            std::cout << "seen " << count << " " << (count ? data.str() : "-") << std::endl;
+        } else {
+            std::cout << "unknown " << line << std::endl;
+        }
+    }
+    return 0;
+}
