@@ -21,6 +21,16 @@ public:
     int GetConfigs(DeviceEntry& device, config2::DeviceConfigImage& image) override {
         return ImplDeviceInterface::GetConfigs(&device, &image);
     }
+    int SelfTest(DeviceEntry& device, char* text, uint32_t capacity) override {
+        return ImplDeviceInterface::SelfTest(&device, text, capacity);
+    }
+    int FieldUpgrade(DeviceEntry& device, const uint8_t* file, uint32_t size, char* message,
+                     uint32_t messageCapacity) override {
+        return ImplDeviceInterface::FieldUpgrade(&device, file, size, message, messageCapacity);
+    }
+    void GetUpgradeProgress(uint32_t& percent, bool& inProgress) override {
+        ImplDeviceInterface::GetUpgradeProgress(percent, inProgress);
+    }
 };
 
 }  // namespace

@@ -25,6 +25,13 @@ public:
                            config2::DeviceConfigImage& readBack) = 0;
     // The image the refresh last read from the device.
     virtual int GetConfigs(DeviceEntry& device, config2::DeviceConfigImage& image) = 0;
+    // Writes the device's self-test report, NUL-terminated, into text (capacity bytes).
+    virtual int SelfTest(DeviceEntry& device, char* text, uint32_t capacity) = 0;
+    // Flashes a firmware file; message receives "<name> : <code name>" on failure.
+    virtual int FieldUpgrade(DeviceEntry& device, const uint8_t* file, uint32_t size, char* message,
+                             uint32_t messageCapacity) = 0;
+    // Reads the upgrade state without waiting for a running upgrade.
+    virtual void GetUpgradeProgress(uint32_t& percent, bool& inProgress) = 0;
 };
 
 // The operations of the process-wide device backend; never freed.

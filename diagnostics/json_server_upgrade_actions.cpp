@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "diagnostics/diag_error_code.h"
-#include "diagnostics/impl_device_interface.h"
 #include "diagnostics/json_server.h"
 #include "diagnostics/multipart.h"
 #include "diagnostics/zorv_file.h"
@@ -21,11 +20,10 @@ using nlohmann::json;
 // Room the backend has for its message, terminating NUL included.
 constexpr uint32_t kUpgradeMessageCapacity = 255;
 
-int RunUpgrade(DeviceEntry& device, std::string_view bytes, json& root) {
+int RunUpgrade(DeviceOperations& devices, DeviceEntry& device, std::string_view bytes, json& root) {
     char message[kUpgradeMessageCapacity] = {};
-    const int result = ImplDeviceInterface::FieldUpgrade(&device, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                         static_cast<uint32_t>(bytes.size()), message,
-                                                         kUpgradeMessageCapacity);
+    const int result = devices.FieldUpgrade(device, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint32_t>(bytes.size()), message, kUpgradeMessageCapacity);
     root["UpdateMessage"] = std::string(message);
     return result;
 }
@@ -35,7 +33,7 @@ int RunUpgrade(DeviceEntry& device, std::string_view bytes, json& root) {
 int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
     uint32_t percent = 0;
     bool inProgress = false;
-    ImplDeviceInterface::GetUpgradeProgress(percent, inProgress);
+    devices_.GetUpgradeProgress(percent, inProgress);
     if (inProgress) {
         root["UpdateMessage"] = "Already Firmware Updating";
         root["Path"] = "";
@@ -48,7 +46,7 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
     const std::string path = std::string(kZorvFileDirectory) + name;
     // Only a plain name of a small regular file is read; anything else counts as no file.
     if (const std::optional<std::string> file = name.empty() ? std::nullopt : ReadZorvFile(name)) {
-        const int result = RunUpgrade(request.device, *file, root);
+        const int result = RunUpgrade(devices_, request.device, *file, root);
         root["Path"] = path;
         root["Size"] = static_cast<int64_t>(file->size());
         return result;
@@ -63,7 +61,7 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
             root["Size"] = announced;
             return ZORV_DI_MoreThanOneFile;
         }
-        const int result = RunUpgrade(request.device, *part, root);
+        const int result = RunUpgrade(devices_, request.device, *part, root);
         root["Path"] = path;
         root["Size"] = announced;
         return result;
@@ -78,7 +76,7 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
 int JsonServer::Progress(ActionRequest&, json& root, json&) {
     uint32_t percent = 0;
     bool inProgress = false;
-    ImplDeviceInterface::GetUpgradeProgress(percent, inProgress);
+    devices_.GetUpgradeProgress(percent, inProgress);
     root["Progress"] = static_cast<int>(percent);
     return inProgress ? ZORV_DI_OKAY : ZORV_DI_NotUpdating;
 }

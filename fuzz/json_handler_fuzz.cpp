@@ -62,6 +62,9 @@ public:
     int SetName(DeviceEntry&, const char*) override { return Refuse(); }
     int SetConfigs(DeviceEntry&, const Image&, Image&) override { return Refuse(); }
     int GetConfigs(DeviceEntry&, Image&) override { return Refuse(); }
+    int SelfTest(DeviceEntry&, char*, uint32_t) override { return Refuse(); }
+    int FieldUpgrade(DeviceEntry&, const uint8_t*, uint32_t, char*, uint32_t) override { return Refuse(); }
+    void GetUpgradeProgress(uint32_t&, bool&) override { Refuse(); }
 
 private:
     static int Refuse() {

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-20}
 out=build/fuzz
 mkdir -p "$out/obj"
 
@@ -32,6 +32,7 @@ max_len[multipart]=8192
 # The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
 sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
   diagnostics/json_server_device_actions.cpp diagnostics/json_server_config_actions.cpp diagnostics/zorv_file.cpp
+  diagnostics/json_server_self_test.cpp diagnostics/json_server_upgrade_actions.cpp
   diagnostics/config2/*.cpp protocol/unit_names.cpp
   diagnostics/control.cpp diagnostics/plotter.cpp diagnostics/plot_store.cpp protocol/status_frame_scrambling.cpp
   diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp

@@ -66,6 +66,20 @@ public:
         return 0;
     }
 
+    // The self-test and upgrade actions have tests of their own over the real backend.
+    int SelfTest(DeviceEntry& device, char* text, uint32_t capacity) override {
+        if (capacity > 0) text[0] = '\0';
+        return Record("selftest", device, capacity);
+    }
+    int FieldUpgrade(DeviceEntry& device, const uint8_t*, uint32_t size, char* message, uint32_t capacity) override {
+        if (capacity > 0) message[0] = '\0';
+        return Record("fieldupgrade", device, size);
+    }
+    void GetUpgradeProgress(uint32_t& percent, bool& inProgress) override {
+        percent = 0;
+        inProgress = false;
+    }
+
 private:
     int Record(const char* op, const DeviceEntry& device, uint32_t number, std::string text = {}) {
         calls.push_back({op, device.keyId, number, std::move(text)});
