@@ -29,7 +29,7 @@ using testing_support::Bytes;
 using testing_support::DiagBusPeer;
 using testing_support::FirmwareData;
 using testing_support::FirmwareFileBytes;
-using testing_support::FirmwareSpec;
+using testing_support::FirmwareLayout;
 using testing_support::InstallManualClock;
 using testing_support::ScriptedBootloader;
 
@@ -81,8 +81,8 @@ protected:
 };
 
 TEST_F(FieldUpgradeTest, FlashesEverySectorInOrderAndShowsOnlyTheUpgradeSteps) {
-    const FirmwareSpec spec{};
-    ASSERT_EQ(Upgrade(FirmwareFileBytes(spec)), 0);
+    const FirmwareLayout layout{};
+    ASSERT_EQ(Upgrade(FirmwareFileBytes(layout)), 0);
 
     std::vector<uint8_t> expected = {0xBB, 0xB9, 0xBB, 0xB5, 0xB7, 0xB1, 0xB1, 0xB1, 0xB5};
     expected.insert(expected.end(), 11, 0xB8);  // the run request and its ten repeats
@@ -90,10 +90,10 @@ TEST_F(FieldUpgradeTest, FlashesEverySectorInOrderAndShowsOnlyTheUpgradeSteps) {
     EXPECT_EQ(Ops(device_.Requests()), expected);
 
     const std::vector<Bytes> sectors = device_.RequestsOf(0xB1);
-    const std::vector<uint8_t> data = FirmwareData(spec);
+    const std::vector<uint8_t> data = FirmwareData(layout);
     ASSERT_EQ(sectors.size(), 3u);
     for (uint32_t s = 0; s < 3; ++s) {
-        const uint32_t address = spec.firstAddress + s * 0x600;
+        const uint32_t address = layout.firstAddress + s * 0x600;
         Bytes want = {0xB1, static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
                       static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
         want.insert(want.end(), data.begin() + s * 0x600, data.begin() + (s + 1) * 0x600);
@@ -218,8 +218,8 @@ TEST_F(FieldUpgradeTest, EntryNamesTheDeviceAndTheCodeAndLetsTheRefreshRunAtFull
 
 TEST_F(FieldUpgradeTest, ZeroX400000RecordsSendEverySectorInChunks) {
     record_->entry.replyFlags |= kFlagTracked;
-    const FirmwareSpec spec{.sectors = 2};
-    ASSERT_EQ(Upgrade(FirmwareFileBytes(spec)), 0);
+    const FirmwareLayout layout{.sectors = 2};
+    ASSERT_EQ(Upgrade(FirmwareFileBytes(layout)), 0);
     EXPECT_TRUE(device_.RequestsOf(0xB1).empty());
     EXPECT_EQ(device_.RequestsOf(0xCC).size(), 2u * 14u);
     EXPECT_EQ(device_.RequestsOf(0xCD), (std::vector<Bytes>{{0xCD, 0x00, 0x00, 0x80, 0x00}, {0xCD, 0x00, 0x00, 0x86, 0x00}}));
