@@ -16,6 +16,9 @@ public:
         can::CANComm_SendMessage(arbId, data, len, kSendOnce, &status, bus.c_str(), kFromNetworkManager);
         return status;
     }
+    int SendNow(uint32_t arbId, const uint8_t* data, uint8_t len, const std::string& bus) override {
+        return can::CANbus_SendFrame(arbId, data, len, bus.c_str(), kFromNetworkManager);
+    }
     int OpenStream(uint32_t& session, uint32_t id, uint32_t mask, uint32_t depth, const std::string& bus) override {
         int status = 0;
         session = 0;

@@ -16,6 +16,11 @@ public:
 
     // One single send (no period); the result is the driver's.
     virtual int Send(uint32_t arbId, const uint8_t* data, uint8_t len, const std::string& bus) = 0;
+    // One frame straight to the bus driver, past the bus manager's queue; 0 when it was taken. A port
+    // that has no such distinction sends it as Send does.
+    virtual int SendNow(uint32_t arbId, const uint8_t* data, uint8_t len, const std::string& bus) {
+        return Send(arbId, data, len, bus);
+    }
     // Opens a stream session of every frame whose masked ID equals id & mask; returns the status,
     // and the handle (0 when none was returned).
     virtual int OpenStream(uint32_t& session, uint32_t id, uint32_t mask, uint32_t depth, const std::string& bus) = 0;

@@ -76,7 +76,7 @@ int JsonServer::CalibrateMountPose(ActionRequest& request, json&, json&) {
     std::string bus = request.canbus;
     for (char& c : bus) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const uint32_t arbId = (static_cast<uint32_t>(request.id) & kDeviceNumberMask) | kMountPoseCalibrationId;
-    const int sent = port_.Send(arbId, kMountPoseCalibrationData.data(), kMountPoseCalibrationData.size(), bus);
+    const int sent = port_.SendNow(arbId, kMountPoseCalibrationData.data(), kMountPoseCalibrationData.size(), bus);
     return sent == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
 }
 
