@@ -1,6 +1,7 @@
 #include "diagnostics/selftest/tirrel_self_test.h"
 
 #include <array>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -117,9 +118,13 @@ std::string Scaled(int32_t raw, int decimals, double scale) { return SignedScale
 
 // "(x, y, z)" of three signed 16-bit values, each scaled.
 std::string ScaledTriple(const uint8_t* frame, int decimals, double scale) {
-    return "(" + Scaled(protocol::ReadField(frame, wire::kXyz16[0]), decimals, scale) + ", " +
-           Scaled(protocol::ReadField(frame, wire::kXyz16[1]), decimals, scale) + ", " +
-           Scaled(protocol::ReadField(frame, wire::kXyz16[2]), decimals, scale) + ")";
+    std::string text = "(";
+    for (size_t axis = 0; axis < std::size(wire::kXyz16); ++axis) {
+        if (axis > 0) text += ", ";
+        text += Scaled(protocol::ReadField(frame, wire::kXyz16[axis]), decimals, scale);
+    }
+    text += ")";
+    return text;
 }
 
 template <typename T>
