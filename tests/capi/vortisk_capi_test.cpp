@@ -96,8 +96,7 @@ TEST_F(VortiskSimTest, VelocityInDegreesPerSecondThenRotationsPer100Ms) {
     EXPECT_EQ(LastUnit(handle_), "degrees per sec");
 
     ASSERT_EQ(c_Vortisk_ConfigFeedbackCoefficient(handle_, "rotations", 0, kConfigTimeoutMs, 1.0 / 4096), 0);
-    ASSERT_TRUE(WaitFor(c_Vortisk_GetVelocity, 0.25));
-    EXPECT_EQ(LastUnit(handle_), "rotations per 100ms");
+    EXPECT_TRUE(WaitForReading(c_Vortisk_GetVelocity, 0.25, "rotations per 100ms"));
 }
 
 TEST_F(VortiskSimTest, RotationsIsStoredAsItsCodeAndReadBackByName) {
@@ -114,8 +113,7 @@ TEST_F(VortiskSimTest, RotationsIsStoredAsItsCodeAndReadBackByName) {
     EXPECT_EQ(length, 9);
 
     ASSERT_EQ(SetPhysics("Position", 1.5), 0);
-    ASSERT_TRUE(WaitFor(c_Vortisk_GetPosition, 1.5));
-    EXPECT_EQ(LastUnit(handle_), "rotations");
+    ASSERT_TRUE(WaitForReading(c_Vortisk_GetPosition, 1.5, "rotations"));
     double dummy = 0;
     ASSERT_EQ(c_Vortisk_GetVelocity(handle_, &dummy), 0);
     EXPECT_EQ(LastUnit(handle_), "rotations per min");

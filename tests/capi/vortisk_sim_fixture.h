@@ -79,6 +79,19 @@ protected:
         });
     }
 
+    // The coefficient and the unit name arrive in two status frames of their own, so right after a
+    // unit change a reading can carry the new scale with the old name: waits until both agree.
+    template <typename Getter>
+    bool WaitForReading(Getter getter, double expected, const std::string& unit) {
+        return WaitUntil([&] {
+            double value = 0;
+            char name[64] = {};
+            int32_t length = 0;
+            return getter(handle_, &value) == 0 && value == expected &&
+                   c_Vortisk_GetLastUnitString(handle_, name, sizeof name, &length) == 0 && unit == name;
+        });
+    }
+
     static std::vector<SentParam> SentParams(uint32_t apiPart = kVortiskParamSetApi) {
         return SentVortiskParams(apiPart, kNumber);
     }
