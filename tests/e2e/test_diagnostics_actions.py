@@ -225,6 +225,28 @@ class DeviceActionsOverHttp(unittest.TestCase):
                 self.assertEqual(self.error(run()), code)
                 self.assertEqual(self.host.input(QRK, "IgnoreDiagOp", 0), 0)
 
+    # --- drive and plot ---
+    def test_control_and_plot_reach_a_controller_the_backend_listed(self):
+        def drive(demand):
+            reply = self.action(QRK, "control", controlen="true", nonfrcroboten="true", controlmode=0,
+                                demand0=demand)
+            self.assertEqual(self.error(reply), 0, reply)
+            return demand * self.host.physics(QRK, "Velocity") > 0
+
+        self.assertTrue(self.wait_until(lambda: drive(600)), "the listed controller turns forwards")
+        self.assertTrue(self.wait_until(lambda: drive(-600)), "and backwards")
+
+        def plotted():
+            drive(500)
+            reply = self.action(QRK, "plot")
+            return "MotorOutput" in {name for point in reply["Points"] for name in point} and reply
+        reply = self.wait_until(plotted)
+        self.assertTrue(reply, "the plot shows the output")
+        self.assertEqual(self.error(reply), 0)
+        self.assertEqual(reply["Count"], len(reply["Points"]))
+
+        self.assertEqual(self.error(self.action(ENCODER, "control", controlen="true")), -125, "an encoder has no motor")
+
     def test_get_config_before_a_config_read(self):
         reply = self.action(NO_CONFIG_READ, "getconfig")
         self.assertEqual(reply["GeneralReturn"]["ErrorMessage"], "ZORV_DI_NoConfigs")
