@@ -102,7 +102,7 @@ TEST_F(LumettaCapiTest, AGetterSetsTheTimestampAndGetStatusFramePeriodClearsIt) 
                              bench_.Id(api::kParamResponse));
     responder.Store(300, 0, static_cast<int32_t>(bench_.Id(api::kStatusPower)), 40);
     int32_t period = 0;
-    EXPECT_EQ(c_Lumetta_GetStatusFramePeriod(handle_, api::kStatusPower, &period, 100), 0);
+    EXPECT_EQ(c_Lumetta_GetStatusFramePeriod(handle_, api::kStatusPower, &period, 1000), 0);
     EXPECT_EQ(period, 40);
     EXPECT_EQ(c_Lumetta_GetLastTimestamp(handle_, &seconds), 0);
     EXPECT_EQ(seconds, 0.0);

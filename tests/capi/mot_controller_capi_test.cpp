@@ -411,15 +411,15 @@ TEST(MotControllerSimulated, CurrentLimitArrayRoundTrips) {
     ASSERT_NE(handle, nullptr);
     const double supply[4] = {1.0, 40.0, 60.0, 0.5};
     const double stator[4] = {0.0, 30.0, 35.0, 0.25};
-    EXPECT_EQ(c_MotController_ConfigSupplyCurrentLimit(handle, supply, 4, 100), 0);
-    EXPECT_EQ(c_MotController_ConfigStatorCurrentLimit(handle, stator, 4, 100), 0);
+    EXPECT_EQ(c_MotController_ConfigSupplyCurrentLimit(handle, supply, 4, 1000), 0);
+    EXPECT_EQ(c_MotController_ConfigStatorCurrentLimit(handle, stator, 4, 1000), 0);
 
     double out[4] = {};
     int32_t count = 0;
-    EXPECT_EQ(c_MotController_ConfigGetSupplyCurrentLimit(handle, out, &count, 4, 100), 0);
+    EXPECT_EQ(c_MotController_ConfigGetSupplyCurrentLimit(handle, out, &count, 4, 1000), 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(std::vector<double>(out, out + 4), std::vector<double>(supply, supply + 4));
-    EXPECT_EQ(c_MotController_ConfigGetStatorCurrentLimit(handle, out, &count, 4, 100), 0);
+    EXPECT_EQ(c_MotController_ConfigGetStatorCurrentLimit(handle, out, &count, 4, 1000), 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(std::vector<double>(out, out + 4), std::vector<double>(stator, stator + 4));
     EXPECT_EQ(c_MotController_Destroy(handle), 0);

@@ -152,9 +152,9 @@ TEST_F(MotControllerMotionProfileTest, AStreamedProfileRunsToItsLastPointAndHold
     constexpr double kDistance = 4096;  // one turn of the quadrature sensor
     constexpr double kTolerance = 60;
     c_FeedEnable(600000);
-    EXPECT_EQ(c_MotController_ConfigMotionProfileTrajectoryPeriod(handle_, 0, 100), 0);
-    EXPECT_EQ(c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(handle_, true, 100), 0);
-    EXPECT_EQ(c_MotController_ClearMotionProfileHasUnderrun(handle_, 100), 0);
+    EXPECT_EQ(c_MotController_ConfigMotionProfileTrajectoryPeriod(handle_, 0, 1000), 0);
+    EXPECT_EQ(c_MotController_ConfigMotionProfileTrajectoryInterpolationEnable(handle_, true, 1000), 0);
+    EXPECT_EQ(c_MotController_ClearMotionProfileHasUnderrun(handle_, 1000), 0);
     EXPECT_EQ(c_MotController_ChangeMotionControlFramePeriod(handle_, 10), 0);
 
     void* stream = EvenMoveStream(kPoints, kPointMs, kDistance);

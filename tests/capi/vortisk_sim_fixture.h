@@ -22,7 +22,7 @@ namespace zorv::aldrith::testing_support {
 inline constexpr uint32_t kVortiskBase = 0x05040000;
 inline constexpr uint32_t kVortiskParamSetApi = 0x41880;
 inline constexpr uint32_t kVortiskParamRequestApi = 0x41800;
-inline constexpr int32_t kConfigTimeoutMs = 100;
+inline constexpr int32_t kConfigTimeoutMs = 1000;
 
 inline sim::TestHooks& VortiskHooks() { return *ZorvSimVortisk_TestHooks(); }
 

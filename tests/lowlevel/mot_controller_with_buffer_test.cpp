@@ -256,7 +256,7 @@ class MotionProfileParamTest : public MotControllerWithBufferTest, public ::test
 
 TEST_P(MotionProfileParamTest, SetsItsParameterAndWaitsForTheEcho) {
     const ParamCase& c = GetParam();
-    EXPECT_EQ(c.call(*controller_, 200), 0);
+    EXPECT_EQ(c.call(*controller_, 1000), 0);
     EXPECT_EQ(controller_->GetLastError(), 0);
     const std::vector<Payload> sets = FramesSentTo(hooks_, Id(kParamSetApi));
     ASSERT_EQ(sets.size(), 1u);

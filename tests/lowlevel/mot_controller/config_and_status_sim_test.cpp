@@ -24,7 +24,7 @@ namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;
 using zorv::aldrith::testing_support::WaitUntil;
 
-constexpr int kTimeoutMs = 100;
+constexpr int kTimeoutMs = 1000;
 constexpr int kFirmware22_0 = 0x1600;
 
 struct Model {

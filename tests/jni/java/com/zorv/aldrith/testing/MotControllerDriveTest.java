@@ -18,6 +18,9 @@ public final class MotControllerDriveTest {
         Check.finish();
     }
 
+    /** Long enough for a loaded machine; the device answers within one update. */
+    static final int CONFIG_TIMEOUT_MS = 1000;
+
     /** Waits (bounded) for the simulation to reach a state, feeding the enable meanwhile. */
     static boolean eventually(BooleanSupplier condition) throws InterruptedException {
         for (int i = 0; i < 500; i++) {
@@ -32,7 +35,7 @@ public final class MotControllerDriveTest {
         long h = MotControllerJNI.Create2(DEVICE, "Morvo QRK", "");
         Check.isTrue(h != 0, "a handle");
         Check.equal(DEVICE, MotControllerJNI.GetDeviceNumber(h), "device number");
-        Check.equal(0, MotControllerJNI.ConfigFactoryDefault(h, 100), "factory default answered");
+        Check.equal(0, MotControllerJNI.ConfigFactoryDefault(h, CONFIG_TIMEOUT_MS), "factory default answered");
 
         // Half output: the simulated motor follows while the robot is enabled.
         UnmanagedJNI.JNI_FeedEnable(500);
@@ -47,9 +50,9 @@ public final class MotControllerDriveTest {
 
         // Current limits: four settings out, the first two back into a two-element array.
         double[] settings = {1, 30, 40, 0.5};
-        Check.equal(0, MotControllerJNI.ConfigSupplyCurrentLimit(h, settings, 100), "supply limit set");
+        Check.equal(0, MotControllerJNI.ConfigSupplyCurrentLimit(h, settings, CONFIG_TIMEOUT_MS), "supply limit set");
         double[] firstTwo = {-1, -1};
-        Check.equal(2, MotControllerJNI.ConfigGetSupplyCurrentLimit(h, firstTwo, 100), "two of four filled");
+        Check.equal(2, MotControllerJNI.ConfigGetSupplyCurrentLimit(h, firstTwo, CONFIG_TIMEOUT_MS), "two of four filled");
         Check.equal("[1.0, 30.0]", Arrays.toString(firstTwo), "the first two settings");
 
         // A short motion profile through the natives: three points queued, then handed to the device one

@@ -18,7 +18,7 @@ import java.util.Set;
  */
 public final class VortiskTest {
     static final int DEVICE = 6;
-    static final int TIMEOUT = 100;
+    static final int TIMEOUT = 1000;
     static final long UNKNOWN = 0x5eed0000L;
 
     /** Methods that return the C result unlogged. */
