@@ -1,6 +1,7 @@
-// Set ID: the device takes a new device number in two steps (request, then confirmation), and its
-// record, its inventory claim and a tracked twin move to the new key in between, so the
-// confirmation's reply already finds the record under the number it now answers for.
+// Set ID: the device takes a new device number in two steps (request, then confirmation). For a
+// device the inventory has claimed, its record, its claim and a tracked twin move to the new key in
+// between, so the confirmation's reply already finds the record under the number it now answers
+// for; a device without a claim still answers from its old number, so its record moves after.
 
 #include <algorithm>
 #include <mutex>
@@ -30,7 +31,7 @@ constexpr auto kConfirmPause = 333ms;
 // Bits a new number replaces in a key: the device number and the API index.
 constexpr uint32_t kKeyNumberBits = 0x3FF;
 // Without an inventory claim the session is re-opened by hand: replies still come from the old
-// number, requests go to the new one.
+// number, the confirmation goes to the new one.
 constexpr uint32_t kUnclaimedSecondaryRxId = 0x4FC3F;
 constexpr uint32_t kRealReplyPart = 0xFC40;
 constexpr uint32_t kRealRequestPart = 0xFC00;
@@ -88,9 +89,10 @@ int DeviceList::SetDeviceId(DeviceEntry& entry, uint32_t newDeviceNumber) {
     }
     if (!asked) return ZORV_DI_CouldNotReqSetId;
 
-    const uint32_t oldKey = RekeyRecord(record->entry, newDeviceNumber);
-    const uint32_t newKey = record->entry.keyId;
+    const uint32_t oldKey = record->entry.keyId;
+    const uint32_t newKey = KeyWithNumber(oldKey, newDeviceNumber);
     if (claims >= 1) {
+        RekeyRecord(record->entry, newDeviceNumber);
         Rekey(bus, oldKey, record->entry.tpBaseId, newKey);
         if (FindTrackedRecord(bus, oldKey) != nullptr) MoveRecord(bus, TrackedKeyOf(oldKey), TrackedKeyOf(newKey));
     } else {
@@ -102,6 +104,9 @@ int DeviceList::SetDeviceId(DeviceEntry& entry, uint32_t newDeviceNumber) {
 
     TransportSleep(kConfirmPause);
     const bool confirmed = Ask(session, *record, diag_requests::kSetIdConfirm);
+    // The confirmation's reply comes from the old number, and replies find their record by the
+    // number they come from: without a claim the record moves only once the device has confirmed.
+    if (claims == 0 && confirmed) RekeyRecord(record->entry, newDeviceNumber);
     if (claims > 1) {
         // Several devices shared the old number: the inventory sorts out which one moved.
         RequestPoll(bus, true);
