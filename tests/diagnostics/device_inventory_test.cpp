@@ -11,6 +11,7 @@
 #include "diag_bus_peer.h"
 #include "diagnostics/device_list.h"
 #include "diagnostics/next_id.h"
+#include "diagnostics/reply_flags.h"
 #include "diagnostics/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "protocol/diag_transport.h"
@@ -285,6 +286,46 @@ TEST(DeviceListInventories, OneInventoryPerListedBusAndNoOpsForOthers) {
     list.Rekey("can7", RealId(10), DynamicKey(3), RealId(11));
     EXPECT_EQ(list.CountReal("", RealId(11)), 0);
     EXPECT_EQ(list.WaitReady("can7", 0), -1);
+}
+
+// Replies through a slot reach the record of the real device the inventory maps the slot to; a
+// discovery through a slot the inventory does not know, or whose sender is another device, asks the
+// inventory to look again instead of listing anything.
+TEST(DeviceListInventories, RepliesThroughASlotReachTheRealDeviceTheSlotStandsFor) {
+    DiagBusPeer peer;
+    DeviceList list;
+    list.RefreshBusList();
+    DeviceInventory* inventory = list.FindInventory("");
+    ASSERT_NE(inventory, nullptr);
+    for (int i = 0; i < 100 && inventory->CurrentState() != DeviceInventory::kStateReady; ++i) list.Tick();
+    peer.InjectAndWait(ReportId(3), Report(9));
+    // Past both throttles (ticks are 20 ms of inventory time), so a request shows at once.
+    for (int i = 0; i < 210; ++i) list.Tick();
+    ASSERT_EQ(list.CountReal("", RealId(9)), 1);
+
+    const auto reply = [&](uint32_t slot, std::vector<uint8_t> bytes) {
+        list.OnReply("", 0x0A04F940 | slot, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    };
+    const auto discovery = [](uint32_t realId) {
+        return std::vector<uint8_t>{0x7E, static_cast<uint8_t>(realId >> 24), static_cast<uint8_t>(realId >> 16),
+                                    static_cast<uint8_t>(realId >> 8), static_cast<uint8_t>(realId), 0};
+    };
+
+    reply(8, {0xFB, 0x01});
+    reply(3, discovery(RealId(11)));
+    EXPECT_EQ(list.RecordCount(), 0u) << "nothing listed from an unknown slot or a wrong sender";
+    EXPECT_TRUE(inventory->RepollRequested());
+    EXPECT_FALSE(inventory->PollRequested());
+    reply(8, discovery(RealId(12)));
+    EXPECT_TRUE(inventory->PollRequested());
+    EXPECT_EQ(list.RecordCount(), 0u);
+
+    reply(3, discovery(RealId(9)));
+    DeviceRecord* record = list.FindRecord("", RealId(9));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->entry.replyFlags, kFlagDiscovered);
+    reply(3, {0xFB, 0x01});
+    EXPECT_EQ(record->entry.replyFlags, kFlagDiscovered | kFlagQuery | kFlagAppRunning);
 }
 
 }  // namespace

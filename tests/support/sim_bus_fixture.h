@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -138,7 +139,8 @@ inline std::vector<Payload> FramesSentTo(const sim::TestHooks& hooks, uint32_t a
     return out;
 }
 
-// Waits until the robot side has received a frame of arbId (injecting `inject` first when given), so
+// Waits until the robot side has received a frame of arbId (injecting `inject` first when given, and
+// then waiting for that very payload: an earlier frame of the same ID may still be on its way), so
 // that the next read of that ID finds it in the receive cache. Uses a stream session of its own,
 // which sees a copy and leaves the cached frame in place.
 inline bool AwaitFrame(sim::TestHooks& hooks, uint32_t arbId, const std::optional<Payload>& inject = std::nullopt) {
@@ -153,7 +155,10 @@ inline bool AwaitFrame(sim::TestHooks& hooks, uint32_t arbId, const std::optiona
             uint32_t count = 0;
             int readStatus = 0;
             platform::can::CANComm_ReadStreamSession(session, frames, 4, &count, &readStatus, "", false);
-            return count > 0;
+            for (uint32_t i = 0; i < std::min<uint32_t>(count, 4); ++i) {
+                if (!inject || std::equal(inject->begin(), inject->end(), frames[i].data)) return true;
+            }
+            return false;
         });
     }
     platform::can::CANComm_CloseStreamSession(session, "", false);
