@@ -9,6 +9,7 @@ namespace zorv::aldrith::protocol::mot_controller::param {
 
 inline constexpr int kMotionProfileClearHasUnderrun = 119;
 inline constexpr int kMotionProfileBasePeriod = 120;  // ms added to every point's duration
+inline constexpr int kMotionProfileTrajectoryInterpolation = 121;  // 1 interpolates between points
 inline constexpr int kOpenLoopRamp = 301;
 inline constexpr int kClosedLoopRamp = 302;
 inline constexpr int kNeutralDeadband = 303;

@@ -6,6 +6,7 @@
 #include "protocol/arbitration_id.h"
 #include "protocol/diag_transport.h"
 #include "protocol/error_codes.h"
+#include "sim/core/application_image.h"
 
 namespace zorv::aldrith::sim {
 namespace {
@@ -87,6 +88,7 @@ void DiagResponder::Update(int elapsedMs) {
     restartInMs_.reset();
     if (restartIntoApplication_) {
         inBootloader_ = false;
+        if (flashedVersion_) device_.InstallApplication(*flashedVersion_);
         device_.Restart();
     }
     SendReport();
@@ -265,7 +267,14 @@ void DiagResponder::SetId(std::span<const uint8_t> request) {
 void DiagResponder::FlashWrite(std::span<const uint8_t> request) {
     // {B1, address u32 big-endian, data}: at least one data byte.
     if (request.size() < 2 + kFlashAddressBytes) return;
-    checksum_.Add(request.subspan(1 + kFlashAddressBytes));
+    const std::span<const uint8_t> data = request.subspan(1 + kFlashAddressBytes);
+    const uint32_t address = (uint32_t{request[1]} << 24) | (uint32_t{request[2]} << 16) |
+                             (uint32_t{request[3]} << 8) | uint32_t{request[4]};
+    if (!lowestFlashedAddress_ || address < *lowestFlashedAddress_) {
+        lowestFlashedAddress_ = address;
+        flashedVersion_ = application_image::VersionOf(data);
+    }
+    checksum_.Add(data);
     ++flashedSectors_;
     applicationPresent_ = true;
     Reply({diag::kReplyFlashWrite});
@@ -275,6 +284,8 @@ void DiagResponder::Erase() {
     applicationPresent_ = false;
     flashedSectors_ = 0;
     checksum_.Reset();
+    lowestFlashedAddress_.reset();
+    flashedVersion_.reset();
 }
 
 void DiagResponder::ScheduleRestart(bool intoApplication) {

@@ -16,15 +16,12 @@ namespace zorv::aldrith::sim {
 
 // The diagnostic side of one simulated device: discovery, inventory reports, the transport requests
 // (identity, query, name, config image, blink, factory default, set ID) and a bootloader that takes
-// a firmware image. The device's number n (the one it was created with) is its slot for life: requests
+// a firmware image and, on leaving, runs the flashed application, whose version the device reports
+// from then on (sim/core/application_image.h says where an application names it). The device's number n (the one it was created with) is its slot for life: requests
 // come on T|0x4F900|n and replies leave on T|0x4F940|n. Its device ID d starts as n; a set ID changes
 // d, which discovery and reports then carry, while every other frame keeps n.
 //
-// Physics inputs: "IgnoreDiagOp" (that op, or 0x3E for discovery, is neither acted on nor answered;
-// 255 every op; 0 none), "MinAppVersion" (bytes 2-3 of the app-status reply), "ConfigReadBackDiffers"
-// (non-zero: the first config read after the next write answers an image with one field changed).
-// Values: those, "DeviceId", "BlinkCount", "InBootloader", "FlashedSectors", "FlashChecksum"
-// (Adler-32 of the flashed data since the last erase, 0 when none).
+// Physics names: physics_names::kDiagnostic.
 class DiagResponder {
 public:
     static constexpr int kRestartReportDelayMs = 50;
@@ -93,6 +90,9 @@ private:
     bool applicationPresent_ = true;
     uint32_t flashedSectors_ = 0;
     Adler32 checksum_;
+    // Since the last erase: the lowest address flashed and the version its sector names.
+    std::optional<uint32_t> lowestFlashedAddress_;
+    std::optional<int> flashedVersion_;
     // A restart in progress: ms until its report, and whether the application then runs.
     std::optional<int> restartInMs_;
     bool restartIntoApplication_ = false;

@@ -481,6 +481,8 @@ int MotorControllerDevice::SetPhysicsInput(const std::string& name, double value
         reverseLimitClosed_ = value != 0;
     } else if (name == "CompactClosedLoopLayout") {
         compactLayout_ = value != 0;
+    } else if (name == "TirrelAttached") {
+        tirrelAttached_ = value != 0;
     } else {
         return ProtocolDevice::SetPhysicsInput(name, value);
     }
@@ -518,6 +520,7 @@ int MotorControllerDevice::GetPhysicsValue(const std::string& name, double& valu
         {"LimitSwitchForward", forwardLimitClosed_ ? 1.0 : 0.0},
         {"LimitSwitchReverse", reverseLimitClosed_ ? 1.0 : 0.0},
         {"CompactClosedLoopLayout", compactLayout_ ? 1.0 : 0.0},
+        {"TirrelAttached", tirrelAttached_ ? 1.0 : 0.0},
         {"AppliedMode", static_cast<double>(s.appliedMode)},
         {"Demand0", control_ ? static_cast<double>(control_->demand0) : 0.0},
         {"Demand1", control_ ? static_cast<double>(control_->demand1) : 0.0},
@@ -536,6 +539,12 @@ int MotorControllerDevice::GetPhysicsValue(const std::string& name, double& valu
         }
     }
     return ProtocolDevice::GetPhysicsValue(name, value);
+}
+
+std::span<const std::span<const PhysicsName>> MotorControllerDevice::PhysicsNameTables() const {
+    static constexpr std::span<const PhysicsName> kTables[] = {
+        physics_names::kMotorController, physics_names::kProtocolDevice, physics_names::kDiagnostic};
+    return kTables;
 }
 
 std::unique_ptr<SimDevice> MakeMorvoQrkDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink) {

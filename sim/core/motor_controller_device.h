@@ -30,18 +30,7 @@ inline constexpr MotorControllerModel kMorvoZdModel{"MorvoZD", true};
 // first-order motor every millisecond (open loop, position, velocity, current and motion-magic
 // closed loops), and reports through every status frame the host reads.
 //
-// Physics inputs (besides those of ProtocolDevice): "BusVoltage" (V), "Load" (0..0.95 of the free
-// speed taken away), "Temperature" (deg C), "SensorPosition" (selected sensor, sensor units),
-// "QuadraturePosition", "PulseWidthPosition", "IntegratedSensorPosition", "AnalogPosition" (raw),
-// "PulseWidthRiseToRiseUs", "LimitSwitchForward" / "LimitSwitchReverse" (1 closed), "Fault<name>"
-// (1 forces that fault, names in kMotorFaultNames), "CompactClosedLoopLayout" (1 packed, 0 wide).
-// Physics values: all of those, and "Position" (rotations), "Velocity" (rotations/s), "MotorOutput"
-// (applied, -1..1, after inversion), "OutputPercent" (as 0x401C0 reports it), "CurrentStator",
-// "CurrentSupply" (A), "SensorVelocity", "QuadratureVelocity", "IntegratedSensorVelocity" (units per
-// 100 ms), "AppliedMode", "Demand0", "Demand1", "NeutralMode", "Inverted", "SensorPhase",
-// "ClosedLoopError", "Faults", "StickyFaults" (bit i = field i), "ControlFramesRejected" (main and
-// diagnostic control frames that failed their check bit). "AppliedMode", "Demand0", "Demand1" report
-// the active command: a diagnostic control frame (API part 0x200) under 100 ms old, else the main one.
+// Physics names: physics_names::kMotorController, besides those of every protocol device.
 class MotorControllerDevice final : public ProtocolDevice {
 public:
     static constexpr int kControlTimeoutMs = 100;
@@ -57,6 +46,7 @@ public:
 
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
+    std::span<const std::span<const PhysicsName>> PhysicsNameTables() const override;
 
     // The status as the frames report it now.
     MotorControllerStatus Status() const;
@@ -128,6 +118,7 @@ private:
     uint32_t forcedFaults_ = 0;
     uint32_t stickyFaults_ = 0;
     bool compactLayout_ = true;
+    bool tirrelAttached_ = false;
 };
 
 std::unique_ptr<SimDevice> MakeMorvoQrkDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);

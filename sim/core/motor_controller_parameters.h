@@ -1,8 +1,9 @@
 #pragma once
 
 // The config parameters a simulated motor controller acts on, with the raw values they read as until
-// set (and again after a factory default). Raw units are the wire's: outputs x 1023, gains x 2^22,
-// volts x 256, ramps as output change per 10 ms in 1/1023.
+// set (and again after a factory default); they are also the factory config image, whose words show
+// them. Raw units are the wire's: outputs x 1023, gains x 2^22, volts x 256, ramps as output change
+// per 10 ms in 1/1023.
 
 #include <cstdint>
 
@@ -21,6 +22,10 @@ inline constexpr ParameterDefault kDefaults[] = {
     {kSlotPeakOutput, 1023},
     {kVoltageCompSaturation, 12 * 256},
     {kVoltageMeasurementFilter, 32},
+    {kVelocityMeasurementPeriod, 100},
+    {kVelocityMeasurementWindow, 64},
+    {kSlotClosedLoopPeriod, 1},  // ms, every slot
+    {kMotionProfileTrajectoryInterpolation, 1},
     {kSelectedFeedbackCoefficient, 65536},  // 1.0
     {kContinuousCurrentLimit, 1},
     {kPeakCurrentDuration, 1},

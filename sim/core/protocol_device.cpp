@@ -76,7 +76,7 @@ int ProtocolDevice::SetPhysicsInput(const std::string& name, double value) {
         if (!WholeInRange(value, 0, 3)) return error::kInvalidParam;
         scrambleSelector_ = static_cast<ScrambleSelector>(static_cast<int>(value));
     } else {
-        return SimDevice::SetPhysicsInput(name, value);
+        return error::kInvalidParam;  // the library lets only listed names through
     }
     return error::kOk;
 }
@@ -93,7 +93,7 @@ int ProtocolDevice::GetPhysicsValue(const std::string& name, double& value) {
     } else if (name == "RobotEnabled") {
         value = RobotEnabled() ? 1 : 0;
     } else {
-        return SimDevice::GetPhysicsValue(name, value);
+        return error::kInvalidParam;
     }
     return error::kOk;
 }
@@ -105,6 +105,37 @@ void ProtocolDevice::FactoryDefault() {
 void ProtocolDevice::ClearStickyFaults() { responder_.OnSet(ConfigParam{ConfigParamResponder::kClearStickyFaultsParam, 0, 0, 0}); }
 
 void ProtocolDevice::Restart() { Reset(kResetFlagCommanded); }
+
+void ProtocolDevice::InstallApplication(int firmwareVersion) {
+    firmwareVersion_ = std::clamp(firmwareVersion, 0, kMaxFirmwareVersion);
+}
+
+std::vector<uint8_t> ProtocolDevice::ReadConfigImage() const {
+    std::vector<uint8_t> image = StoredConfigImage();
+    for (const ImageView& view : ImageViews()) {
+        WriteImageWord(image, view.word, ImageWordOf(view, Parameters().Value(view.param, view.ordinal)));
+    }
+    return image;
+}
+
+bool ProtocolDevice::WriteConfigImage(std::span<const uint8_t> image) {
+    StoreConfigImage(image);
+    for (const ImageView& view : ImageViews()) {
+        if (!HasImageWord(image, view.word)) continue;
+        const int32_t value = ParamValueOf(view, ReadImageWord(image, view.word));
+        const auto param = static_cast<uint32_t>(view.param);
+        if (Parameters().Value(param, view.ordinal) == value) continue;
+        // Stored as a config-parameter set would store it, and acted on the same way.
+        const ConfigParam set{param, view.ordinal, value, 0};
+        Parameters().Set(param, view.ordinal, {value, 0});
+        OnParameterChanged(set);
+    }
+    return true;
+}
+
+std::span<const ImageView> ProtocolDevice::ImageViews() const {
+    return Identity() == nullptr ? std::span<const ImageView>() : Identity()->imageLayout.views;
+}
 
 void ProtocolDevice::ParameterChanged(const ConfigParam& param) {
     // A factory default also returns the config image to the factory one.

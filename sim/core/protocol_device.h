@@ -18,9 +18,8 @@ namespace zorv::aldrith::sim {
 // gets, reports its firmware version until the host has read it, announces every reset, follows the
 // robot-enable frame, and sends its periodic status frames (optionally scrambled).
 //
-// Physics inputs: "FirmwareVersion" ((major << 8) | minor), "FirmwareFlag" (0/1, bit 0 of byte 7 of the
-// version frame), "Reset" (non-zero: reset the device now), "ScrambleSelector" (0 plain, 1 scheme 1,
-// 2 scheme 2, 3 plain). Values: those and "ResetCount", "RobotEnabled".
+// Physics names: physics_names::kProtocolDevice; a name that neither this class nor the device
+// handles gives -2.
 class ProtocolDevice : public SimDevice, private ConfigParamResponder::Rules {
 public:
     static constexpr int kDefaultFirmwareVersion = 0x1600;  // 22.0
@@ -45,6 +44,11 @@ public:
     void FactoryDefault() override;
     void ClearStickyFaults() override;
     void Restart() override;
+    void InstallApplication(int firmwareVersion) override;
+    // One store: the image words that show parameters (the layout of the device's identity) are
+    // read from the parameters, and a written image sets them; the other words are kept as bytes.
+    std::vector<uint8_t> ReadConfigImage() const override;
+    bool WriteConfigImage(std::span<const uint8_t> image) override;
 
 protected:
     // Robot frames of this device that are not config parameters.
@@ -74,6 +78,8 @@ private:
     void ParameterChanged(const ConfigParam& param) override;
 
     bool BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len) final;
+    // The image words of this device that show parameters; none before an identity is attached.
+    std::span<const ImageView> ImageViews() const;
     // The API part of a full ID of this device, when it is one.
     std::optional<uint32_t> OwnApiPart(uint32_t arbId) const;
     void StartSchedule();

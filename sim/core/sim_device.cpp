@@ -64,12 +64,9 @@ void SimDevice::FactoryDefault() { RestoreFactoryConfigImage(); }
 void SimDevice::RestoreFactoryConfigImage() {
     configImage_.clear();
     if (identity_ == nullptr) return;
-    const FactoryConfigImage& factory = identity_->factoryImage;
-    configImage_.assign(factory.sizeBytes, 0);
-    WriteImageWord(configImage_, 0, factory.formatWord);
-    for (const ConfigImageWord& word : factory.words) {
-        WriteImageWord(configImage_, word.index, static_cast<uint32_t>(word.value));
-    }
+    const ConfigImageLayout& layout = identity_->imageLayout;
+    configImage_.assign(layout.sizeBytes, 0);
+    WriteImageWord(configImage_, 0, layout.formatWord);
 }
 
 }  // namespace zorv::aldrith::sim

@@ -10,6 +10,7 @@
 #include "sim/core/bench_frames.h"
 #include "sim/core/diag_identity.h"
 #include "sim/core/frame_sink.h"
+#include "sim/core/physics_names.h"
 #include "sim/core/status_frame_scheduler.h"
 
 namespace zorv::aldrith::sim {
@@ -44,6 +45,9 @@ public:
     // Default: any name is accepted and kept; reading an unknown name fails with -2.
     virtual int SetPhysicsInput(const std::string& name, double value);
     virtual int GetPhysicsValue(const std::string& name, double& value);
+    // The tables of the physics names the device answers (its diagnostic side's included); the
+    // library refuses every other name with -2 before the device sees it. None: any name is kept.
+    virtual std::span<const std::span<const PhysicsName>> PhysicsNameTables() const { return {}; }
     // IDs of device frames this device wants delivered.
     virtual void AppendSubscribedIds(std::vector<uint32_t>& ids) const;
 
@@ -67,6 +71,9 @@ public:
     virtual void ClearStickyFaults() {}
     // The application starts again (after its bootloader): runtime state back to power-up.
     virtual void Restart() {}
+    // The bootloader flashed an application of this version, (major << 8) | minor; the device
+    // reports it from its next start on.
+    virtual void InstallApplication(int /*firmwareVersion*/) {}
 
     // The test bench this device carries; the library routes the bench's physics names, time and
     // watched robot frames to it, so it lives and dies with the device.
@@ -78,7 +85,8 @@ protected:
     StatusFrameScheduler& Scheduler() { return scheduler_; }
     // Fills a due status frame; returning false sends nothing.
     virtual bool BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len);
-    // The config image kept as bytes (views of parameters are overlaid by the devices that have them).
+    // The config image kept as bytes: format word and words without a parameter from the factory
+    // (0), as last written after that. A device with parameters overlays the words that show them.
     const std::vector<uint8_t>& StoredConfigImage() const { return configImage_; }
     void StoreConfigImage(std::span<const uint8_t> image) { configImage_.assign(image.begin(), image.end()); }
     void RestoreFactoryConfigImage();

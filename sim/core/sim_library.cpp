@@ -113,6 +113,8 @@ int SimLibrary::GetPhysicsValue(uint64_t handle, const std::string& name, double
             result = error::kInvalidHandle;
         } else if (BenchFrames::Owns(name)) {
             result = device->Bench().GetValue(name, value);
+        } else if (!Answers(*device, name, PhysicsAccess::kValue)) {
+            result = error::kInvalidParam;
         } else {
             const DiagResponder* responder = ResponderOf(device->DeviceNumber());
             const std::optional<int> diagnostic =
@@ -235,7 +237,13 @@ void SimLibrary::OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint
     }
 }
 
+bool SimLibrary::Answers(const SimDevice& device, const std::string& name, PhysicsAccess access) {
+    const auto tables = device.PhysicsNameTables();
+    return tables.empty() || sim::Answers(tables, name, access);
+}
+
 int SimLibrary::SetDevicePhysicsInput(SimDevice& device, const std::string& name, double value) {
+    if (!Answers(device, name, PhysicsAccess::kInput)) return error::kInvalidParam;
     if (DiagResponder* responder = ResponderOf(device.DeviceNumber())) {
         if (const std::optional<int> result = responder->SetPhysicsInput(name, value)) return *result;
     }

@@ -81,7 +81,10 @@ private:
     DiagResponder* ResponderOf(uint32_t number) const;
     // Requires the mutex: the diagnostic broadcasts go to every device of the library.
     void OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len);
-    // Requires the mutex: physics names go to the diagnostic side first, then to the device.
+    // Whether the device answers the physics name for this access (its tables say so).
+    static bool Answers(const SimDevice& device, const std::string& name, PhysicsAccess access);
+    // Requires the mutex: a name the device answers goes to the diagnostic side first, then to the
+    // device; any other gives -2.
     int SetDevicePhysicsInput(SimDevice& device, const std::string& name, double value);
     // Remembers a failure as the library's last error and returns it.
     int Fail(int result);

@@ -141,6 +141,12 @@ int TirrelImuDevice::GetPhysicsValue(const std::string& name, double& value) {
     return error::kOk;
 }
 
+std::span<const std::span<const PhysicsName>> TirrelImuDevice::PhysicsNameTables() const {
+    static constexpr std::span<const PhysicsName> kTables[] = {physics_names::kTirrelImu, physics_names::kProtocolDevice,
+                                                               physics_names::kDiagnostic};
+    return kTables;
+}
+
 SimDevice::DiagProfile TirrelImuDevice::DiagnosticProfile() const {
     DiagProfile profile = ProtocolDevice::DiagnosticProfile();
     if (!secondModel_) return profile;

@@ -12,12 +12,9 @@ namespace zorv::aldrith::sim {
 // fault state it reports in its status frames (laid out by protocol/tirrel_imu_frames.h). Pitch turns
 // about x, roll about y and yaw about z; the quaternion is built so that those three come back out.
 //
-// Physics inputs: "Yaw", "Pitch", "Roll" (deg), "YawRate", "PitchRate", "RollRate" (deg/s),
-// "CompassHeading" (deg), "CompassFieldStrength" (uT), "Temperature" (deg C, 25), "Mode" (raw, 14),
-// "BootCalibrating", "CalibrationError", "Faults" (fault bits 0-9, as the C API reports them).
-// Values: those, "FusedHeading", "AccumZ" and "StickyFaults", besides the protocol's own.
-// "Tirrel2" (0 at creation, 1): the device answers the diagnostic side as the second IMU model, with a
-// schema-coded config image of the model's 11 parameters (their values kept as parameters).
+// Physics names: physics_names::kTirrelImu, besides those of every protocol device. With "Tirrel2"
+// set the device answers the diagnostic side as the second IMU model, with a schema-coded config
+// image of the model's 11 parameters (their values kept as parameters).
 class TirrelImuDevice final : public ProtocolDevice {
 public:
     static constexpr int kCalibrationMs = 2000;
@@ -26,6 +23,7 @@ public:
 
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
+    std::span<const std::span<const PhysicsName>> PhysicsNameTables() const override;
     DiagProfile DiagnosticProfile() const override;
     std::vector<uint8_t> ReadConfigImage() const override;
     bool WriteConfigImage(std::span<const uint8_t> image) override;

@@ -22,25 +22,6 @@ constexpr ParameterDefault kDefaults[] = {
     {wire::param::kFeedbackTimeBase, 1, std::nullopt},
 };
 
-// The config image words that are parameters (word, parameter, ordinal).
-struct ImageView {
-    uint32_t word;
-    int param;
-    uint32_t ordinal;
-};
-constexpr ImageView kImageViews[] = {
-    {1, wire::param::kAbsoluteSensorRange, 0},
-    {2, wire::param::kSensorInitializationStrategy, 0},
-    {3, wire::param::kSensorDirection, 0},
-    {4, wire::param::kMagnetOffset, 0},
-    {5, wire::param::kVelocityMeasurementPeriod, 0},
-    {6, wire::param::kVelocityMeasurementWindow, 0},
-    {9, wire::param::kUnitCode, 0},
-    {10, wire::param::kUnitCode, 1},
-    {11, wire::param::kFeedbackCoefficient, 0},
-    {12, wire::param::kFeedbackTimeBase, 0},
-};
-
 // The fault bits the host packs: flags 0-3 in bits 0-3, flag 4 in bit 7.
 constexpr std::array<uint32_t, wire::health::kFaultCount> kFaultBits{1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 7};
 constexpr uint32_t kAllFaultBits = 0x8F;
@@ -101,22 +82,10 @@ int VortiskDevice::GetPhysicsValue(const std::string& name, double& value) {
     return error::kOk;
 }
 
-std::vector<uint8_t> VortiskDevice::ReadConfigImage() const {
-    std::vector<uint8_t> image = StoredConfigImage();
-    for (const ImageView& view : kImageViews) {
-        WriteImageWord(image, view.word, static_cast<uint32_t>(Parameters().Value(view.param, view.ordinal)));
-    }
-    return image;
-}
-
-bool VortiskDevice::WriteConfigImage(std::span<const uint8_t> image) {
-    StoreConfigImage(image);
-    for (const ImageView& view : kImageViews) {
-        if (!HasImageWord(image, view.word)) continue;
-        const auto value = static_cast<int32_t>(ReadImageWord(image, view.word));
-        Parameters().Set(static_cast<uint32_t>(view.param), view.ordinal, {value, 0});
-    }
-    return true;
+std::span<const std::span<const PhysicsName>> VortiskDevice::PhysicsNameTables() const {
+    static constexpr std::span<const PhysicsName> kTables[] = {physics_names::kVortisk, physics_names::kProtocolDevice,
+                                                               physics_names::kDiagnostic};
+    return kTables;
 }
 
 void VortiskDevice::Advance(int elapsedMs) {

@@ -14,11 +14,9 @@ namespace zorv::aldrith::sim {
 // "ScrambleSelector" input says), bus voltage, magnet strength and faults, its unit code and its
 // coefficient every 100 ms, and its firmware version every 160 ms for good.
 //
-// Physics inputs (besides those of ProtocolDevice): "Position" (turns), "Velocity" (turns/s),
-// "BusVoltage" (V, default 12), "MagnetStrength" (0-3, default 3), "Faults" (bits 0-3 and 7, as the
-// host packs the five flags). Values: those, "PositionCounts" (the position field) and
-// "StickyFaults" (same bits, latched until parameter 390 clears them).
-// Its config image (see ReadConfigImage) shares the parameters.
+// Physics names: physics_names::kVortisk, besides those of every protocol device.
+// Its config image words are its parameters (image_layouts::kVortiskViews): a unit set through a
+// parameter shows in the image, and a written image changes the frames.
 class VortiskDevice final : public ProtocolDevice {
 public:
     static constexpr double kDefaultBusVolts = 12.0;
@@ -28,10 +26,7 @@ public:
 
     int SetPhysicsInput(const std::string& name, double value) override;
     int GetPhysicsValue(const std::string& name, double& value) override;
-    // Config image words 1-6 and 9-12 are the parameters themselves: one store, so a unit set through
-    // a parameter shows in the image and a written image changes the frames.
-    std::vector<uint8_t> ReadConfigImage() const override;
-    bool WriteConfigImage(std::span<const uint8_t> image) override;
+    std::span<const std::span<const PhysicsName>> PhysicsNameTables() const override;
 
 protected:
     void Advance(int elapsedMs) override;
