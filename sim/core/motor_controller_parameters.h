@@ -21,15 +21,11 @@ inline constexpr ParameterDefault kDefaults[] = {
     {kPeakOutputReverse, -1023},
     {kSlotPeakOutput, 1023},
     {kVoltageCompSaturation, 12 * 256},
-    {kVoltageMeasurementFilter, 32},
     {kVelocityMeasurementPeriod, 100},
     {kVelocityMeasurementWindow, 64},
     {kSlotClosedLoopPeriod, 1},  // ms, every slot
     {kMotionProfileTrajectoryInterpolation, 1},
-    {kSelectedFeedbackCoefficient, 65536},  // 1.0
-    {kContinuousCurrentLimit, 1},
-    {kPeakCurrentDuration, 1},
-    {kPeakCurrentLimit, 1},
+    {kSelectedFeedbackCoefficient, 65536},  // 1.0, both loops
 };
 
 }  // namespace zorv::aldrith::sim::mcparam

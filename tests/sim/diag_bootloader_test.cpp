@@ -1,8 +1,10 @@
 // The simulated bootloader through a library's C interface: entering it, erasing, flashing with the
-// Adler-32 of the data, validating and running the application again, and what it refuses.
+// Adler-32 of the data, validating and running the application again (the flashed one, whose version
+// the device then reports), and what it refuses.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/diag_host.h"
@@ -17,6 +19,7 @@ using zorv::aldrith::testing_support::Padded;
 constexpr uint32_t kBase = 0x02040000;
 constexpr uint32_t kStatusGeneral = kBase | 0x401C0 | 3;
 constexpr uint32_t kResetStatus = kBase | 0x41500 | 3;
+constexpr uint32_t kFirmwareFrame = kBase | 0x41780 | 3;
 
 // Adler-32 written out from its definition, independently of the device's.
 uint32_t Adler32(const Bytes& data) {
@@ -32,6 +35,14 @@ Bytes Sector(uint32_t address, uint8_t seed) {
     Bytes request{0xB1, static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
                   static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
     for (int i = 0; i < 1536; ++i) request.push_back(static_cast<uint8_t>(seed + i * 7));
+    return request;
+}
+
+// A sector of an application that names its version: the mark "ZAPP", then the version big-endian.
+Bytes NamingSector(uint32_t address, uint16_t version) {
+    Bytes request = Sector(address, 9);
+    const Bytes head = {'Z', 'A', 'P', 'P', static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version)};
+    std::copy(head.begin(), head.end(), request.begin() + 5);
     return request;
 }
 
@@ -95,6 +106,38 @@ TEST_F(DiagBootloader, UpgradeSequenceFlashesAndRunsTheApplicationAgain) {
     EXPECT_EQ(host_.Exchange(3, {0xBB}), (Bytes{0xFB, 0x01, 0x43}));
     EXPECT_EQ(host_.Exchange(3, {0xB8}), (Bytes{0xF8}));
     EXPECT_EQ(host_.Value(device_, "FlashedSectors"), 3);
+}
+
+TEST_F(DiagBootloader, TheFlashedApplicationRunsWithTheVersionItNames) {
+    const auto flash = [this](const std::vector<Bytes>& sectors) {
+        ASSERT_EQ(host_.Exchange(3, {0xB9}), (Bytes{0xF9}));
+        host_.Run(50);
+        ASSERT_EQ(host_.Exchange(3, {0xB7}), (Bytes{0xF7}));
+        for (const Bytes& sector : sectors) ASSERT_EQ(host_.Exchange(3, sector), (Bytes{0xF1}));
+    };
+    const auto run = [this] {
+        ASSERT_EQ(host_.Exchange(3, {0xB8}), (Bytes{0xF8}));
+        host_.Take();
+        host_.Run(50);
+    };
+
+    // The version is named by the lowest-addressed sector, whatever order the sectors came in; a
+    // sector of a higher address that looks like a name does not count.
+    flash({NamingSector(0x2000, 0x0901), NamingSector(0x1000, 0x1602), Sector(0x1600, 2)});
+    EXPECT_EQ(host_.Exchange(3, {0xB0})->at(1), 0x16);
+    EXPECT_EQ(host_.Exchange(3, {0xB0})->at(2), 0x00) << "the bootloader still reports the old application";
+    run();
+    const Bytes info = *host_.Exchange(3, {0xB0});
+    EXPECT_EQ((Bytes{info[1], info[2]}), (Bytes{0x16, 0x02}));
+    EXPECT_EQ(host_.Value(device_, "FirmwareVersion"), 0x1602);
+    const std::vector<Emitted> frames = host_.Take(kFirmwareFrame);
+    ASSERT_FALSE(frames.empty()) << "the new application announces its version";
+    EXPECT_EQ((Bytes{frames.front().data[0], frames.front().data[1]}), (Bytes{0x16, 0x02}));
+
+    // An application that names no version leaves the device reporting the one it had.
+    flash({Sector(0x1000, 4)});
+    run();
+    EXPECT_EQ(host_.Value(device_, "FirmwareVersion"), 0x1602);
 }
 
 TEST_F(DiagBootloader, BootloaderAnswersOnlyItsOpsAndRunsNoApplication) {

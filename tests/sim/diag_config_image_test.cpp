@@ -1,6 +1,7 @@
 // The config image every simulated device kind keeps, through a library's C interface: factory
-// images, writes kept as sent, factory default, the encoder's image over its parameters, the second
-// IMU model's schema-coded image and the test switch that makes a read-back differ.
+// images, writes kept as sent, factory default, image words that are the device's parameters (one
+// store for both protocols), the second IMU model's schema-coded image and the test switch that
+// makes a read-back differ.
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,13 @@ struct Kind {
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
+// The factory parameters of a motor controller as its image shows them: full output both ways, 12 V
+// compensation, velocity period 100 and window 64, unit sensor coefficients, a 0.04 deadband, every
+// slot's peak output 1 and loop period 1 ms, trajectory interpolation on (word 78 says "off" as 0).
 const std::vector<Word> kMotorControllerWords = {
-    {0, 2},     {8, 1023},  {10, 0xFFFFFC01}, {12, 3072}, {13, 100},  {14, 64},  {18, 65536}, {19, 65536},
-    {41, 1023}, {50, 1023}, {59, 1023},       {68, 1023}, {42, 1},    {51, 1},   {60, 1},     {69, 1},
+    {0, 2},     {8, 1023},  {10, 0xFFFFFC01}, {12, 3072}, {13, 100}, {14, 64}, {18, 65536}, {19, 65536},
+    {33, 41},   {41, 1023}, {50, 1023},       {59, 1023}, {68, 1023}, {42, 1},  {51, 1},     {60, 1},
+    {69, 1},
 };
 
 const Kind kKinds[] = {
@@ -107,6 +112,99 @@ TEST_P(DiagConfigImage, ReadBackDiffersOnceAfterTheNextWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DiagConfigImage, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One parameter of a model and the image word that shows it: set through either protocol, it reads
+// back through the other, and a factory default brings both back.
+struct StoreCase {
+    const char* name;
+    DiagHost::InitFn init;
+    uint32_t base;
+    uint32_t param;
+    uint32_t ordinal;
+    uint32_t word;
+    int32_t factoryValue;
+    uint32_t factoryWord;
+    int32_t setValue;      // sent as a config parameter
+    uint32_t setWord;      // what the image then shows
+    uint32_t writtenWord;  // written in an image
+    int32_t writtenValue;  // what the parameter then reads
+};
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr int32_t kGain02 = 838860;    // 0.2 x 2^22, as the host sends kP 0.2
+constexpr int32_t kGain05 = 2097152;  // 0.5 x 2^22
+
+const StoreCase kStoreCases[] = {
+    {"MorvoQRKSlot0kP", &SIMULATION_Morvo_InitLibrary, 0x02040000, 310, 0, 34, 0, 0, kGain02, kGain02, kGain05, kGain05},
+    {"PellanTVKSlot0kP", &SIMULATION_PellanTVK_InitLibrary, 0x01040000, 310, 0, 34, 0, 0, kGain02, kGain02, kGain05,
+     kGain05},
+    {"MorvoZDSlot0kP", &SIMULATION_MorvoZD_InitLibrary, 0x02040000, 310, 0, 34, 0, 0, kGain02, kGain02, kGain05, kGain05},
+    {"MorvoQRKSlot3PeakOutput", &SIMULATION_Morvo_InitLibrary, 0x02040000, 317, 3, 68, 1023, 1023, 512, 512, 256, 256},
+    {"MorvoQRKDeadband", &SIMULATION_Morvo_InitLibrary, 0x02040000, 303, 0, 33, 41, 41, 10, 10, 20, 20},
+    {"MorvoZDStatorLimit", &SIMULATION_MorvoZD_InitLibrary, 0x02040000, 362, 1, 90, 0, 0, 40, 40, 60, 60},
+    {"MorvoZDCustomParam1", &SIMULATION_MorvoZD_InitLibrary, 0x02040000, 380, 1, 99, 0, 0, -7, 0xFFFFFFF9, 0xFFFFFFF0,
+     -16},
+    // The word says "no interpolation", the parameter "interpolation".
+    {"PellanTVKInterpolation", &SIMULATION_PellanTVK_InitLibrary, 0x01040000, 121, 0, 78, 1, 0, 0, 1, 0, 1},
+    {"VortiskCustomParam0", &SIMULATION_Vortisk_InitLibrary, 0x05040000, 380, 0, 7, 0, 0, 1234, 1234, 99, 99},
+};
+
+class DiagConfigStore : public ::testing::TestWithParam<StoreCase> {
+protected:
+    static constexpr uint32_t kN = 3;
+
+    DiagConfigStore() : host_(GetParam().init, GetParam().base) { host_.Create(kN); }
+
+    uint32_t Id(uint32_t api) const { return GetParam().base | api | kN; }
+    Bytes Image() {
+        const std::optional<Bytes> reply = host_.Exchange(kN, {0xC3});
+        EXPECT_TRUE(reply.has_value());
+        return reply ? Bytes(reply->begin() + 1, reply->end()) : Bytes{};
+    }
+    uint32_t Word(const Bytes& image, uint32_t index) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= uint32_t{image.at(4 * index + i)} << (8 * i);
+        return value;
+    }
+    // The parameter's value as a get request is answered.
+    int32_t Parameter() {
+        host_.Take();
+        host_.Send(Id(0x41800), ParamFrame(GetParam().param, GetParam().ordinal, 0, 0));
+        const std::vector<Emitted> replies = host_.Take(Id(0x41840));
+        EXPECT_EQ(replies.size(), 1u);
+        if (replies.size() != 1) return -1;
+        const Bytes& d = replies[0].data;
+        return static_cast<int32_t>(uint32_t{d[2]} << 24 | uint32_t{d[3]} << 16 | uint32_t{d[4]} << 8 | d[5]);
+    }
+
+    DiagHost host_;
+};
+
+TEST_P(DiagConfigStore, ParameterAndImageWordAreOneValue) {
+    const StoreCase& c = GetParam();
+    EXPECT_EQ(Parameter(), c.factoryValue);
+    EXPECT_EQ(Word(Image(), c.word), c.factoryWord);
+
+    host_.Send(Id(0x41880), ParamFrame(c.param, c.ordinal, c.setValue, 0));
+    const Bytes image = Image();
+    EXPECT_EQ(Word(image, c.word), c.setWord) << "a parameter set shows in the image";
+
+    Bytes written = image;
+    for (int i = 0; i < 4; ++i) written[4 * c.word + i] = static_cast<uint8_t>(c.writtenWord >> (8 * i));
+    Bytes request{0xC4};
+    request.insert(request.end(), written.begin(), written.end());
+    EXPECT_EQ(host_.Exchange(kN, request), (Bytes{0x04}));
+    EXPECT_EQ(Parameter(), c.writtenValue) << "an image write sets the parameter";
+    EXPECT_EQ(Image(), written);
+
+    EXPECT_EQ(host_.Exchange(kN, {0xC5, 0x01}), (Bytes{0x05, 0x01}));
+    EXPECT_EQ(Parameter(), c.factoryValue);
+    EXPECT_EQ(Word(Image(), c.word), c.factoryWord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DiagConfigStore, ::testing::ValuesIn(kStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -218,6 +316,19 @@ TEST_F(DiagSecondImuModel, SchemaImageReadWriteAndFactoryDefault) {
 
     EXPECT_EQ(host_.Exchange(3, {0xC5, 0x01}), (Bytes{0x05, 0x01}));
     EXPECT_EQ(host_.Exchange(3, {0xC3}), With({0x03}, SecondModelImage()));
+}
+
+TEST_F(DiagSecondImuModel, SchemaRecordsAreTheParameters) {
+    const uint32_t paramSet = kImuBase | 0x42C80 | 3;
+    const uint32_t paramRequest = kImuBase | 0x42C00 | 3;
+    const uint32_t paramResponse = kImuBase | 0x42C40 | 3;
+    host_.Send(paramSet, ParamFrame(831, 0, 0x01020304, 0));
+    EXPECT_EQ(host_.Exchange(3, {0xC3}), With({0x03}, SecondModelImage({{9, {0x04, 0x03, 0x02, 0x01}}})));
+
+    EXPECT_EQ(host_.Exchange(3, {0xC4, 0x00, 0x00, 0x00, 0x01, 0x40, 0x03, 0xF9, 0xFF, 0xFF, 0xFF}), (Bytes{0x04}));
+    host_.Take();
+    host_.Send(paramRequest, ParamFrame(832, 0, 0, 0));
+    EXPECT_EQ(host_.Take(paramResponse), (std::vector<Emitted>{{paramResponse, ParamFrame(832, 0, -7, 0)}}));
 }
 
 TEST_F(DiagSecondImuModel, ReadBackSwitchChangesACustomParameter) {
