@@ -87,8 +87,8 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
     EXPECT_EQ(NetworkStateManager::ExistingInstance(), nullptr);
     double value = 0;
     ASSERT_EQ(FromC_SimCreate(2), 0);
-    ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, "velocity", 12.5), 0);
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", value), 0);
+    ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, "Velocity", 12.5), 0);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "Velocity", value), 0);
     EXPECT_EQ(value, 12.5);
     EXPECT_NE(NetworkStateManager::ExistingInstance(), nullptr) << "c_SimCreate starts the library first";
 
@@ -98,11 +98,11 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
     // Callers holding a C string and an output pointer: bad pointers are refused before they reach
     // the simulation.
     EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, static_cast<const char*>(nullptr), &value), -2);
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", static_cast<double*>(nullptr)), -2);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "Velocity", static_cast<double*>(nullptr)), -2);
     EXPECT_EQ(value, 12.5);
 
     // C++ callers may name the input with a std::string and read the value by reference.
-    const std::string name = "velocity";
+    const std::string name = "Velocity";
     EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 2, name, -3.25), 0);
     double byReference = 0;
     EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, name, byReference), 0);
@@ -112,12 +112,12 @@ TEST(SimFunctions, AgainstTheSimulationEngine) {
     // Unknown kinds and devices.
     EXPECT_EQ(c_SimCreate(42, 1), 101);
     EXPECT_EQ(c_SimCreate(-1, 1), 101);
-    EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 9, "velocity", 1.0), 200);
+    EXPECT_EQ(c_SimSetPhysicsInput(ZA_SIM_VORTISK, 9, "Velocity", 1.0), 200);
     EXPECT_EQ(c_SimGetLastError(ZA_SIM_MORVO_QRK, 2), 200);
 
     EXPECT_EQ(c_SimDestroy(ZA_SIM_VORTISK, 2), 0);
     EXPECT_EQ(c_SimDestroy(ZA_SIM_VORTISK, 2), 200);
-    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "velocity", value), 200);
+    EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_VORTISK, 2, "Velocity", value), 200);
     EXPECT_EQ(c_SimCreate(ZA_SIM_MORVO_QRK, 3), 0);
     EXPECT_EQ(c_SimDestroyAll(), 0);
 }

@@ -47,11 +47,12 @@ DeviceConfigImage ImageOf(uint32_t bytes, uint32_t formatWord, const std::vector
 }
 
 // What a motor controller holds from the factory: full output both ways, 12 V compensation,
-// velocity period 100 and window 64, unit sensor coefficients, every slot's peak output 1 and loop
-// period 1 ms.
+// velocity period 100 and window 64, unit sensor coefficients, a 0.04 neutral deadband, every slot's
+// peak output 1 and loop period 1 ms.
 DeviceConfigImage MotorControllerFactoryImage(uint32_t bytes) {
     std::vector<std::pair<int, uint32_t>> words = {
         {8, 1023}, {10, static_cast<uint32_t>(-1023)}, {12, 3072}, {13, 100}, {14, 64}, {18, 65536}, {19, 65536},
+        {33, 41},
     };
     for (int slot = 0; slot < 4; ++slot) {
         words.push_back({41 + 9 * slot, 1023});

@@ -535,7 +535,7 @@ TEST(SimulatedMotorController, BadPhysicsInputsAreRefused) {
     double value = 0;
     EXPECT_EQ(platform::SimGetPhysicsValue(kind.type, 21, "BusVoltage", value), 0);
     EXPECT_EQ(value, 12.0);
-    // Names the device does not know are kept as they are (e.g. "TirrelAttached" from the IMU).
+    // The mark the IMU behind a controller sets is one of the controller's own names.
     EXPECT_EQ(platform::SimSetPhysicsInput(kind.type, 21, "TirrelAttached", 1.0), 0);
     EXPECT_EQ(platform::SimGetPhysicsValue(kind.type, 21, "TirrelAttached", value), 0);
     EXPECT_EQ(value, 1.0);

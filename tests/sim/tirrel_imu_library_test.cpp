@@ -313,12 +313,8 @@ TEST_P(SimulatedImu, EverySelectorReadsTheSame) {
 TEST_P(SimulatedImu, ControllerIsMarkedAsCarryingTheImuOnlyWhenBehindIt) {
     double attached = 0;
     const int32_t code = c_SimGetPhysicsValue(ZA_SIM_MORVO_QRK, kNumber, "TirrelAttached", &attached);
-    if (GetParam().throughMotorController) {
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(attached, 1.0);
-    } else {
-        EXPECT_NE(code, 0);
-    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(attached, GetParam().throughMotorController ? 1.0 : 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SimulatedImu, ::testing::Values(kOnBus, kBehindController),

@@ -90,9 +90,9 @@ TEST(SimEngineDevices, CreatingTheSameDeviceTwiceKeepsTheSecondHandle) {
     EXPECT_EQ(hooks.CreateCalls(), 2);
     EXPECT_EQ(hooks.InitCalls(), 2);
     // The library replaced the device on the second Create, so only the second handle still works.
-    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::MorvoQRK, 4, "supply", 12.5), 0);
+    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::MorvoQRK, 4, "BusVoltage", 12.5), 0);
     double value = 0;
-    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::MorvoQRK, 4, "supply", value), 0);
+    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::MorvoQRK, 4, "BusVoltage", value), 0);
     EXPECT_EQ(value, 12.5);
 }
 
@@ -137,12 +137,12 @@ TEST(SimEngineDevices, UnknownDevicesAnswer200AndLeaveTheTablesAlone) {
 TEST(SimEngineDevices, PhysicsAndLastErrorComeFromTheDevicesLibrary) {
     ASSERT_EQ(platform::SimCreate(DeviceType::MorvoZD, 2), 0);
     ASSERT_EQ(platform::SimCreate(DeviceType::Vortisk, 2), 0);
-    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::MorvoZD, 2, "rotor", 3.25), 0);
+    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::MorvoZD, 2, "Temperature", 3.25), 0);
     double value = 0;
-    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::MorvoZD, 2, "rotor", value), 0);
+    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::MorvoZD, 2, "Temperature", value), 0);
     EXPECT_EQ(value, 3.25);
     // Same number, other kind: another device in another library.
-    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::Vortisk, 2, "rotor", value), -2);
+    EXPECT_EQ(platform::SimGetPhysicsValue(DeviceType::Vortisk, 2, "Temperature", value), -2);
 
     HooksOf(DeviceType::MorvoZD).SetLastError(-321);
     EXPECT_EQ(platform::SimGetLastError(DeviceType::MorvoZD, 2), -321);
@@ -164,7 +164,7 @@ TEST(SimEngineThread, DestroyingTheLastDeviceStopsTheThreadAndCreateRestartsIt) 
     // Destroy-all stops only the thread: the device is still there.
     EXPECT_EQ(platform::SimDestroyAll(), 0);
     EXPECT_FALSE(Engine().IsRunning());
-    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::Vortisk, 1, "angle", 1.0), 0);
+    EXPECT_EQ(platform::SimSetPhysicsInput(DeviceType::Vortisk, 1, "Position", 1.0), 0);
     EXPECT_EQ(platform::SimDestroyAll(), 0);
 }
 

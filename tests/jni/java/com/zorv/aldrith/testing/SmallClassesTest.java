@@ -66,15 +66,15 @@ public final class SmallClassesTest {
     static void platform() {
         final int qrk = PlatformJNI.MORVO_QRK;
         Check.equal(0, PlatformJNI.JNI_SimCreate(qrk, 7), "SimCreate");
-        // Modified UTF-8 reaches the simulation intact.
-        for (String name : new String[] {"BusVoltage", "Temperatur \u00b0C"}) {
-            Check.equal(0, PlatformJNI.JNI_SimSetPhysicsInput(qrk, 7, name, 12.25), "set " + name);
-            Check.equal(12.25, PlatformJNI.JNI_SimGetPhysicsValue(qrk, 7, name), "read back " + name);
-        }
+        Check.equal(0, PlatformJNI.JNI_SimSetPhysicsInput(qrk, 7, "BusVoltage", 12.25), "set BusVoltage");
+        Check.equal(12.25, PlatformJNI.JNI_SimGetPhysicsValue(qrk, 7, "BusVoltage"), "read back BusVoltage");
         Check.equal(-2, PlatformJNI.JNI_SimSetPhysicsInput(qrk, 7, null, 1.0), "null name to set");
         Check.equal(0.0, PlatformJNI.JNI_SimGetPhysicsValue(qrk, 7, null), "null name to get");
         Check.equal(0.0, PlatformJNI.JNI_SimGetPhysicsValue(qrk, 8, "BusVoltage"), "no such device: start value");
         Check.equal(0, PlatformJNI.JNI_SimGetLastError(qrk, 7), "no simulation error");
+        // A name the device does not know, non-ASCII or not, is refused and becomes the last error.
+        Check.equal(-2, PlatformJNI.JNI_SimSetPhysicsInput(qrk, 7, "Temperatur \u00b0C", 12.25), "unknown name");
+        Check.equal(-2, PlatformJNI.JNI_SimGetLastError(qrk, 7), "the simulation's error");
         Check.equal(101, PlatformJNI.JNI_SimCreate(99, 1), "unknown kind");
         Check.equal(0, PlatformJNI.JNI_SimDestroy(qrk, 7), "SimDestroy");
         Check.equal(200, PlatformJNI.JNI_SimDestroy(qrk, 7), "SimDestroy again");
