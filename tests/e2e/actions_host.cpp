@@ -10,6 +10,11 @@
 //   "getunit <n>"                        -> "getunit <status> <coefficient> <unit>"
 //   "seen <hex ID>"                      -> "seen <count> <hex data of the last>": frames of that ID
 //                                           the IMU library was shown
+//   "kp <kind> <n> <value>"              -> "kp <status>": c_MotController_Config_kP, slot 0
+//   "cset <kind> <n> <param> <ordinal> <value>" -> "cset <status>": the family's ConfigSetParameter
+//   "cget <kind> <n> <param> <ordinal>"  -> "cget <status> <value>": the family's ConfigGetParameter
+// The C API calls of a motor controller create its object first (which creates its simulated device
+// afresh); those of an IMU reach the running device.
 // and serves until standard input ends.
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,8 @@
 #include "protocol/diag_transport.h"
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/mot_controller.h"
+#include "zorv_aldrith/tirrel_imu.h"
 #include "zorv_aldrith/vortisk.h"
 
 namespace platform = zorv::aldrith::platform;
@@ -45,6 +52,43 @@ constexpr Device kDevices[] = {{DeviceType::MorvoQRK, 3}, {DeviceType::PellanTVK
                                {DeviceType::Vortisk, 1},  {DeviceType::TirrelIMU, 2}, {DeviceType::TirrelIMU, 5},
                                {DeviceType::MorvoQRK, 9}};
 constexpr Device kSecondImuModel{DeviceType::TirrelIMU, 5};
+
+// The C API object of a motor controller or IMU, made on first use.
+class ConfigObjects {
+public:
+    // Null for a kind without config calls here.
+    void* Of(DeviceType kind, int number) {
+        void*& handle = handles_[{kind, number}];
+        if (handle != nullptr) return handle;
+        switch (kind) {
+            case DeviceType::MorvoQRK:
+                return handle = c_MotController_Create2(number, "Morvo QRK", "");
+            case DeviceType::PellanTVK:
+                return handle = c_MotController_Create2(number, "Pellan TVK", "");
+            case DeviceType::MorvoZD:
+                return handle = c_MotController_Create2(number, "Morvo ZD", "");
+            case DeviceType::TirrelIMU:
+                return handle = c_TirrelIMU_Create1(number, "v2", "");
+            default:
+                return nullptr;
+        }
+    }
+    int Set(DeviceType kind, int number, int param, int ordinal, double value) {
+        void* const h = Of(kind, number);
+        if (h == nullptr) return -601;
+        return kind == DeviceType::TirrelIMU ? c_TirrelIMU_ConfigSetParameter(h, param, 0, ordinal, kConfigTimeoutMs, value)
+                                             : c_MotController_ConfigSetParameter(h, param, 0, ordinal, kConfigTimeoutMs, value);
+    }
+    int Get(DeviceType kind, int number, int param, int ordinal, double& value) {
+        void* const h = Of(kind, number);
+        if (h == nullptr) return -601;
+        return kind == DeviceType::TirrelIMU ? c_TirrelIMU_ConfigGetParameter(h, param, &value, ordinal, kConfigTimeoutMs)
+                                             : c_MotController_ConfigGetParameter(h, param, &value, ordinal, kConfigTimeoutMs);
+    }
+
+private:
+    std::map<std::pair<DeviceType, int>, void*> handles_;
+};
 constexpr Device kNoConfigRead{DeviceType::MorvoQRK, 9};
 
 }  // namespace
@@ -66,6 +110,7 @@ int main(int argc, char** argv) {
     c_Aldrith_Diagnostics_SetSecondsToStart(0);
     c_Aldrith_Diagnostics_Create1(std::atoi(argv[1]));
     std::map<int, void*> encoders;
+    ConfigObjects configObjects;
     std::cout << "ready" << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
@@ -126,6 +171,35 @@ int main(int argc, char** argv) {
                 for (uint8_t b : e.data) data << std::hex << (b < 16 ? "0" : "") << int{b};
             }
             std::cout << "seen " << count << " " << (count ? data.str() : "-") << std::endl;
+        } else if (command == "kp" || command == "cset" || command == "cget") {
+            std::string kind;
+            int number = 0;
+            words >> kind >> number;
+            const auto found = kKinds.find(kind);
+            if (found == kKinds.end()) {
+                std::cout << "unknown " << line << std::endl;
+                continue;
+            }
+            if (command == "kp") {
+                double value = 0;
+                words >> value;
+                void* const h = configObjects.Of(found->second, number);
+                std::cout << "kp " << (h == nullptr ? -601 : c_MotController_Config_kP(h, 0, kConfigTimeoutMs, value))
+                          << std::endl;
+                continue;
+            }
+            int param = 0;
+            int ordinal = 0;
+            words >> param >> ordinal;
+            double value = 0;
+            if (command == "cset") {
+                words >> value;
+                std::cout << "cset " << configObjects.Set(found->second, number, param, ordinal, value) << std::endl;
+            } else {
+                const int status = configObjects.Get(found->second, number, param, ordinal, value);
+                std::cout.precision(17);
+                std::cout << "cget " << status << " " << value << std::endl;
+            }
         } else {
             std::cout << "unknown " << line << std::endl;
         }

@@ -47,6 +47,10 @@ def values_of(document, group_name):
     return next(g["Values"] for g in document["Configs"] if g["Name"] == group_name)
 
 
+def slot_values(document, slot):
+    return next(g["Values"] for g in document["Configs"] if g["Type"] == "SlotGroup" and g["Ordinal"] == slot)
+
+
 def values_by_group(document):
     return {g["Name"]: g["Values"] for g in document["Configs"]}
 
@@ -82,6 +86,22 @@ class ActionsHost(Host):
         self.send(f"getunit {number}")
         match = self.wait_for(r"^getunit (-?\d+) (\S+) (.*)$")
         return int(match.group(1)), float(match.group(2)), match.group(3)
+
+    def kp(self, device, value):
+        """c_MotController_Config_kP of slot 0."""
+        self.send(f"kp {device[0]} {device[1]} {value!r}")
+        return int(self.wait_for(r"^kp (-?\d+)$").group(1))
+
+    def config_set(self, device, param, ordinal, value):
+        """The family's ConfigSetParameter."""
+        self.send(f"cset {device[0]} {device[1]} {param} {ordinal} {value!r}")
+        return int(self.wait_for(r"^cset (-?\d+)$").group(1))
+
+    def config_get(self, device, param, ordinal):
+        """The family's ConfigGetParameter: (result, value)."""
+        self.send(f"cget {device[0]} {device[1]} {param} {ordinal}")
+        match = self.wait_for(r"^cget (-?\d+) (\S+)$")
+        return int(match.group(1)), float(match.group(2))
 
     def frames_seen(self, arb_id):
         self.send(f"seen {arb_id:x}")
@@ -296,6 +316,37 @@ class DeviceActionsOverHttp(unittest.TestCase):
         values_of(document, unit_group).update({"Unit String": "inches", "Sensor Coefficient": 0.5})
         self.assertEqual(self.error(self.post_config(ENCODER, json.dumps(document))), 0)
         self.assertEqual(self.host.get_unit(1), (0, 0.5, "inches"))
+
+    def slot0_kp(self, device):
+        """Slot 0's kP as getconfig answers it (None while there is no document)."""
+        document = self.action(device, "getconfig")["Device"]
+        return document and slot_values(document, 0)["kP"]
+
+    def test_a_gain_is_one_value_for_the_c_api_and_the_config_tool(self):
+        slot0_kp_param = 310
+        for device in (QRK, TVK, ZD):
+            with self.subTest(model=device[2]):
+                self.assertEqual(self.host.kp(device, 0.2), 0)
+                near = lambda: (kp := self.slot0_kp(device)) is not None and abs(kp - 0.2) < 1e-6
+                self.wait_until(near)
+                self.assertAlmostEqual(self.slot0_kp(device), 0.2, delta=1e-6, msg="getconfig shows the C API's gain")
+
+                document = self.action(device, "getconfig")["Device"]
+                slot_values(document, 0)["kP"] = 0.5
+                self.assertEqual(self.error(self.post_config(device, json.dumps(document))), 0)
+                self.assertEqual(self.host.config_get(device, slot0_kp_param, 0), (0, 0.5),
+                                 "the C API reads the gain setconfig wrote")
+
+    def test_a_custom_parameter_of_the_second_imu_model_is_one_value_for_both(self):
+        custom = lambda: (d := self.action(IMU2, "getconfig")["Device"]) and values_of(d, "Custom Params")
+        self.assertEqual(self.host.config_set(IMU2, 831, 0, 7), 0)
+        self.wait_until(lambda: custom() and custom()["Custom Param 0"] == 7)
+        self.assertEqual(custom(), {"Custom Param 0": 7, "Custom Param 1": 0}, "getconfig shows the C API's value")
+
+        document = self.action(IMU2, "getconfig")["Device"]
+        values_of(document, "Custom Params")["Custom Param 1"] = -42
+        self.assertEqual(self.error(self.post_config(IMU2, json.dumps(document))), 0)
+        self.assertEqual(self.host.config_get(IMU2, 832, 0), (0, -42.0), "the C API reads what setconfig wrote")
 
     def test_set_config_of_the_get_config_document_from_a_file_and_a_multipart_post(self):
         document = self.action(QRK, "getconfig")["Device"]

@@ -19,11 +19,14 @@ STEPS = {0, 2, 3, 4, 6, 8, 10, 93, 96, 97, 99} | set(range(11, 90))
 
 
 def firmware(version=0x1700, product=PRODUCT, sectors=3, magic=0xAA):
-    """A firmware file and the data bytes of its sectors."""
+    """A firmware file and the data bytes of its sectors. The application names its version at the
+    start of its first sector, as the simulated devices read it: "ZAPP" and the version big-endian."""
     data = bytearray()
     body = bytearray()
     for s in range(sectors):
         sector = bytes((s * 31 + i * 7 + (i >> 8)) & 0xFF for i in range(0x600))
+        if s == 0:
+            sector = b"ZAPP" + version.to_bytes(2, "big") + sector[6:]
         body += bytes([0xAA]) + (0x8000 + s * 0x600).to_bytes(4, "little") + (0x600).to_bytes(4, "little") + sector
         data += sector
     header = bytes([magic, version >> 8, version & 0xFF, 0x00, product, 3]) + b"qfw"
@@ -52,6 +55,12 @@ class UpgradeHost(Host):
         while (value := self.physics(name)) != wanted and time.monotonic() < deadline:
             time.sleep(0.01)
         return value
+
+    def firmware_version(self):
+        """c_MotController_GetFirmwareVersion: (result, version)."""
+        self.send("firmware")
+        match = self.wait_for(r"^firmware (-?\d+) (-?\d+)$")
+        return int(match.group(1)), int(match.group(2))
 
     def stop_backend(self):
         self.send("stopbackend")
@@ -183,6 +192,19 @@ class FieldUpgradeTest(unittest.TestCase):
         self.assertEqual(after["GeneralReturn"]["ErrorMessage"], "ZORV_DI_NotUpdating")
         self.assertEqual(after["Progress"], 0)
         self.wait_for_device()
+
+    def test_the_flashed_version_is_what_the_device_reports(self):
+        self.assertEqual(self.listed_device()["CurrentVers"], "22.0")
+        content, _ = firmware(version=0x1602)
+        reply = self.upgrade(self.file("v22_2.qfw", content))
+        self.assertEqual(reply["GeneralReturn"]["Error"], 0, reply)
+
+        deadline = time.monotonic() + WAIT_SECONDS
+        while (listed := self.listed_device()) is None or listed["CurrentVers"] != "22.2":
+            self.assertLess(time.monotonic(), deadline, f"still listed as {listed}")
+            time.sleep(0.05)
+        self.assertEqual(self.host.physics("FirmwareVersion"), 0x1602)
+        self.assertEqual(self.host.firmware_version(), (0, 0x1602), "the robot program reads the new version")
 
     def test_bad_files_are_refused_before_the_device_is_touched(self):
         good, _ = firmware(sectors=2)

@@ -1,7 +1,8 @@
-// The diagnostics server with one simulated motor controller (MorvoQRK, device number 3) on the
-// simulated bus, found by the server's own device refresh, so that "fieldupgrade" runs against the
-// device's bootloader. Started as: upgrade_host <port>. Prints "ready", then answers on standard
-// input:
+// The diagnostics server with one motor controller (MorvoQRK, device number 3), created through the
+// C API as a robot program creates it, so its simulated device is on the simulated bus; the server's
+// own device refresh finds it, so that "fieldupgrade" runs against the device's bootloader. Started
+// as: upgrade_host <port>. Prints "ready", then answers on standard input:
+//   "firmware"               -> "firmware <result> <version>": c_MotController_GetFirmwareVersion
 //   "physics <name>"         -> "physics <name> <value>" (-99999 when the device has no such value)
 //   "input <name> <value>"   -> "input <name> <status>"
 //   "stopbackend"            -> "stopbackend <result>": the backend's own thread stops
@@ -15,6 +16,7 @@
 #include "diagnostics/impl_device_interface.h"
 #include "platform/sim/sim_platform.h"
 #include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/mot_controller.h"
 
 namespace platform = zorv::aldrith::platform;
 
@@ -24,10 +26,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     constexpr int kNumber = 3;
-    if (platform::SimCreate(platform::DeviceType::MorvoQRK, kNumber) != 0) return 1;
+    // The server first, on the given port: the controller's library start then finds it.
     const int32_t port = std::atoi(argv[1]);
     c_Aldrith_Diagnostics_Create1(port);
     c_Aldrith_Diagnostics_SetSecondsToStart(0);
+    void* const controller = c_MotController_Create2(kNumber, "Morvo QRK", "");
+    if (controller == nullptr) return 1;
     std::cout << std::setprecision(17) << "ready" << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
             words >> value;
             const int status = platform::SimSetPhysicsInput(platform::DeviceType::MorvoQRK, kNumber, name, value);
             std::cout << "input " << name << " " << status << std::endl;
+        } else if (command == "firmware") {
+            int32_t version = -1;
+            const int32_t status = c_MotController_GetFirmwareVersion(controller, &version);
+            std::cout << "firmware " << status << " " << version << std::endl;
         } else if (command == "stopbackend") {
             std::cout << "stopbackend " << ImplDeviceInterface::Stop() << std::endl;
         } else {
