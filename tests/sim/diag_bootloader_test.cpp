@@ -127,12 +127,12 @@ TEST_F(DiagBootloader, TheFlashedApplicationRunsWithTheVersionItNames) {
     EXPECT_EQ(host_.Exchange(3, {0xB0})->at(1), 0x16);
     EXPECT_EQ(host_.Exchange(3, {0xB0})->at(2), 0x00) << "the bootloader still reports the old application";
     run();
-    const Bytes info = *host_.Exchange(3, {0xB0});
-    EXPECT_EQ((Bytes{info[1], info[2]}), (Bytes{0x16, 0x02}));
-    EXPECT_EQ(host_.Value(device_, "FirmwareVersion"), 0x1602);
     const std::vector<Emitted> frames = host_.Take(kFirmwareFrame);
     ASSERT_FALSE(frames.empty()) << "the new application announces its version";
     EXPECT_EQ((Bytes{frames.front().data[0], frames.front().data[1]}), (Bytes{0x16, 0x02}));
+    const Bytes info = *host_.Exchange(3, {0xB0});
+    EXPECT_EQ((Bytes{info[1], info[2]}), (Bytes{0x16, 0x02}));
+    EXPECT_EQ(host_.Value(device_, "FirmwareVersion"), 0x1602);
 
     // An application that names no version leaves the device reporting the one it had.
     flash({Sector(0x1000, 4)});
