@@ -113,7 +113,11 @@ void ProtocolDevice::InstallApplication(int firmwareVersion) {
 std::vector<uint8_t> ProtocolDevice::ReadConfigImage() const {
     std::vector<uint8_t> image = StoredConfigImage();
     for (const ImageView& view : ImageViews()) {
-        WriteImageWord(image, view.word, ImageWordOf(view, Parameters().Value(view.param, view.ordinal)));
+        const int32_t value = Parameters().Value(view.param, view.ordinal);
+        // A word as written that still says the parameter's value reads back as written (a flag
+        // word may say "set" with any non-zero value).
+        if (ParamValueOf(view, ReadImageWord(image, view.word)) == value) continue;
+        WriteImageWord(image, view.word, ImageWordOf(view, value));
     }
     return image;
 }
