@@ -68,6 +68,16 @@ cc -std=c11 -Wall -Wextra -Wpedantic -Werror examples/installed/drive_motor.c $f
    -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/drive_motor_pkgconfig"
 env -u LD_LIBRARY_PATH "$work/drive_motor_pkgconfig"
 
+echo "== install check: the README's C program, as a reader copies it"
+# The program between the README's markers, fences left out: the README cannot drift from what works.
+sed -n '/<!-- readme-c-program begin -->/,/<!-- readme-c-program end -->/p' README.md \
+  | sed '/^<!--/d; /^```/d' >"$work/readme_program.c"
+[ -s "$work/readme_program.c" ] || fail "no C program between the README's markers"
+# shellcheck disable=SC2086  # the flags are a list of words
+cc -std=c11 -Wall -Wextra -Wpedantic -Werror "$work/readme_program.c" $flags \
+   -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/readme_program"
+env -u LD_LIBRARY_PATH "$work/readme_program"
+
 echo "== install check: Java over the installed jar"
 # -Xcheck:jni reports what it finds as warnings: any such line fails the check.
 out=$(env -u LD_LIBRARY_PATH java -Xcheck:jni -Djava.library.path="$libdir" -cp "$jar" \
