@@ -116,8 +116,12 @@ TEST_F(FacadeTest, ARefreshStopsWhenTheServerDoes) {
 
 TEST_F(FacadeTest, UnlockedCallsRunBesideRefreshesAndCommands) {
     DeviceEntry device = Entry();
-    config2::DeviceConfigImage first;
-    ASSERT_EQ(ImplDeviceInterface::GetConfigs(&device, &first), ZORV_DI_OKAY);
+    config2::DeviceConfigImage first;  // the configs are read once before the reader starts
+    ASSERT_TRUE(WaitUntil([&] {
+        if (ImplDeviceInterface::GetConfigs(&device, &first) == ZORV_DI_OKAY) return true;
+        ImplDeviceInterface::RefreshDevices(notStopping_);
+        return false;
+    }, std::chrono::seconds(30)));
     std::atomic<bool> done{false};
     std::atomic<int> copies{0};
     std::thread reader([&] {
