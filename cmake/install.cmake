@@ -7,7 +7,8 @@ include(CMakePackageConfigHelpers)
 set(ZA_SIM_TARGETS zorv_sim_morvo_qrk zorv_sim_pellan_tvk zorv_sim_tirrel_imu zorv_sim_morvo_zd zorv_sim_vortisk)
 set(ZA_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zorv_aldrith)
 
-# libzorv_aldrith.so.1.0.0, with libzorv_aldrith.so.1 (the SONAME) and libzorv_aldrith.so beside it.
+# libzorv_aldrith.so.5.21.3, with libzorv_aldrith.so.5 (the SONAME) and libzorv_aldrith.so beside it:
+# the project version, which c_GetAldrithVersion reports too.
 # The simulation libraries stay unversioned: the product's DT_NEEDED entries name them as they are.
 # They are installed next to the product, which finds them through $ORIGIN.
 set_target_properties(zorv_aldrith PROPERTIES

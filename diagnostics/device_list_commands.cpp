@@ -182,7 +182,9 @@ int DeviceList::GetConfigs(const DeviceEntry& entry, config2::DeviceConfigImage&
     std::lock_guard<std::mutex> lock(recordsMutex_);
     const DeviceRecord* record = FindRecord(bus, entry.keyId);
     if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
-    if (!HasFlags(*record, kFlagConfigData) || record->configImage.length == 0) return ZORV_DI_NoConfigs;
+    // Not the reply flag: a refresh clears it while it re-reads, and the image read before is still
+    // the device's configuration.
+    if (!record->configImageComplete || record->configImage.length == 0) return ZORV_DI_NoConfigs;
     const uint32_t n = std::min({record->configImage.length, out.capacity, config2::kImageDataBytes});
     std::memcpy(out.data.data(), record->configImage.data.data(), n);
     out.length = n;

@@ -114,11 +114,13 @@ void StoreConfigData(DeviceRecord& record, const uint8_t* data, std::size_t leng
     if (length > room) {
         std::memcpy(image.data.data(), data, room);
         image.length = static_cast<uint32_t>(room);
+        record.configImageComplete = false;
         return;
     }
     if (length > 0) std::memcpy(image.data.data(), data, length);
     image.length = static_cast<uint32_t>(length);
     record.entry.replyFlags |= kFlagConfigData;
+    record.configImageComplete = true;
 }
 
 void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {

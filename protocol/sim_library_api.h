@@ -17,18 +17,6 @@
 
 namespace zorv::aldrith::protocol {
 
-// The simulated device kind; selects the simulation library. Kinds 2 and 3 share the IMU library.
-enum class DeviceType : int32_t {
-    MorvoQRK = 0,
-    PellanTVK = 1,
-    TirrelIMU = 2,                      // on the bus
-    TirrelIMUThroughMotController = 3,  // reached through a motor controller's arbitration IDs
-    MorvoZD = 4,
-    Vortisk = 5,
-};
-
-inline constexpr int32_t kDeviceTypeCount = 6;
-
 // What the engine offers a library: its way back to the bus and a log sink.
 struct _SimLibInterface_t {
     // A simulated device transmits a frame; returns 0. Callable from any thread, from inside every

@@ -26,18 +26,23 @@ pcfile=$(find "$prefix" -name zorv_aldrith.pc -path '*/pkgconfig/*')
 [ -n "$pcfile" ] || fail "no zorv_aldrith.pc installed"
 libdir=$(dirname "$(dirname "$pcfile")")
 
-echo "== install check: installed files"
-for f in libzorv_aldrith.so libzorv_aldrith.so.1 libzorv_aldrith.so.1.0.0 libZORV_SimMorvoQRK.so \
+# The project's version names the files and the SONAME; pkg-config and the library report it too.
+version=$(sed -n 's/^project(zorv_aldrith VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+major=${version%%.*}
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+echo "== install check: installed files (version $version)"
+for f in libzorv_aldrith.so "libzorv_aldrith.so.$major" "libzorv_aldrith.so.$version" libZORV_SimMorvoQRK.so \
          libZORV_SimPellanTVK.so libZORV_SimTirrelIMU.so libZORV_SimMorvoZD.so libZORV_SimVortisk.so; do
   [ -e "$libdir/$f" ] || fail "$libdir/$f missing"
 done
 [ -f "$prefix/include/zorv_aldrith/mot_controller.h" ] || fail "public headers missing"
 jar=$prefix/share/java/zorv_aldrith.jar
 [ -f "$jar" ] || fail "$jar missing"
-readelf -d "$libdir/libzorv_aldrith.so.1.0.0" | grep -q 'Library soname: \[libzorv_aldrith.so.1\]' \
-  || fail "SONAME is not libzorv_aldrith.so.1"
+readelf -d "$libdir/libzorv_aldrith.so.$version" | grep -qF "Library soname: [libzorv_aldrith.so.$major]" \
+  || fail "SONAME is not libzorv_aldrith.so.$major"
 # The product finds the simulation libraries beside it, without LD_LIBRARY_PATH.
-deps=$(env -u LD_LIBRARY_PATH ldd "$libdir/libzorv_aldrith.so.1")
+deps=$(env -u LD_LIBRARY_PATH ldd "$libdir/libzorv_aldrith.so.$major")
 if grep -q 'not found' <<<"$deps"; then fail "unresolved dependencies:"$'\n'"$deps"; fi
 [ "$(grep -c "libZORV_Sim.*=> $libdir/" <<<"$deps")" -eq 5 ] \
   || fail "the simulation libraries do not resolve inside the prefix:"$'\n'"$deps"
@@ -49,16 +54,29 @@ cmake -S examples/installed -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$pr
 grep -q "^zorv_aldrith_DIR:PATH=$prefix/" "$work/example/CMakeCache.txt" \
   || fail "find_package did not take the package from the temporary prefix"
 cmake --build "$work/example" >/dev/null
-env -u LD_LIBRARY_PATH "$work/example/drive_motor"
+out=$(env -u LD_LIBRARY_PATH "$work/example/drive_motor") || fail "drive_motor failed:"$'\n'"$out"
+echo "$out"
+grep -qx "zorv_aldrith $version" <<<"$out" || fail "the library does not report version $version"
 
 echo "== install check: the same program with pkg-config's flags"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs zorv_aldrith)
 echo "pkg-config --cflags --libs zorv_aldrith: $flags"
+[ "$(pkg-config --modversion zorv_aldrith)" = "$version" ] || fail "pkg-config does not say version $version"
 # shellcheck disable=SC2086  # the flags are a list of words
 cc -std=c11 -Wall -Wextra -Wpedantic -Werror examples/installed/drive_motor.c $flags \
    -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/drive_motor_pkgconfig"
 env -u LD_LIBRARY_PATH "$work/drive_motor_pkgconfig"
+
+echo "== install check: the README's C program, as a reader copies it"
+# The program between the README's markers, fences left out: the README cannot drift from what works.
+sed -n '/<!-- readme-c-program begin -->/,/<!-- readme-c-program end -->/p' README.md \
+  | sed '/^<!--/d; /^```/d' >"$work/readme_program.c"
+[ -s "$work/readme_program.c" ] || fail "no C program between the README's markers"
+# shellcheck disable=SC2086  # the flags are a list of words
+cc -std=c11 -Wall -Wextra -Wpedantic -Werror "$work/readme_program.c" $flags \
+   -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/readme_program"
+env -u LD_LIBRARY_PATH "$work/readme_program"
 
 echo "== install check: Java over the installed jar"
 # -Xcheck:jni reports what it finds as warnings: any such line fails the check.

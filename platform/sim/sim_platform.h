@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "protocol/sim_library_api.h"
@@ -10,9 +11,21 @@ namespace zorv::aldrith::platform {
 // The engine speaks the simulation libraries' contract, which lives below both of them.
 using protocol::_SimApiInterface_t;
 using protocol::_SimLibInterface_t;
-using protocol::DeviceType;
-using protocol::kDeviceTypeCount;
 using protocol::SimLibraryInitFn;
+
+// The simulated device kind; selects the simulation library. Kinds 2 and 3 share the IMU library.
+// It is declared here, not in the libraries' contract (which passes plain device numbers), because
+// the exported Sim* functions take it and C++ callers link against this namespace's name.
+enum class DeviceType : int32_t {
+    MorvoQRK = 0,
+    PellanTVK = 1,
+    TirrelIMU = 2,                      // on the bus
+    TirrelIMUThroughMotController = 3,  // reached through a motor controller's arbitration IDs
+    MorvoZD = 4,
+    Vortisk = 5,
+};
+
+inline constexpr int32_t kDeviceTypeCount = 6;
 
 // The simulation operations of a platform; a platform without a simulation answers 102 to each.
 class BaseSimPlatform {

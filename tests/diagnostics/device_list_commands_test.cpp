@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/diag_error_code.h"
+#include "diagnostics/diag_log.h"
 #include "sim_backend.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -200,17 +201,50 @@ TEST_F(DeviceCommandTest, CommandsForUnknownOrUnsuitableDevicesAreRefused) {
     EXPECT_EQ(backend_.List().TaskState(), DeviceList::kTaskIdle);
 }
 
-TEST(DeviceCommandBeforeRead, GetConfigsBeforeAConfigReadIsNoConfigs) {
+// What "getconfig" reads across refreshes: nothing before a first whole image, then the last whole
+// image, also while (and after) a refresh's re-read that the device does not answer. The state after
+// an unanswered re-read is the one a concurrent reader sees during every re-read: the reply flag
+// cleared, no new image yet.
+TEST(DeviceCommandConfigRead, GetConfigsServesTheLastImageThroughUnansweredReReads) {
     SimBackend backend;
+    const uint32_t key = RealKey(DeviceType::MorvoQRK, kN);
     backend.Create(DeviceType::MorvoQRK, kN);
-    ASSERT_TRUE(backend.AwaitInventory({RealKey(DeviceType::MorvoQRK, kN)}));
+    ASSERT_TRUE(backend.AwaitInventory({key}));
+    const auto getConfigs = [&](config2::DeviceConfigImage& image) {
+        image.length = 7;
+        return backend.List().GetConfigs(backend.Entry(key), image);
+    };
+    const auto refreshLogging = [&] {
+        DiagLog::SetMasks(0, kLogTransport | kLogConfigRead);
+        testing::internal::CaptureStdout();
+        backend.Refresh();
+        std::string out = testing::internal::GetCapturedStdout();
+        DiagLog::ResetMasks();
+        return out;
+    };
+
     // The device does not give its image: the refresh lists it without one.
     backend.Input(DeviceType::MorvoQRK, kN, "IgnoreDiagOp", 0xC3);
-    ASSERT_TRUE(backend.RefreshUntilListed(RealKey(DeviceType::MorvoQRK, kN)));
+    ASSERT_TRUE(backend.RefreshUntilListed(key));
     config2::DeviceConfigImage image;
-    image.length = 7;
-    EXPECT_EQ(backend.List().GetConfigs(backend.Entry(RealKey(DeviceType::MorvoQRK, kN)), image), ZORV_DI_NoConfigs);
+    EXPECT_EQ(getConfigs(image), ZORV_DI_NoConfigs);
     EXPECT_EQ(image.length, 0u);
+
+    backend.Input(DeviceType::MorvoQRK, kN, "IgnoreDiagOp", 0);
+    EXPECT_NE(refreshLogging().find("Configs read: Morvo QRK (Device ID 3)"), std::string::npos);
+    config2::DeviceConfigImage first;
+    ASSERT_EQ(getConfigs(first), ZORV_DI_OKAY);
+    ASSERT_EQ(first.length, 356u);
+
+    backend.Input(DeviceType::MorvoQRK, kN, "IgnoreDiagOp", 0xC3);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        EXPECT_NE(refreshLogging().find("Configs read failed: Morvo QRK (Device ID 3)"), std::string::npos);
+        EXPECT_EQ(backend.Entry(key).replyFlags & kFlagConfigData, 0u);  // the re-read's wait cleared it
+        ASSERT_EQ(getConfigs(image), ZORV_DI_OKAY);
+        ASSERT_EQ(image.length, first.length);
+        EXPECT_TRUE(std::equal(image.data.begin(), image.data.begin() + image.length, first.data.begin()));
+    }
 }
 
 }  // namespace

@@ -116,14 +116,20 @@ TEST_F(FacadeTest, ARefreshStopsWhenTheServerDoes) {
 
 TEST_F(FacadeTest, UnlockedCallsRunBesideRefreshesAndCommands) {
     DeviceEntry device = Entry();
+    config2::DeviceConfigImage first;  // the configs are read once before the reader starts
+    ASSERT_TRUE(WaitUntil([&] {
+        if (ImplDeviceInterface::GetConfigs(&device, &first) == ZORV_DI_OKAY) return true;
+        ImplDeviceInterface::RefreshDevices(notStopping_);
+        return false;
+    }, std::chrono::seconds(30)));
     std::atomic<bool> done{false};
     std::atomic<int> copies{0};
     std::thread reader([&] {
         config2::DeviceConfigImage image;
         while (!done) {
             const int result = ImplDeviceInterface::GetConfigs(&device, &image);
-            // A refresh re-reading the image clears its flag for a moment.
-            EXPECT_TRUE(result == ZORV_DI_OKAY || result == ZORV_DI_NoConfigs) << result;
+            // Once read, the image stays served while refreshes re-read it.
+            EXPECT_EQ(result, ZORV_DI_OKAY);
             if (result == ZORV_DI_OKAY) {
                 EXPECT_EQ(image.length, 356u);
                 ++copies;

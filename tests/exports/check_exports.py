@@ -7,6 +7,11 @@ Every defined dynamic symbol must be documented: a C name, or a C++ function who
 With --family PREFIX=COUNT, the exported names that start with PREFIX must be exactly the documented
 names with that prefix, and there must be COUNT of them: a family is exported whole. A documented name
 marked 'pending' is one whose device operation is not built yet; it is reported, not failed.
+
+With --signatures FILE, every function named in FILE (one demangled signature a line) must be exported
+with exactly the signatures listed for it: a parameter type declared in another namespace than the
+documented one mangles differently, and a caller compiled from the documented declaration does not
+link.
 """
 import argparse
 import subprocess
@@ -38,6 +43,42 @@ def qualified_name(demangled):
     return demangled
 
 
+STD_STRING = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
+
+
+def normalised_signature(demangled):
+    """A demangled signature as the documentation writes it: std::string by that name, no ABI tags."""
+    return demangled.replace("[abi:cxx11]", "").replace(STD_STRING, "std::string")
+
+
+def read_lines(path):
+    lines = []
+    for raw in open(path, encoding="utf-8"):
+        line = raw.split("#", 1)[0].strip()
+        if line:
+            lines.append(line)
+    return lines
+
+
+def check_signatures(documented, exported_demangled):
+    """Problems found comparing the documented signatures with the exported ones, per function name."""
+    wanted = {}
+    for signature in documented:
+        wanted.setdefault(qualified_name(signature), set()).add(signature)
+    found = {}
+    for demangled in exported_demangled:
+        signature = normalised_signature(demangled)
+        name = qualified_name(signature)
+        if name in wanted:
+            found.setdefault(name, set()).add(signature)
+    problems = []
+    for name in sorted(wanted):
+        exported = found.get(name, set())
+        problems += [f"documented signature not exported: {s}" for s in sorted(wanted[name] - exported)]
+        problems += [f"exported with an undocumented signature: {s}" for s in sorted(exported - wanted[name])]
+    return problems
+
+
 def check_family(family, documented, pending, seen):
     prefix, count = family.split("=")
     listed = {name for name in documented if name.startswith(prefix)}
@@ -55,6 +96,7 @@ def main():
     parser.add_argument("library")
     parser.add_argument("listing")
     parser.add_argument("--family", action="append", default=[], help="PREFIX=COUNT")
+    parser.add_argument("--signatures", help="file of documented demangled signatures")
     args = parser.parse_args()
     library, listing, families = args.library, args.listing, args.family
     documented, required, pending = set(), set(), set()
@@ -71,7 +113,11 @@ def main():
 
     seen = set()
     undocumented = []
-    for mangled, demangled in exported_symbols(library):
+    exported = exported_symbols(library)
+    signature_problems = []
+    if args.signatures:
+        signature_problems = check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
+    for mangled, demangled in exported:
         name = mangled if mangled == demangled else qualified_name(demangled)
         seen.add(name)
         if name not in documented:
@@ -83,9 +129,9 @@ def main():
         print(f"exported but not documented: {name}")
     for name in missing:
         print(f"documented as required but not exported: {name}")
-    for problem in family_problems:
+    for problem in family_problems + signature_problems:
         print(problem)
-    if undocumented or missing or family_problems:
+    if undocumented or missing or family_problems or signature_problems:
         return 1
     print(f"{len(seen)} exported names, all documented")
     return 0
