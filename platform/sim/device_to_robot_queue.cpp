@@ -13,10 +13,10 @@ constexpr uint8_t kPayloadCarried = 8;
 
 }  // namespace
 
-void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId) {
+void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
     std::lock_guard<std::mutex> lock(queueMutex_);
     frames_.push_back(frame);
-    if (frames_.size() == 1) SetAvailable(true);
+    if (wakeReader && frames_.size() == 1) SetAvailable(true);
     if (robotSideId != frame.arbID) {
         frames_.push_back(frame);
         frames_.back().arbID = robotSideId;
@@ -50,6 +50,11 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
     if (frames_.empty()) SetAvailable(false);
     *count = n;
     return error::kOk;
+}
+
+void DeviceToRobotQueue::WakeReader() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!frames_.empty()) SetAvailable(true);
 }
 
 size_t DeviceToRobotQueue::Size() const {
