@@ -21,7 +21,10 @@ void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSid
         frames_.push_back(frame);
         frames_.back().arbID = robotSideId;
     }
-    if (frames_.size() > capacity_) frames_.clear();  // nobody has been reading: start afresh
+    if (frames_.size() > capacity_) {  // nobody has been reading: start afresh
+        discarded_ += frames_.size();
+        frames_.clear();
+    }
 }
 
 int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs) {
@@ -55,6 +58,11 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
 void DeviceToRobotQueue::WakeReader() {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!frames_.empty()) SetAvailable(true);
+}
+
+uint64_t DeviceToRobotQueue::Discarded() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return discarded_;
 }
 
 size_t DeviceToRobotQueue::Size() const {

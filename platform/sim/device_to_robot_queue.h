@@ -28,6 +28,8 @@ public:
     // stamped with `nowUs`: 0, -1 when nothing is queued, -2 for a capacity of 0 or null pointers.
     int Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs);
     size_t Size() const;
+    // Frames discarded so far because more than `capacity` were waiting unread.
+    uint64_t Discarded() const;
     uint32_t Capacity() const { return capacity_; }
 
 private:
@@ -36,6 +38,7 @@ private:
     const uint32_t capacity_;
     std::deque<can::_canframe_t> frames_;
     mutable std::mutex queueMutex_;
+    uint64_t discarded_ = 0;  // guarded by queueMutex_
     bool available_ = false;
     std::mutex flagMutex_;
     std::condition_variable flagCv_;

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -198,11 +199,15 @@ int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len)
     int result = error::kOk;
     // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
     // devices would act on every command twice.
-    std::vector<decltype(_SimApiInterface_t::OnFrameFromRobot)> called;
-    called.reserve(libraries_.size());
+    // One entry per kind at most; on the stack, since every robot frame comes this way.
+    std::array<decltype(_SimApiInterface_t::OnFrameFromRobot), std::size(kLibraryBindings)> called{};
+    size_t calledCount = 0;
     for (const auto& [type, api] : libraries_) {
-        if (std::find(called.begin(), called.end(), api.OnFrameFromRobot) != called.end()) continue;
-        called.push_back(api.OnFrameFromRobot);
+        if (std::find(called.begin(), called.begin() + calledCount, api.OnFrameFromRobot) !=
+            called.begin() + calledCount) {
+            continue;
+        }
+        called[calledCount++] = api.OnFrameFromRobot;
         const int r = api.OnFrameFromRobot(id, len, data);
         if (result == error::kOk) result = r;
     }
