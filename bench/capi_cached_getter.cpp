@@ -31,6 +31,7 @@ constexpr auto kRunTime = std::chrono::milliseconds(400);
 struct Family {
     void* (*create)(int number);
     int32_t (*read)(void* handle);
+    int32_t (*ready)(void* handle);  // 0 once the device answers as it will while timed
 };
 
 int32_t ReadPosition(void* h) {
@@ -41,14 +42,23 @@ int32_t ReadYawPitchRoll(void* h) {
     double ypr[3];
     return c_TirrelIMU_GetYawPitchRoll(h, ypr);
 }
+// The IMU's getters check its firmware version first: the version must be known before the getter
+// is timed, or every call would ask the bus for it.
+int32_t FirmwareThenYawPitchRoll(void* h) {
+    int32_t version = -1;
+    if (const int32_t code = c_TirrelIMU_GetFirmwareVersion(h, &version); code != 0) return code;
+    return ReadYawPitchRoll(h);
+}
 int32_t ReadEncoderPosition(void* h) {
     double position = 0;
     return c_Vortisk_GetPosition(h, &position);
 }
 
-const Family kMotController{[](int n) { return c_MotController_Create2(n, "Morvo QRK", ""); }, &ReadPosition};
-const Family kImu{[](int n) { return c_TirrelIMU_Create1(n, "v2", ""); }, &ReadYawPitchRoll};
-const Family kEncoder{[](int n) { return c_Vortisk_Create1(n, ""); }, &ReadEncoderPosition};
+const Family kMotController{[](int n) { return c_MotController_Create2(n, "Morvo QRK", ""); }, &ReadPosition,
+                            &ReadPosition};
+const Family kImu{[](int n) { return c_TirrelIMU_Create1(n, "v2", ""); }, &ReadYawPitchRoll,
+                  &FirmwareThenYawPitchRoll};
+const Family kEncoder{[](int n) { return c_Vortisk_Create1(n, ""); }, &ReadEncoderPosition, &ReadEncoderPosition};
 
 // kDevices devices of the family whose status frame has arrived at least once.
 std::vector<void*> MakeDevices(const Family& family) {
@@ -61,7 +71,7 @@ std::vector<void*> MakeDevices(const Family& family) {
     std::vector<void*> created;
     for (int n = 1; n <= kDevices; ++n) created.push_back(family.create(n));
     for (void* h : created) {
-        for (int tries = 0; tries < 3000 && family.read(h) != 0; ++tries) {
+        for (int tries = 0; tries < 3000 && family.ready(h) != 0; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
