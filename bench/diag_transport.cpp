@@ -2,15 +2,20 @@
 // against a single-frame query reply measured in the same iterations. Counters: milliseconds and
 // pump passes of each, and "x_query_time" the long reply's time as a multiple of the query's.
 //
+// BM_Reply4095BytesUnderLoad: the same long reply 50 times while spinning threads keep every core of
+// the machine busy; "whole_replies" counts those that arrived whole (target: 50 of 50).
+//
 // The device is a small peer on the bus's injector: it answers the query with one frame, the config
 // read with a first frame and, after the flow control, 585 consecutive frames at most 8 per
 // millisecond, as a simulated device does at ST 0.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "diagnostics/diag_can_rings.h"
@@ -143,5 +148,60 @@ void BM_Reply4095BytesAtSt0(benchmark::State& state) {
     hooks.ClearEvents();
 }
 BENCHMARK(BM_Reply4095BytesAtSt0)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One spinning thread per core for as long as it lives.
+class LoadGenerator {
+public:
+    LoadGenerator() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            spinners_.emplace_back([this] {
+                uint64_t x = 0;
+                while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++x);
+            });
+        }
+    }
+    ~LoadGenerator() {
+        stop_ = true;
+        for (auto& t : spinners_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
+
+void BM_Reply4095BytesUnderLoad(benchmark::State& state) {
+    auto& hooks = *ZorvSimVortisk_TestHooks();
+    platform::SimCreate(platform::DeviceType::Vortisk, 40);
+    platform::SimDestroy(platform::DeviceType::Vortisk, 40);
+    Peer peer(hooks);
+
+    diag::DeviceList list;
+    diag::DeviceEntry entry{};
+    entry.tpBaseId = kBase;
+    bool whole = false;
+    list.SetReplyObserver([&](const char*, uint32_t, const uint8_t* bytes, uint16_t length) {
+        if (bytes[0] == tp::kReplyConfigData && length == kLongReply) {
+            whole = true;
+            entry.replyFlags |= diag::kFlagConfigData;
+        }
+    });
+    diag::ScopedDiagStream stream("", diag::kStreamTransport, 0);
+
+    LoadGenerator load;
+    int wholeReplies = 0;
+    int attempts = 0;
+    for (auto _ : state) {
+        whole = false;
+        const Round reply = Exchange(list, entry, diag::diag_requests::kConfigRead);
+        ++attempts;
+        if (reply.ok && whole) ++wholeReplies;
+    }
+    state.counters["whole_replies"] = wholeReplies;
+    state.counters["attempts"] = attempts;
+    hooks.ClearEvents();
+}
+BENCHMARK(BM_Reply4095BytesUnderLoad)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

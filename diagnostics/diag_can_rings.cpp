@@ -17,7 +17,7 @@ int DiagCanRings::Open() {
     const DiagStreamFilter filter = DiagStreamFilterFor(kind_, deviceNumber_);
     uint32_t session = 0;
     int status = 0;
-    can::CANComm_OpenStreamSession(&session, filter.id, filter.mask, kDiagStreamDepth, &status, bus_.c_str(), false);
+    can::CANComm_OpenStreamSession(&session, filter.id, filter.mask, kStreamDepth, &status, bus_.c_str(), false);
     lastStatus_ = status;
     session_ = status == 0 ? session : 0;
     return status;

@@ -9,6 +9,7 @@
 #include "diagnostics/diag_stream_kind.h"
 #include "diagnostics/tp_session.h"
 #include "platform/can/can_comm.h"
+#include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -27,6 +28,13 @@ public:
     static constexpr std::chrono::milliseconds kSendRetryPause{5};
     static constexpr int kReopenDrainReads = 10;
     static constexpr uint32_t kReadBatch = 64;
+    // Frames the bus keeps for the stream while nobody reads it. A device at separation time 0 sends
+    // a whole reply without waiting, so a reader that the machine deschedules for a moment must find
+    // every frame of the longest one still there (first frame and 585 consecutive frames), with room
+    // to spare for the other transport traffic the filter lets through.
+    static constexpr uint32_t kStreamDepth = 1024;
+    static constexpr uint32_t kLongestReplyFrames = 1 + (protocol::diag::kTpMaxMessageLength - 6 + 6) / 7;
+    static_assert(kStreamDepth >= kLongestReplyFrames + 256, "the stream holds the longest reply and more");
 
     static DiagCanRings& Instance();
 

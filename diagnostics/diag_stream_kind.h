@@ -25,8 +25,6 @@ struct DiagStreamFilter {
     uint32_t mask;
 };
 
-inline constexpr uint32_t kDiagStreamDepth = 64;
-
 struct DiagStreamFilterRow {
     uint8_t kind;
     uint32_t id;  // the device number is ORed in unless addsDeviceNumber is false

@@ -176,15 +176,10 @@ void NetworkStateManager::ClearControlFrame(const std::string& bus, uint32_t arb
 // ---- Received frames ----
 
 NetworkStateManager::RxSlot& NetworkStateManager::FindRxSlot(const std::string& bus, uint32_t arbId) {
+    if (RxSlot* known = rxSlots_.Find(bus, arbId)) return *known;
     std::lock_guard<std::mutex> lock(mutex_);
-    return FindRxSlotLocked(bus, arbId);
-}
-
-NetworkStateManager::RxSlot& NetworkStateManager::FindRxSlotLocked(const std::string& bus, uint32_t arbId) {
     Bus(bus);
-    std::unique_ptr<RxSlot>& slot = rxSlots_[{bus, arbId}];
-    if (!slot) slot = std::make_unique<RxSlot>(bus, arbId);
-    return *slot;
+    return rxSlots_.FindOrAdd(bus, arbId);
 }
 
 int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len,
@@ -223,10 +218,9 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
         if (fresh || backingOff) return answerFromCache();
     }
 
-    // A bus read: the manager's mutex serialises the bus layer's work, and the slots are updated
-    // under it (the latest-frame lock comes after it in the lock order).
-    std::lock_guard<std::mutex> lock(mutex_);
-    Bus(slot.bus);
+    // A bus read. It takes the frame out of the bus layer, so readers of the same slot take turns;
+    // readers of other slots go on meanwhile.
+    std::lock_guard<std::mutex> refreshLock(slot.refreshMutex);
     uint32_t id = slot.arbId;
     uint8_t n = 0;
     int status = 0;
@@ -234,7 +228,7 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
                                 slot.bus.c_str(), true);
     len = n;
     if (status == 0) {
-        RxSlot& target = id == slot.arbId ? slot : FindRxSlotLocked(slot.bus, id);
+        RxSlot& target = id == slot.arbId ? slot : FindRxSlot(slot.bus, id);
         {
             std::lock_guard<std::mutex> targetLock(target.mutex);
             target.cached = true;
@@ -261,8 +255,7 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
 }
 
 void NetworkStateManager::SetRxFramePeriod(const std::string& bus, uint32_t arbId, uint8_t periodMs) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    RxSlot& slot = FindRxSlotLocked(bus, arbId);
+    RxSlot& slot = FindRxSlot(bus, arbId);
     std::lock_guard<std::mutex> slotLock(slot.mutex);
     slot.stat.expectedPeriodMs = periodMs;
 }
@@ -302,12 +295,12 @@ void NetworkStateManager::Dispose() {
         std::lock_guard<std::mutex> lock(mutex_);
         buses_.clear();
         // Devices keep their slots: they are emptied, not dropped.
-        for (auto& [key, slot] : rxSlots_) {
-            std::lock_guard<std::mutex> slotLock(slot->mutex);
-            slot->cached = false;
-            slot->entry = RxCacheEntry{};
-            slot->stat = RxStat{};
-        }
+        rxSlots_.ForEach([](RxSlot& slot) {
+            std::lock_guard<std::mutex> slotLock(slot.mutex);
+            slot.cached = false;
+            slot.entry = RxCacheEntry{};
+            slot.stat = RxStat{};
+        });
     }
     DisposeDiagnosticsServer();
 }

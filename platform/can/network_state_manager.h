@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/can/rx_slot_index.h"
 #include "platform/worker.h"
 
 namespace zorv::aldrith::platform::can {
@@ -45,12 +46,14 @@ public:
     void ClearControlFrame(const std::string& bus, uint32_t arbId);
 
     // The latest received frame of one ID on one bus, with its auto-cache bookkeeping, under a lock
-    // of its own. Created on first use and never freed, so a device finds it once and keeps it.
+    // of its own. Created on first use and never freed, so a device may find it once and keep it.
+    // Finding an existing slot takes no lock.
     class RxSlot;
     RxSlot& FindRxSlot(const std::string& bus, uint32_t arbId);
 
-    // 0, or -3 (not received / too stale); see the auto-cache rule in the implementation. An answer
-    // from the cache takes only the slot's lock; a bus read takes the manager's mutex.
+    // 0, or -3 (not received / too stale); see the auto-cache rule in the implementation. Readers of
+    // different slots never wait for each other: an answer from the cache takes only the slot's
+    // lock, and a bus read that refreshes it takes only the slot's refresh lock besides.
     int GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len, int32_t maxAgeMs,
                    bool allowCache, uint32_t& timestamp);
     int GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
@@ -118,7 +121,6 @@ private:
 
     // The helpers below expect mutex_ held.
     BusRecord& Bus(const std::string& name);
-    RxSlot& FindRxSlotLocked(const std::string& bus, uint32_t arbId);
     int SendLocked(const std::string& bus, const TxFrame& frame, int32_t periodMs);
     bool ChangeControlFramePeriodLocked(const std::string& bus, BusRecord& record, uint32_t arbId, int32_t periodMs);
     void ResendQueuedFrameLocked(const std::string& bus, BusRecord& record);
@@ -130,10 +132,10 @@ private:
     BaseCANbusDispatcher& bus_;
     const int32_t txSchedulerCheckTicks_ = 20;
 
-    std::mutex mutex_;  // guards buses_ and rxSlots_; taken around every bus-layer call
+    std::mutex mutex_;  // guards buses_ and the writers of rxSlots_; taken around every control-frame call
     std::map<std::string, BusRecord> buses_;
     // Never erased (Dispose empties the slots instead), so devices may keep references to them.
-    std::map<std::pair<std::string, uint32_t>, std::unique_ptr<RxSlot>> rxSlots_;
+    RxSlotIndex<RxSlot> rxSlots_;
     std::atomic<int32_t> autocacheLevel_{1};  // written under mutex_, read by cache answers without it
 
     // Worker-only state.
@@ -159,6 +161,9 @@ private:
     friend class NetworkStateManager;
     friend class NetworkStateManagerTestPeer;
 
+    // Serialises the bus reads that refresh this slot (a bus read takes the frame away, so a second
+    // reader must see the first one's result); taken before the bus layer's locks.
+    std::mutex refreshMutex;
     std::mutex mutex;  // the latest-frame lock: last in the lock order, nothing is taken under it
     bool cached = false;
     RxCacheEntry entry;

@@ -115,15 +115,25 @@ int BusMgr::ReadStreamSession(uint32_t session, can::_canframe_t* out, uint32_t 
     return overflowed ? kStreamOverflow : error::kOk;
 }
 
-void BusMgr::TransmitDuePeriodicFrames() {
+void BusMgr::TransmitDuePeriodicFrames(bool coalesce) {
     std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
     const int64_t now = SteadyNowNs();
+    // Due once more than `period` whole milliseconds have passed since the last transmission.
+    const auto dueBy = [now](const PeriodicEntry& entry, int64_t earlyNs) {
+        return static_cast<int64_t>(entry.periodMs) < (now + earlyNs - entry.lastTransmitNs) / 1'000'000;
+    };
+    const auto allowance = [coalesce](const PeriodicEntry& entry) -> int64_t {
+        if (!coalesce) return 0;
+        return std::min<int64_t>(kTransmitCoalesceMs, entry.periodMs / 4) * 1'000'000;
+    };
+    // Frames go out early only to join one that is due anyway.
+    const bool anyDue = std::any_of(transmitTable_.begin(), transmitTable_.end(),
+                                    [&](const auto& item) { return dueBy(item.second, 0); });
+    if (!anyDue) return;
     for (auto& [id, entry] : transmitTable_) {
-        const int64_t elapsedMs = (now - entry.lastTransmitNs) / 1'000'000;
-        if (static_cast<int64_t>(entry.periodMs) < elapsedMs) {
-            driver_->SendFrame(entry.frame.arbID, entry.frame.data, entry.frame.len, busName_.get());
-            entry.lastTransmitNs = now;
-        }
+        if (!dueBy(entry, allowance(entry))) continue;
+        driver_->SendFrame(entry.frame.arbID, entry.frame.data, entry.frame.len, busName_.get());
+        entry.lastTransmitNs = now;
     }
 }
 
@@ -178,7 +188,7 @@ void BusMgr::NotifyScheduleChanged() { transmitWorker_.Wake(); }
 void BusMgr::TransmitLoop() {
     // Rests until the next periodic frame falls due, a new schedule arrives or a stop is requested,
     // so an idle bus costs no wake-up every millisecond.
-    while (!transmitWorker_.WaitForStop(TimeToNextTransmission())) TransmitDuePeriodicFrames();
+    while (!transmitWorker_.WaitForStop(TimeToNextTransmission())) TransmitDuePeriodicFrames(true);
 }
 
 void BusMgr::ReceiveLoop() {

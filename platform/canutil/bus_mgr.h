@@ -30,6 +30,10 @@ public:
     // a test moved by hand.
     static constexpr int kMaxTransmitWaitMs = 10;
     static constexpr int kIdleTransmitWaitMs = 100;
+    // How early the transmit thread may send a periodic frame (at most a quarter of its period) so
+    // that it shares a wake-up with a frame already due. Its next transmissions then keep that phase,
+    // so frames of equal periods soon share every wake-up instead of waking the thread one by one.
+    static constexpr int kTransmitCoalesceMs = 2;
     // Periods with a meaning of their own.
     static constexpr int kPeriodKeep = -1;
     static constexpr int kPeriodWithdraw = -2;
@@ -68,8 +72,9 @@ public:
     can::BaseCANDriver& Driver() const { return *driver_; }
 
     // One pass of each worker, public so tests drive them with the threads stopped.
-    // Sends every periodic frame whose period has passed (steady clock).
-    void TransmitDuePeriodicFrames();
+    // Sends every periodic frame whose period has passed (steady clock). With `coalesce`, also the
+    // frames that fall due within min(2 ms, a quarter of their period), provided one frame is due.
+    void TransmitDuePeriodicFrames(bool coalesce = false);
     // Reads one batch from the driver into the receive cache and the sessions; the frames read.
     uint32_t ReceiveOnce(std::vector<can::_canframe_t>& buffer);
 

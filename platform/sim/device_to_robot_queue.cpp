@@ -13,15 +13,18 @@ constexpr uint8_t kPayloadCarried = 8;
 
 }  // namespace
 
-void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId) {
+void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
     std::lock_guard<std::mutex> lock(queueMutex_);
     frames_.push_back(frame);
-    if (frames_.size() == 1) SetAvailable(true);
+    if (wakeReader && frames_.size() == 1) SetAvailable(true);
     if (robotSideId != frame.arbID) {
         frames_.push_back(frame);
         frames_.back().arbID = robotSideId;
     }
-    if (frames_.size() > capacity_) frames_.clear();  // nobody has been reading: start afresh
+    if (frames_.size() > capacity_) {  // nobody has been reading: start afresh
+        discarded_ += frames_.size();
+        frames_.clear();
+    }
 }
 
 int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs) {
@@ -50,6 +53,16 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
     if (frames_.empty()) SetAvailable(false);
     *count = n;
     return error::kOk;
+}
+
+void DeviceToRobotQueue::WakeReader() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!frames_.empty()) SetAvailable(true);
+}
+
+uint64_t DeviceToRobotQueue::Discarded() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return discarded_;
 }
 
 size_t DeviceToRobotQueue::Size() const {

@@ -19,11 +19,17 @@ public:
     explicit DeviceToRobotQueue(uint32_t capacity) : capacity_(capacity) {}
 
     // Appends `frame`, and a second copy under `robotSideId` when that differs from frame.arbID.
-    void Append(const can::_canframe_t& frame, uint32_t robotSideId);
+    // Without `wakeReader` a waiting reader is left asleep until WakeReader, so that a batch of
+    // frames costs the reader one wake-up, not one per frame.
+    void Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader = true);
+    // Wakes a waiting reader when frames are queued.
+    void WakeReader();
     // Waits up to 10 ms for a frame, then moves up to `capacity` frames, oldest first, into out, each
     // stamped with `nowUs`: 0, -1 when nothing is queued, -2 for a capacity of 0 or null pointers.
     int Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs);
     size_t Size() const;
+    // Frames discarded so far because more than `capacity` were waiting unread.
+    uint64_t Discarded() const;
     uint32_t Capacity() const { return capacity_; }
 
 private:
@@ -32,6 +38,7 @@ private:
     const uint32_t capacity_;
     std::deque<can::_canframe_t> frames_;
     mutable std::mutex queueMutex_;
+    uint64_t discarded_ = 0;  // guarded by queueMutex_
     bool available_ = false;
     std::mutex flagMutex_;
     std::condition_variable flagCv_;

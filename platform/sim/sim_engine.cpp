@@ -1,6 +1,7 @@
 #include "platform/sim/sim_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +36,10 @@ constexpr LibraryBinding kLibraryBindings[] = {
 constexpr uint8_t kMaxFrameLength = 8;
 
 std::atomic<SimEngine*> g_engine{nullptr};
+
+// True on a thread while it runs a simulation pass: the frames the devices send during the pass are
+// handed to the robot side's reader as one batch when the pass ends.
+thread_local bool t_inPass = false;
 
 // Stops the engine thread at process exit (registered when the library loads).
 [[maybe_unused]] const bool g_stopAtExitRegistered = (std::atexit(&SimEngine::StopAtExit), true);
@@ -194,11 +199,15 @@ int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len)
     int result = error::kOk;
     // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
     // devices would act on every command twice.
-    std::vector<decltype(_SimApiInterface_t::OnFrameFromRobot)> called;
-    called.reserve(libraries_.size());
+    // One entry per kind at most; on the stack, since every robot frame comes this way.
+    std::array<decltype(_SimApiInterface_t::OnFrameFromRobot), std::size(kLibraryBindings)> called{};
+    size_t calledCount = 0;
     for (const auto& [type, api] : libraries_) {
-        if (std::find(called.begin(), called.end(), api.OnFrameFromRobot) != called.end()) continue;
-        called.push_back(api.OnFrameFromRobot);
+        if (std::find(called.begin(), called.begin() + calledCount, api.OnFrameFromRobot) !=
+            called.begin() + calledCount) {
+            continue;
+        }
+        called[calledCount++] = api.OnFrameFromRobot;
         const int r = api.OnFrameFromRobot(id, len, data);
         if (result == error::kOk) result = r;
     }
@@ -215,7 +224,7 @@ int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* da
     if (record.len != 0) std::memcpy(record.data, data, record.len);
     const uint32_t robotSideId =
         imu_rewrite::DeviceToRobot(arbId, IsThroughController(protocol::arbid::DeviceNumber(arbId)));
-    queue_.Append(record, robotSideId);
+    queue_.Append(record, robotSideId, !t_inPass);
     record.arbID = robotSideId;
     std::lock_guard<std::mutex> lock(latestMutex_);
     latest_.insert_or_assign(robotSideId, record);
@@ -227,6 +236,14 @@ int SimEngine::ReadF2R(can::_canframe_t* out, uint32_t capacity, uint32_t* count
 }
 
 void SimEngine::RunPass() {
+    struct PassScope {
+        explicit PassScope(DeviceToRobotQueue& queue) : queue(queue) { t_inPass = true; }
+        ~PassScope() {
+            t_inPass = false;
+            queue.WakeReader();
+        }
+        DeviceToRobotQueue& queue;
+    } pass(queue_);
     std::lock_guard<std::mutex> lock(engineMutex_);
     const auto elapsed = static_cast<int>(clock_.Advance(static_cast<uint32_t>(SteadyMs())));
     // Taken out of the shared map first: a library may transmit from inside DeliverFrame, and that

@@ -64,6 +64,8 @@ public:
     void RunPass();
     uint32_t SimulatedTimeMs() const { return clock_.NowMs(); }
     size_t QueuedDeviceFrames() const { return queue_.Size(); }
+    // Device frames the queue discarded because its reader fell more than a full queue behind.
+    uint64_t DiscardedDeviceFrames() const { return queue_.Discarded(); }
     bool IsThroughController(uint32_t deviceNumber) const;
 
     // True while the engine thread is held (started and not yet stopped).

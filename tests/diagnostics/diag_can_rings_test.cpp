@@ -212,5 +212,37 @@ TEST_F(DiagCanRingsTest, PumpSendsTheRequestAndHandsTheReplyOn) {
     EXPECT_FALSE(session.MessageComplete()) << "released after the callback";
 }
 
+TEST_F(DiagCanRingsTest, ALongestReplySentWhileTheReaderIsAwayArrivesWhole) {
+    // A device at separation time 0 sends every consecutive frame of a 4095-byte reply in one burst;
+    // the reader, descheduled meanwhile, reads them all only afterwards.
+    constexpr uint16_t kLength = 4095;
+    ASSERT_EQ(rings_.OpenStream("", kStreamTransport, 0), 0);
+    TpSession session;
+    static uint8_t buffer[4096];
+    session.Init(buffer, sizeof buffer, 0x0004FC3F, kReplyId, kRequestId, 0);
+    std::vector<Received> received;
+
+    std::vector<uint8_t> expected(kLength);
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<uint8_t>(i * 7 + 1);
+    peer_.InjectAndWait(kReplyId, Payload{static_cast<uint8_t>(0x10 | (kLength >> 8)), static_cast<uint8_t>(kLength & 0xFF), expected[0], expected[1],
+                                          expected[2], expected[3], expected[4], expected[5]});
+    rings_.Pump(session, &Collect, &received);  // reads the first frame
+    rings_.Pump(session, &Collect, &received);  // sends the flow control
+    ASSERT_EQ(peer_.SentTo(kRequestId).size(), 1u) << "the flow control";
+
+    uint8_t sequence = 1;
+    for (size_t sent = 6; sent < kLength; sequence = (sequence + 1) & 15) {
+        Payload frame{static_cast<uint8_t>(0x20 | sequence), 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        for (size_t b = 1; b < 8 && sent < kLength; ++b) frame[b] = expected[sent++];
+        peer_.Inject(kReplyId, frame);
+    }
+    peer_.Flush();
+
+    for (int pass = 0; pass < 100 && received.empty(); ++pass) rings_.Pump(session, &Collect, &received);
+    ASSERT_EQ(received.size(), 1u) << "frames of the reply were dropped before the reader came back";
+    EXPECT_EQ(received[0].bytes, expected);
+    EXPECT_EQ(rings_.ErrorBits(), 0u);
+}
+
 }  // namespace
 }  // namespace zorv::aldrith::diagnostics

@@ -28,6 +28,11 @@ public:
 
     static bool WorkerRunning(NetworkStateManager& manager) { return manager.worker_.IsRunning(); }
 
+    // The manager-wide mutex, held by the caller (as a control-frame call holds it).
+    static std::unique_lock<std::mutex> HoldManagerMutex(NetworkStateManager& manager) {
+        return std::unique_lock<std::mutex>(manager.mutex_);
+    }
+
 private:
     static void Destroy(NetworkStateManager* manager) { delete manager; }
 };

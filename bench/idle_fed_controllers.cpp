@@ -1,0 +1,99 @@
+// The CPU a robot program's library costs while it waits: 1, 16 and 63 simulated motor controllers,
+// enabled (fed every 20 ms) and at zero output, against one bare thread that wakes every millisecond.
+// The anchor runs first, before any device or library thread exists. "x_bare_sleeper": the process's
+// CPU per wall second as a multiple of the anchor's (targets: 16 controllers at most 1.5, 63 at most 2).
+// The diagnostics server is left closed, as a program that does not want it does.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/idle_cpu.h"
+#include "zorv_aldrith/diagnostics.h"
+#include "zorv_aldrith/global.h"
+#include "zorv_aldrith/mot_controller.h"
+
+namespace {
+
+using zorv::aldrith::bench::ReportIdleCpu;
+
+double g_barePercent = 0;
+
+// Sleeps on a condition variable 1 ms at a time until stopped.
+class BareSleeper {
+public:
+    BareSleeper()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              while (!cv_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; })) {
+              }
+          }) {}
+    ~BareSleeper() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Keeps the robot enabled, as a robot program's main loop does.
+class Feeder {
+public:
+    Feeder()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              do {
+                  c_FeedEnable(100);
+              } while (!cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; }));
+          }) {}
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;  // runs for the rest of the program
+};
+
+void BM_IdleBareOneMillisecondSleeper(benchmark::State& state) {
+    BareSleeper sleeper;
+    g_barePercent = ReportIdleCpu(state);
+}
+BENCHMARK(BM_IdleBareOneMillisecondSleeper)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Controllers 1..count exist and are driven at zero output; earlier benchmarks' controllers stay.
+void EnsureControllers(int count) {
+    static std::vector<void*>* const controllers = [] {
+        c_SetAldrithDiagnosticsStartTime(-1);
+        static Feeder* const feeder = new Feeder();
+        (void)feeder;
+        return new std::vector<void*>();
+    }();
+    while (static_cast<int>(controllers->size()) < count) {
+        void* h = c_MotController_Create2(static_cast<int32_t>(controllers->size()) + 1, "Morvo QRK", "");
+        c_MotController_Set_4(h, 0, 0.0, 0.0, 0);
+        controllers->push_back(h);
+    }
+}
+
+void BM_IdleFedControllers(benchmark::State& state) {
+    EnsureControllers(static_cast<int>(state.range(0)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up traffic settles
+    const double percent = ReportIdleCpu(state);
+    if (g_barePercent > 0) state.counters["x_bare_sleeper"] = percent / g_barePercent;
+}
+BENCHMARK(BM_IdleFedControllers)->Arg(1)->Arg(16)->Arg(63)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
