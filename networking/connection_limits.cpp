@@ -44,6 +44,14 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
     const std::size_t mine = held.count(peer) ? held[peer] : 0;
     if (mine >= caps.maxPerPeer) return false;
     if (total >= caps.maxConnections) {
+        // A connection with no request in progress waits at no one's cost but the newcomer's: the
+        // one idle longest goes, whoever holds it.
+        const auto idle = ChooseIdle();
+        if (idle != entries_.end()) {
+            idle->second.evicted = true;
+            evict_(idle->first);
+            return Register(socket, peer, nowMs);
+        }
         const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
         const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
         if (mine >= share) return false;
@@ -55,9 +63,28 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
         victim->second.evicted = true;
         evict_(victim->first);
     }
+    return Register(socket, peer, nowMs);
+}
+
+bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
     const auto [it, inserted] = entries_.try_emplace(socket, peer);
     it->second.activity.Idle(nowMs);
     return inserted;
+}
+
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle() {
+    auto best = entries_.end();
+    int64_t bestSince = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& entry = it->second;
+        if (entry.evicted || entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) continue;
+        const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
+        if (best == entries_.end() || since < bestSince) {
+            best = it;
+            bestSince = since;
+        }
+    }
+    return best;
 }
 
 ConnectionLimits::Table::iterator ConnectionLimits::ChooseVictim(Peer fromPeer, int64_t nowMs) {

@@ -27,10 +27,11 @@ private:
     std::atomic<uint64_t> bytes_{0};
 };
 
-// Decides which connections a server keeps, so that no one peer address can hold every slot: a
-// peer has at most a few connections, and when every slot is taken, a peer holding fewer than its
-// share of the slots gets one by closing the oldest idle (else the slowest receiving) connection of
-// the peer that holds the most.
+// Decides which connections a server keeps, so that idle connections cannot lock others out and no
+// one peer address can hold every slot: a peer has at most a few connections; when every slot is
+// taken, a newcomer gets the slot of the connection idle longest (no request in progress), whatever
+// its peer; when none is idle, a peer holding fewer than its share of the slots gets one by closing
+// the slowest receiving connection of the peer that holds the most.
 class ConnectionLimits {
 public:
     struct Caps {
@@ -64,6 +65,9 @@ private:
     };
     using Table = std::map<int, Entry>;
 
+    bool Register(int socket, Peer peer, int64_t nowMs);
+    // The connection idle longest, of any peer; end() when every one has a request in progress.
+    Table::iterator ChooseIdle();
     Table::iterator ChooseVictim(Peer fromPeer, int64_t nowMs);
 
     std::function<void(int)> evict_;
