@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace zorv::aldrith::networking {
 
@@ -44,16 +45,17 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
     const std::size_t mine = held.count(peer) ? held[peer] : 0;
     if (mine >= caps.maxPerPeer) return false;
     if (total >= caps.maxConnections) {
+        const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
+        const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
         // A connection with no request in progress waits at no one's cost but the newcomer's: the
-        // one idle longest goes, whoever holds it.
-        const auto idle = ChooseIdle();
+        // one idle longest goes, whoever holds it; a peer that already has its share may only
+        // give up one of its own.
+        const auto idle = ChooseIdle(mine < share ? std::nullopt : std::optional<Peer>(peer));
         if (idle != entries_.end()) {
             idle->second.evicted = true;
             evict_(idle->first);
             return Register(socket, peer, nowMs);
         }
-        const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
-        const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
         if (mine >= share) return false;
         const auto top = std::max_element(held.begin(), held.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -72,12 +74,15 @@ bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
     return inserted;
 }
 
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle() {
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(std::optional<Peer> ofPeer) {
     auto best = entries_.end();
     int64_t bestSince = 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         const Entry& entry = it->second;
-        if (entry.evicted || entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) continue;
+        if (entry.evicted || (ofPeer && entry.peer != *ofPeer) ||
+            entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) {
+            continue;
+        }
         const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
         if (best == entries_.end() || since < bestSince) {
             best = it;

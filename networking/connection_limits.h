@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace zorv::aldrith::networking {
 
@@ -29,9 +30,10 @@ private:
 
 // Decides which connections a server keeps, so that idle connections cannot lock others out and no
 // one peer address can hold every slot: a peer has at most a few connections; when every slot is
-// taken, a newcomer gets the slot of the connection idle longest (no request in progress), whatever
-// its peer; when none is idle, a peer holding fewer than its share of the slots gets one by closing
-// the slowest receiving connection of the peer that holds the most.
+// taken, a newcomer whose peer holds fewer than its share of the slots gets the slot of the
+// connection idle longest (no request in progress), whatever its peer, or when none is idle, the
+// slowest receiving connection of the peer that holds the most. A newcomer whose peer already holds
+// its share may only take the slot of that peer's own connection idle longest.
 class ConnectionLimits {
 public:
     struct Caps {
@@ -66,8 +68,8 @@ private:
     using Table = std::map<int, Entry>;
 
     bool Register(int socket, Peer peer, int64_t nowMs);
-    // The connection idle longest, of any peer; end() when every one has a request in progress.
-    Table::iterator ChooseIdle();
+    // The connection idle longest, of ofPeer or (nullopt) of any peer; end() when none is idle.
+    Table::iterator ChooseIdle(std::optional<Peer> ofPeer);
     Table::iterator ChooseVictim(Peer fromPeer, int64_t nowMs);
 
     std::function<void(int)> evict_;

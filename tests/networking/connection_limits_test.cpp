@@ -57,6 +57,22 @@ TEST_F(ConnectionLimitsTest, AtTheCapTheConnectionIdleLongestGivesWayWhateverIts
     EXPECT_EQ(limits_.Count(), 4u);
 }
 
+TEST_F(ConnectionLimitsTest, APeerHoldingItsShareOnlyGivesUpItsOwnIdleConnections) {
+    caps_ = {4, 4};
+    ASSERT_TRUE(Admit(1, kB, 1));  // idle longest, but B has no more than its share
+    ASSERT_TRUE(Admit(2, kA, 2));
+    ASSERT_TRUE(Admit(3, kA, 3));
+    ASSERT_TRUE(Admit(4, kB, 4));
+    limits_.ActivityOf(4)->Handling();
+    EXPECT_TRUE(Admit(5, kA, 10));  // A holds 2 of 4: its share
+    EXPECT_EQ(evicted_, std::vector<int>{2});
+    limits_.ActivityOf(3)->Handling();
+    limits_.ActivityOf(5)->Handling();
+    EXPECT_FALSE(Admit(6, kA, 11)) << "A has nothing idle to give up, and B's is not A's to take";
+    EXPECT_TRUE(Admit(7, kC, 12)) << "a peer without a slot takes the one idle longest";
+    EXPECT_EQ(evicted_, (std::vector<int>{2, 1}));
+}
+
 TEST_F(ConnectionLimitsTest, WithNoneIdleAPeerBelowItsShareTakesASlotFromThePeerHoldingTheMost) {
     caps_ = {6, 6};
     for (int s = 1; s <= 4; ++s) ASSERT_TRUE(Admit(s, kA, s));

@@ -194,7 +194,7 @@ std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
 constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kPeerB = 0x7F000003;
 
-TEST_F(TcpServerTest, APeerIsHeldToItsCapAndIdleSlotsGoOldestFirst) {
+TEST_F(TcpServerTest, APeerIsHeldToItsCapAndToItsShareOfTheIdleSlots) {
     ManualTime time;
     TCPServer::Limits limits;
     limits.maxConnections = 4;
@@ -210,22 +210,25 @@ TEST_F(TcpServerTest, APeerIsHeldToItsCapAndIdleSlotsGoOldestFirst) {
     EXPECT_TRUE(extraA->WaitForClose());
 
     auto b1 = ClientFrom(port_, kPeerB);  // the last free slot
-    ASSERT_TRUE(b1->Send(Get("/b1")));
-    ASSERT_TRUE(b1->ReadReply().ok);
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 4; }));
     time.Advance();
-    // Every slot is taken: A's connections have been idle longest, the oldest first.
-    std::vector<std::unique_ptr<TestClient>> b;
-    for (std::size_t i = 0; i < 2; ++i) {
-        b.push_back(ClientFrom(port_, kPeerB));
-        ASSERT_TRUE(b.back()->Send(Get("/b")));
-        EXPECT_EQ(b.back()->ReadReply().body, "GET /b HTTP/1.1|0");
-        EXPECT_TRUE(a[i]->WaitForClose()) << i;
-        time.Advance();
+    // Every slot is taken. B holds less than its share (2 of 4): A's connection idle longest goes.
+    auto b2 = ClientFrom(port_, kPeerB);
+    ASSERT_TRUE(b2->Send(Get("/b2")));
+    EXPECT_EQ(b2->ReadReply().body, "GET /b2 HTTP/1.1|0");
+    EXPECT_TRUE(a[0]->WaitForClose());
+    time.Advance();
+    // B has its share now: a third one takes the slot of B's own connection idle longest.
+    auto b3 = ClientFrom(port_, kPeerB);
+    ASSERT_TRUE(b3->Send(Get("/b3")));
+    EXPECT_EQ(b3->ReadReply().body, "GET /b3 HTTP/1.1|0");
+    EXPECT_TRUE(b1->WaitForClose());
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(a[i]->Send(Get("/again")));
+        EXPECT_TRUE(a[i]->ReadReply().ok) << i;
     }
-    ASSERT_TRUE(a[2]->Send(Get("/again")));
-    EXPECT_TRUE(a[2]->ReadReply().ok);
-    ASSERT_TRUE(b1->Send(Get("/still")));
-    EXPECT_TRUE(b1->ReadReply().ok);
+    ASSERT_TRUE(b2->Send(Get("/still")));
+    EXPECT_TRUE(b2->ReadReply().ok);
 }
 
 TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
