@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace zorv::aldrith::networking {
 
@@ -48,9 +47,9 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
         const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
         const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
         // A connection with no request in progress waits at no one's cost but the newcomer's: the
-        // one idle longest goes, whoever holds it; a peer that already has its share may only
-        // give up one of its own.
-        const auto idle = ChooseIdle(mine < share ? std::nullopt : std::optional<Peer>(peer));
+        // one idle longest goes, of a peer that holds at least as many as the newcomer's own, so
+        // that a peer with many connections cannot close those of peers with few.
+        const auto idle = ChooseIdle(held, mine);
         if (idle != entries_.end()) {
             idle->second.evicted = true;
             evict_(idle->first);
@@ -74,12 +73,13 @@ bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
     return inserted;
 }
 
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(std::optional<Peer> ofPeer) {
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(const std::map<Peer, std::size_t>& held,
+                                                               std::size_t atLeast) {
     auto best = entries_.end();
     int64_t bestSince = 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         const Entry& entry = it->second;
-        if (entry.evicted || (ofPeer && entry.peer != *ofPeer) ||
+        if (entry.evicted || held.at(entry.peer) < atLeast ||
             entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) {
             continue;
         }

@@ -57,14 +57,14 @@ TEST_F(ConnectionLimitsTest, AtTheCapTheConnectionIdleLongestGivesWayWhateverIts
     EXPECT_EQ(limits_.Count(), 4u);
 }
 
-TEST_F(ConnectionLimitsTest, APeerHoldingItsShareOnlyGivesUpItsOwnIdleConnections) {
+TEST_F(ConnectionLimitsTest, IdleConnectionsOfPeersHoldingFewerThanTheNewcomersPeerAreKept) {
     caps_ = {4, 4};
-    ASSERT_TRUE(Admit(1, kB, 1));  // idle longest, but B has no more than its share
+    ASSERT_TRUE(Admit(1, kB, 1));  // idle longest, but B holds fewer than A
     ASSERT_TRUE(Admit(2, kA, 2));
     ASSERT_TRUE(Admit(3, kA, 3));
-    ASSERT_TRUE(Admit(4, kB, 4));
+    ASSERT_TRUE(Admit(4, kA, 4));
     limits_.ActivityOf(4)->Handling();
-    EXPECT_TRUE(Admit(5, kA, 10));  // A holds 2 of 4: its share
+    EXPECT_TRUE(Admit(5, kA, 10));
     EXPECT_EQ(evicted_, std::vector<int>{2});
     limits_.ActivityOf(3)->Handling();
     limits_.ActivityOf(5)->Handling();

@@ -194,41 +194,34 @@ std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
 constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kPeerB = 0x7F000003;
 
-TEST_F(TcpServerTest, APeerIsHeldToItsCapAndToItsShareOfTheIdleSlots) {
+TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
     ManualTime time;
     TCPServer::Limits limits;
     limits.maxConnections = 4;
-    limits.maxConnectionsPerPeer = 3;
+    limits.maxConnectionsPerPeer = 4;
     Start(limits);
-    std::vector<std::unique_ptr<TestClient>> a;
-    for (std::size_t i = 0; i < 3; ++i) {
-        a.push_back(ClientFrom(port_, kPeerA));
-        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == i + 1; }));
+    // B's connection is idle longest; A fills the other slots.
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const uint32_t peer : {kPeerB, kPeerA, kPeerA, kPeerA}) {
+        clients.push_back(ClientFrom(port_, peer));
+        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == clients.size(); }));
         time.Advance();
     }
-    auto extraA = ClientFrom(port_, kPeerA);  // over the per-peer cap
-    EXPECT_TRUE(extraA->WaitForClose());
-
-    auto b1 = ClientFrom(port_, kPeerB);  // the last free slot
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 4; }));
+    // A newcomer of A takes the slot of A's own connection idle longest, not B's.
+    auto a4 = ClientFrom(port_, kPeerA);
+    ASSERT_TRUE(a4->Send(Get("/a4")));
+    EXPECT_EQ(a4->ReadReply().body, "GET /a4 HTTP/1.1|0");
+    EXPECT_TRUE(clients[1]->WaitForClose());
     time.Advance();
-    // Every slot is taken. B holds less than its share (2 of 4): A's connection idle longest goes.
-    auto b2 = ClientFrom(port_, kPeerB);
-    ASSERT_TRUE(b2->Send(Get("/b2")));
-    EXPECT_EQ(b2->ReadReply().body, "GET /b2 HTTP/1.1|0");
-    EXPECT_TRUE(a[0]->WaitForClose());
-    time.Advance();
-    // B has its share now: a third one takes the slot of B's own connection idle longest.
-    auto b3 = ClientFrom(port_, kPeerB);
-    ASSERT_TRUE(b3->Send(Get("/b3")));
-    EXPECT_EQ(b3->ReadReply().body, "GET /b3 HTTP/1.1|0");
-    EXPECT_TRUE(b1->WaitForClose());
-    for (std::size_t i = 1; i < 3; ++i) {
-        ASSERT_TRUE(a[i]->Send(Get("/again")));
-        EXPECT_TRUE(a[i]->ReadReply().ok) << i;
+    // A newcomer of a peer without a slot takes the one idle longest: B's.
+    auto c = ClientFrom(port_, kPeerB + 1);
+    ASSERT_TRUE(c->Send(Get("/c")));
+    EXPECT_EQ(c->ReadReply().body, "GET /c HTTP/1.1|0");
+    EXPECT_TRUE(clients[0]->WaitForClose());
+    for (std::size_t i = 2; i < 4; ++i) {
+        ASSERT_TRUE(clients[i]->Send(Get("/again")));
+        EXPECT_TRUE(clients[i]->ReadReply().ok) << i;
     }
-    ASSERT_TRUE(b2->Send(Get("/still")));
-    EXPECT_TRUE(b2->ReadReply().ok);
 }
 
 TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
