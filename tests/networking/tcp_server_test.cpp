@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,18 @@ protected:
     }
 };
 
+// A manual clock installed for one test, so that which connection has been idle longest is decided
+// by the test and not by the scheduler.
+class ManualTime {
+public:
+    ManualTime() { zorv::aldrith::platform::SetClockForTesting(&clock_); }
+    ~ManualTime() { zorv::aldrith::platform::SetClockForTesting(nullptr); }
+    void Advance() { clock_.AdvanceMs(10); }
+
+private:
+    zorv::aldrith::platform::ManualClock clock_;
+};
+
 class TcpServerTest : public testing::Test {
 protected:
     void Start(const TCPServer::Limits& limits = {}) {
@@ -69,6 +82,8 @@ protected:
         return WaitUntil([this] { return server_.ActiveConnections() == 0; });
     }
 
+    // Before the server: the clock is taken away only once every connection thread has ended.
+    std::optional<ManualTime> time_;
     EchoServer server_;
     uint16_t port_ = 0;
 };
@@ -151,20 +166,8 @@ TEST_F(TcpServerTest, SilentPeerTimesOut) {
     EXPECT_TRUE(AllConnectionsEnded());
 }
 
-// Installs a manual clock for one test, so that which connection has been idle longest is decided
-// by the test and not by the scheduler.
-class ManualTime {
-public:
-    ManualTime() { zorv::aldrith::platform::SetClockForTesting(&clock_); }
-    ~ManualTime() { zorv::aldrith::platform::SetClockForTesting(nullptr); }
-    void Advance() { clock_.AdvanceMs(10); }
-
-private:
-    zorv::aldrith::platform::ManualClock clock_;
-};
-
 TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionIdleLongest) {
-    ManualTime time;
+    ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
     limits.maxConnections = 2;
     Start(limits);
@@ -195,7 +198,7 @@ constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kPeerB = 0x7F000003;
 
 TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
-    ManualTime time;
+    ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
     limits.maxConnections = 4;
     limits.maxConnectionsPerPeer = 4;
