@@ -42,20 +42,20 @@ int32_t ConfigCurrentLimit(void* handle, const char* label, const double* params
     return MotControllers().Call(handle, label, [&](Mc& m) { return configure(m, config); });
 }
 
-// Both getters log under one label, as the device reads the same four parameters for either.
+// Both getters log under one label, as the device reads the same four parameters for either. Like
+// every getter, a bad handle or a missing output writes nothing.
 template <typename Read>
 int32_t ConfigGetCurrentLimit(void* handle, double* out, int32_t* count, int32_t capacity, Read&& read) {
-    if (out == nullptr) return zorv::aldrith::error::kInvalidParam;
-    if (count) *count = 0;
-    return MotControllers().Call(handle, "ConfigBrakeCurrentLimit", [&](Mc& m) {
-        CurrentLimitConfiguration config;
-        const ErrorCode code = read(m, &config);
-        const auto values = ArrayFromConfiguration(config);
-        const int copied =
-            zorv::aldrith::string_util::safe_copyDoubles(out, values.data(), capacity, kCurrentLimitEntries);
-        if (count) *count = copied;
-        return code;
-    });
+    return MotControllers().Call(
+        handle, "ConfigBrakeCurrentLimit",
+        [&](Mc& m) {
+            CurrentLimitConfiguration config;
+            const ErrorCode code = read(m, &config);
+            const auto values = ArrayFromConfiguration(config);
+            *count = zorv::aldrith::string_util::safe_copyDoubles(out, values.data(), capacity, kCurrentLimitEntries);
+            return code;
+        },
+        out, count);
 }
 
 }  // namespace

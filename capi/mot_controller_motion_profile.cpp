@@ -157,7 +157,8 @@ ZA_API int32_t c_MotController_GetMotionProfileStatus_2(void* handle, size_t* to
         rem.Deliver();
         cnt.Deliver();
         return code;
-    });
+    }, topBufferRem, topBufferCnt, btmBufferCnt, hasUnderrun, isUnderrun, activePointValid, isLast, profileSlotSelect0,
+       outputEnable, timeDurMs, profileSlotSelect1);
 }
 
 ZA_API int32_t c_MotController_ClearMotionProfileHasUnderrun(void* handle, int32_t timeoutMs) {

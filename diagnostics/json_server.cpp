@@ -7,6 +7,7 @@
 #include "diagnostics/diag_log.h"
 #include "diagnostics/multipart.h"
 #include "diagnostics/version_text.h"
+#include "networking/bounded_json.h"
 #include "platform/can/can_comm.h"
 #include "platform/string_util.h"
 
@@ -71,8 +72,8 @@ const JsonServer::Action JsonServer::kActions[] = {
     {"calmountpose", true, &JsonServer::CalibrateMountPose},
 };
 
-JsonServer::JsonServer(DiagCanPort& port, DeviceOperations& devices)
-    : port_(port), devices_(devices), control_(port), plotter_(port) {}
+JsonServer::JsonServer(DiagCanPort& port, DeviceOperations& devices, std::string fileDirectory)
+    : port_(port), devices_(devices), fileDirectory_(std::move(fileDirectory)), control_(port), plotter_(port) {}
 
 // Connections first: a request in progress may still reach the control and the plotter.
 JsonServer::~JsonServer() { StopAndWaitForConnections(); }
@@ -117,6 +118,7 @@ std::string JsonServer::HandleRequest(const networking::HttpRequest& request) {
     const std::string target = words.size() > 1 ? words[1] : std::string();
 
     ActionRequest action;
+    action.budget = &RequestBudget();
     json generalReturn = json::object();
     std::string queryText;
     if (method == "GET") {
@@ -186,7 +188,13 @@ std::string JsonServer::HandleInvalidRequest() {
 
 std::string JsonServer::PrintReply(json& root, json& generalReturn) {
     root["GeneralReturn"] = std::move(generalReturn);
-    return root.dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
+    std::string text;
+    if (networking::DumpWithin(root, kJsonIndent, kMaxReplyBytes, text)) return text;
+    json envelope = json::object();
+    envelope["GeneralReturn"] = std::move(root["GeneralReturn"]);
+    root = json::object();  // the oversized members go before the envelope is printed
+    networking::DumpWithin(envelope, kJsonIndent, kMaxReplyBytes, text);
+    return text;
 }
 
 int JsonServer::RunGuarded(const std::function<int()>& action) {

@@ -14,6 +14,7 @@
 #include "diagnostics/plotter.h"
 #include "diagnostics/query.h"
 #include "diagnostics/zorv_file.h"
+#include "networking/body_budget.h"
 #include "networking/tcp_server.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -31,6 +32,9 @@ struct ActionRequest {
     bool isPost = false;
     const std::string* body = nullptr;
     std::string boundary;
+    // What a document parsed from the request costs, charged until the reply is printed.
+    networking::BodyBudget* budget = nullptr;
+    networking::BodyBudget::Grant documentGrant;
 };
 
 // The diagnostics server's request handler: takes the action and its keys from the URL query,
@@ -40,10 +44,14 @@ struct ActionRequest {
 class JsonServer : public networking::TCPServer {
 public:
     static constexpr const char* kSearchDirectory = kZorvFileDirectory;
+    // The longest reply body; a reply that would be longer keeps only its "GeneralReturn".
+    static constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
 
     // The control and plot workers start with the server and use port for the bus; the device
-    // actions run their operations through devices.
-    explicit JsonServer(DiagCanPort& port = PlatformCanPort(), DeviceOperations& devices = BackendDeviceOperations());
+    // actions run their operations through devices and read the files a request names from
+    // fileDirectory (ends with "/"; tests give their own).
+    explicit JsonServer(DiagCanPort& port = PlatformCanPort(), DeviceOperations& devices = BackendDeviceOperations(),
+                        std::string fileDirectory = kZorvFileDirectory);
     ~JsonServer() override;
 
     // Replaces the device list with count entries.
@@ -61,7 +69,8 @@ public:
     std::string HandleInvalidRequest() override;
 
     // The reply text: root with generalReturn stored in it, printed with an indent of 4. Bytes
-    // that are not UTF-8 print as U+FFFD rather than stopping the reply.
+    // that are not UTF-8 print as U+FFFD rather than stopping the reply. When that would be longer
+    // than kMaxReplyBytes, the action's own members are left out.
     static std::string PrintReply(nlohmann::json& root, nlohmann::json& generalReturn);
     // Runs an action; a JSON error inside it becomes ZORV_DI_InvalidJson.
     static int RunGuarded(const std::function<int()>& action);
@@ -104,6 +113,7 @@ private:
     double busUtilisation_ = -1.0;
     DiagCanPort& port_;
     DeviceOperations& devices_;
+    const std::string fileDirectory_;
     Control control_;
     Plotter plotter_;
 };

@@ -13,6 +13,7 @@
 #include "diagnostics/json_server.h"
 #include "diagnostics/multipart.h"
 #include "diagnostics/zorv_file.h"
+#include "networking/bounded_json.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -39,16 +40,17 @@ bool ReadBackMatches(const ActionRequest& request, const json& readBack, const j
                                : ConfigsMatch(readBack, written);
 }
 
-// The document text: the named file under the search directory, else the one file part of a
-// completed multipart POST.
-std::optional<std::string> DocumentText(const ActionRequest& request) {
+// The document text: the named file under directory (its bytes kept in fileBytes),
+// else the one file part of a completed multipart POST (a view into the body the request already
+// holds and paid for).
+std::optional<std::string_view> FindDocumentText(const ActionRequest& request, const std::string& directory,
+                                                 std::optional<std::string>& fileBytes) {
     const auto file = request.query.find("file");
     if (file != request.query.end() && !file->second.empty()) {
-        if (auto bytes = ReadZorvFile(file->second)) return bytes;
+        fileBytes = ReadZorvFile(file->second, directory);
+        if (fileBytes) return std::string_view(*fileBytes);
     }
-    if (request.isPost && request.body != nullptr) {
-        if (const auto part = FindFilePart(*request.body, request.boundary)) return std::string(*part);
-    }
+    if (request.isPost && request.body != nullptr) return FindFilePart(*request.body, request.boundary);
     return std::nullopt;
 }
 
@@ -63,13 +65,18 @@ int JsonServer::GetConfig(ActionRequest& request, json& root, json&) {
     return result;
 }
 
-// A text that is not JSON throws out of the parse; the front end answers that as invalid JSON,
-// before any "Device" member is set.
+// A text that is not JSON, nests too deep or would take more memory than the request budget has
+// left is answered as invalid JSON at once, without any "Device" member.
 int JsonServer::SetConfig(ActionRequest& request, json& root, json&) {
-    const std::optional<std::string> text = DocumentText(request);
+    std::optional<std::string> fileBytes;
+    const std::optional<std::string_view> text = FindDocumentText(request, fileDirectory_, fileBytes);
     if (!text) return ZORV_DI_NoConfigs;
-    const std::string_view upToNul(text->data(), text->find('\0') == std::string::npos ? text->size() : text->find('\0'));
-    json written = json::parse(upToNul);
+    const std::string_view upToNul = text->substr(0, text->find('\0'));
+    networking::BodyBudget& budget = request.budget != nullptr ? *request.budget : networking::BodyBudget::Process();
+    networking::BoundedJson::Result parsed = networking::BoundedJson::Parse(upToNul, budget);
+    if (parsed.outcome != networking::BoundedJson::Outcome::kParsed) return ZORV_DI_InvalidJson;
+    request.documentGrant = std::move(parsed.grant);
+    json written = std::move(parsed.document);
 
     DeviceConfigImage image;
     int result = Encode(request, written, image);

@@ -43,9 +43,9 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
 
     const auto key = request.query.find("file");
     const std::string name = key == request.query.end() ? std::string() : key->second;
-    const std::string path = std::string(kZorvFileDirectory) + name;
+    const std::string path = fileDirectory_ + name;
     // Only a plain name of a small regular file is read; anything else counts as no file.
-    if (const std::optional<std::string> file = name.empty() ? std::nullopt : ReadZorvFile(name)) {
+    if (const std::optional<std::string> file = name.empty() ? std::nullopt : ReadZorvFile(name, fileDirectory_)) {
         const int result = RunUpgrade(devices_, request.device, *file, root);
         root["Path"] = path;
         root["Size"] = static_cast<int64_t>(file->size());

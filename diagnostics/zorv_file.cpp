@@ -28,6 +28,22 @@ private:
     int fd_;
 };
 
+// The directory, opened without following a link at its last step and only when it belongs to
+// this process's user or to root: anyone else could have planted it (or a link in its place) to
+// have other files read.
+int OpenTrustedDirectory(const std::string& directory) {
+    std::string path = directory;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_uid != ::geteuid() && info.st_uid != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool IsZorvFileName(const std::string& name) {
@@ -40,10 +56,11 @@ bool IsZorvFileName(const std::string& name) {
 
 std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory) {
     if (!IsZorvFileName(name)) return std::nullopt;
-    const std::string path = directory + name;
+    const Descriptor folder(OpenTrustedDirectory(directory));
+    if (folder.get() < 0) return std::nullopt;
     // No link is followed and a pipe does not block the open; the checks below and the read use
     // this one descriptor, so the file cannot be swapped in between.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor fd(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||

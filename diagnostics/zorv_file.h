@@ -17,8 +17,9 @@ bool IsZorvFileName(const std::string& name);
 
 // The bytes of directory + name when name is a plain file name and that is a regular file of at most
 // kZorvFileMaxBytes, opened without following a link or waiting on a pipe and read through the
-// descriptor that was checked. Nothing otherwise: the caller treats that as a file that cannot be
-// opened. directory ends with "/"; tests pass their own.
+// descriptor that was checked. The directory itself must be a directory, not a link to one, owned
+// by this process's user or by root, and the file is opened relative to it. Nothing otherwise: the
+// caller treats that as a file that cannot be opened. directory ends with "/"; tests pass their own.
 std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory = kZorvFileDirectory);
 
 }  // namespace zorv::aldrith::diagnostics

@@ -17,8 +17,12 @@ Orchestra_LowLevel::~Orchestra_LowLevel() {
 }
 
 ErrorCode Orchestra_LowLevel::LoadMusic(const char* path) {
+    // The file is read before the player mutex is taken: the playback thread and the other calls
+    // go on meanwhile, and the song changes in one step.
+    OrchestraMusic loaded;
+    const ErrorCode code = loaded.LoadFile(path);
     std::lock_guard<std::mutex> lock(mutex_);
-    const ErrorCode code = music_.LoadFile(path);
+    music_ = std::move(loaded);
     const OrchestraState was = State();
     if (was == OrchestraState::kStarting || was == OrchestraState::kPlaying) SilenceAllLocked();
     timeMs_.store(0);

@@ -1,8 +1,12 @@
 #include "lowlevel/orchestra_music.h"
 
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
-#include <fstream>
 #include <string>
 
 namespace zorv::aldrith::music {
@@ -49,6 +53,20 @@ private:
 
 constexpr size_t kNoteBytes = 12;
 
+// A descriptor of path when it is a regular file, else -1. A pipe or a device would make the open
+// or the reads wait for a writer that may never come, so the open does not wait and anything but a
+// regular file is refused; reads of a regular file never wait, whatever the flag says.
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 Note DecodeNote(const std::array<uint8_t, kNoteBytes>& b) {
     return Note{SummingReader::LittleU16(&b[0]), SummingReader::LittleU16(&b[2]), SummingReader::LittleU32(&b[4]),
                 SummingReader::LittleU32(&b[8])};
@@ -60,10 +78,12 @@ ErrorCode OrchestraMusic::LoadFile(const char* path) {
     loaded_ = false;
     tracks_.clear();
     if (path == nullptr) return error::kInvalidParam;
-    std::ifstream file(std::string(kDeployFolder) + path, std::ios::binary);
-    if (!file.is_open()) file.open(path, std::ios::binary);
-    if (!file.is_open()) return error::kMusicFileNotFound;
-    return Load(file);
+    int fd = OpenRegularFile(std::string(kDeployFolder) + path);
+    if (fd < 0) fd = OpenRegularFile(path);
+    if (fd < 0) return error::kMusicFileNotFound;
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in | std::ios::binary);  // closes fd when it goes
+    std::istream in(&file);
+    return Load(in);
 }
 
 ErrorCode OrchestraMusic::Load(std::istream& in) {

@@ -41,9 +41,9 @@ public:
     // Where songs are deployed on a robot; tried before the path as given.
     static constexpr char kDeployFolder[] = "/home/lvuser/deploy/";
 
-    // 0 and loaded, or -900 (no such file), -901 (file ends inside a field), -902 (version too new),
-    // -903 (trailer check fails), -905 (version too old). A failure keeps the tracks read so far and
-    // leaves the song not loaded.
+    // 0 and loaded, or -900 (no such file, or not a regular file), -901 (file ends inside a field),
+    // -902 (version too new), -903 (trailer check fails), -905 (version too old). A failure keeps
+    // the tracks read so far and leaves the song not loaded. Never waits on a pipe or a device.
     ErrorCode LoadFile(const char* path);
     // The same from an open stream (positioned at the header word).
     ErrorCode Load(std::istream& in);

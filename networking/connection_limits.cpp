@@ -46,6 +46,15 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
     if (total >= caps.maxConnections) {
         const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
         const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
+        // A connection with no request in progress waits at no one's cost but the newcomer's: the
+        // one idle longest goes, of a peer that holds at least as many as the newcomer's own, so
+        // that a peer with many connections cannot close those of peers with few.
+        const auto idle = ChooseIdle(held, mine);
+        if (idle != entries_.end()) {
+            idle->second.evicted = true;
+            evict_(idle->first);
+            return Register(socket, peer, nowMs);
+        }
         if (mine >= share) return false;
         const auto top = std::max_element(held.begin(), held.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -55,9 +64,32 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
         victim->second.evicted = true;
         evict_(victim->first);
     }
+    return Register(socket, peer, nowMs);
+}
+
+bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
     const auto [it, inserted] = entries_.try_emplace(socket, peer);
     it->second.activity.Idle(nowMs);
     return inserted;
+}
+
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(const std::map<Peer, std::size_t>& held,
+                                                               std::size_t atLeast) {
+    auto best = entries_.end();
+    int64_t bestSince = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& entry = it->second;
+        if (entry.evicted || held.at(entry.peer) < atLeast ||
+            entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) {
+            continue;
+        }
+        const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
+        if (best == entries_.end() || since < bestSince) {
+            best = it;
+            bestSince = since;
+        }
+    }
+    return best;
 }
 
 ConnectionLimits::Table::iterator ConnectionLimits::ChooseVictim(Peer fromPeer, int64_t nowMs) {

@@ -27,10 +27,12 @@ private:
     std::atomic<uint64_t> bytes_{0};
 };
 
-// Decides which connections a server keeps, so that no one peer address can hold every slot: a
-// peer has at most a few connections, and when every slot is taken, a peer holding fewer than its
-// share of the slots gets one by closing the oldest idle (else the slowest receiving) connection of
-// the peer that holds the most.
+// Decides which connections a server keeps, so that idle connections cannot lock others out and no
+// one peer address can hold every slot: a peer has at most a few connections; when every slot is
+// taken, a newcomer gets the slot of the connection idle longest (no request in progress) among
+// the peers that hold at least as many as the newcomer's peer (its own included); when none is
+// idle, a peer holding fewer than its share of the slots gets one by closing the slowest receiving
+// connection of the peer that holds the most.
 class ConnectionLimits {
 public:
     struct Caps {
@@ -64,6 +66,10 @@ private:
     };
     using Table = std::map<int, Entry>;
 
+    bool Register(int socket, Peer peer, int64_t nowMs);
+    // The connection idle longest of a peer holding at least atLeast connections (held counts them
+    // per peer); end() when there is none.
+    Table::iterator ChooseIdle(const std::map<Peer, std::size_t>& held, std::size_t atLeast);
     Table::iterator ChooseVictim(Peer fromPeer, int64_t nowMs);
 
     std::function<void(int)> evict_;

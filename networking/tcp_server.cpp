@@ -160,6 +160,10 @@ void TCPServer::CloseLocked() {
     clients_.FreeAll();
 }
 
+BodyBudget& TCPServer::RequestBudget() const {
+    return limits_.request.bodyBudget != nullptr ? *limits_.request.bodyBudget : BodyBudget::Process();
+}
+
 bool TCPServer::IsOpen() const { return listenSocket_.load() >= 0; }
 
 uint16_t TCPServer::BoundPort() const {

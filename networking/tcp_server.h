@@ -74,6 +74,9 @@ protected:
     // can be started.
     virtual void LaunchConnection(int socket);
     void ServeConnection(int socket);
+    // The budget that request bodies are charged to; what a handler builds from a body is charged
+    // to it too.
+    BodyBudget& RequestBudget() const;
     // Stops the server and waits until no connection thread runs. Derived classes call it first
     // in their destructor, so that no thread calls into a half-destroyed handler.
     void StopAndWaitForConnections();

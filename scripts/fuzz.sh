@@ -29,7 +29,7 @@ sources[query]="diagnostics/query.cpp platform/string_util.cpp"
 max_len[query]=2048
 sources[multipart]="diagnostics/multipart.cpp platform/string_util.cpp"
 max_len[multipart]=8192
-# The handler runs with no device present and without the CAN platform (see json_handler_fuzz.cpp).
+# The handler runs with scripted devices and without the CAN platform (see json_handler_fuzz.cpp).
 sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
   diagnostics/json_server_device_actions.cpp diagnostics/json_server_config_actions.cpp diagnostics/zorv_file.cpp
   diagnostics/json_server_self_test.cpp diagnostics/json_server_upgrade_actions.cpp
@@ -42,7 +42,12 @@ sources[device_records]="diagnostics/qfw_file.cpp diagnostics/device_record.cpp 
   diagnostics/device_record_reply.cpp diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/console_print.cpp
   networking/*.cpp platform/string_util.cpp platform/clock.cpp platform/worker.cpp"
 max_len[device_records]=8192
-all_targets="config2 config_schema http_request_reader http_headers query multipart json_handler device_records"
+sources[music_file]="lowlevel/orchestra_music.cpp"
+max_len[music_file]=4096
+sources[tp_session]="diagnostics/tp_session.cpp"
+max_len[tp_session]=4096
+all_targets="config2 config_schema http_request_reader http_headers query multipart json_handler device_records
+  music_file tp_session"
 targets=${FUZZ_TARGETS:-$all_targets}
 
 object_of() { echo "$out/obj/$(echo "$1" | tr '/' '_').o"; }

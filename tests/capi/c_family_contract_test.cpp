@@ -107,6 +107,49 @@ const std::vector<FamilyRow>& Families() {
               [](void* h, int32_t*) { return c_MotController_GetStatusFramePeriod(h, 0x41440, nullptr, 0); }},
              {"IsMotionProfileFinished",
               [](void* h, int32_t*) { return c_MotController_IsMotionProfileFinished(h, nullptr); }},
+             {"ConfigGetSupplyCurrentLimit values",
+              [](void* h, int32_t* out) { return c_MotController_ConfigGetSupplyCurrentLimit(h, nullptr, out, 4, 0); }},
+             {"ConfigGetSupplyCurrentLimit count",
+              [](void* h, int32_t* out) {
+                  double values[4] = {1, 1, 1, 1};
+                  const int32_t code = c_MotController_ConfigGetSupplyCurrentLimit(h, values, nullptr, 4, 0);
+                  if (values[0] != 1) *out = 1;
+                  return code;
+              }},
+             {"ConfigGetStatorCurrentLimit values",
+              [](void* h, int32_t* out) { return c_MotController_ConfigGetStatorCurrentLimit(h, nullptr, out, 4, 0); }},
+             {"ConfigGetStatorCurrentLimit count",
+              [](void* h, int32_t* out) {
+                  double values[4] = {1, 1, 1, 1};
+                  const int32_t code = c_MotController_ConfigGetStatorCurrentLimit(h, values, nullptr, 4, 0);
+                  if (values[0] != 1) *out = 1;
+                  return code;
+              }},
+             {"GetMotionProfileStatus_2 first output",
+              [](void* h, int32_t* out) {
+                  size_t count = 7;
+                  bool b[4] = {};
+                  const int32_t code = c_MotController_GetMotionProfileStatus_2(h, nullptr, &count, out, &b[0], &b[1],
+                                                                                &b[2], &b[3], out, out, out, out);
+                  if (count != 7) *out = 1;
+                  return code;
+              }},
+             {"GetMotionProfileStatus_2 last output",
+              [](void* h, int32_t* out) {
+                  size_t sizes[2] = {7, 7};
+                  bool b[4] = {};
+                  const int32_t code = c_MotController_GetMotionProfileStatus_2(h, &sizes[0], &sizes[1], out, &b[0],
+                                                                                &b[1], &b[2], &b[3], out, out, out, nullptr);
+                  if (sizes[0] != 7 || sizes[1] != 7) *out = 1;
+                  return code;
+              }},
+             {"GetMotionProfileStatus_2 a flag",
+              [](void* h, int32_t* out) {
+                  size_t sizes[2] = {7, 7};
+                  bool b[3] = {};
+                  return c_MotController_GetMotionProfileStatus_2(h, &sizes[0], &sizes[1], out, &b[0], nullptr, &b[1],
+                                                                  &b[2], out, out, out, out);
+              }},
          }},
         {"Gantrel",
          [] { return c_Gantrel_Create1(7); },

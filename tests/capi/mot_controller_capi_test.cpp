@@ -338,12 +338,21 @@ TEST_F(MotControllerCapiTest, RawAnalogInputKeepsTheLowTenBits) {
 
 // ---- Current limits ----
 
-TEST_F(MotControllerCapiTest, CurrentLimitGetterWithoutOutputAnswersInvalidParameterSilently) {
+TEST_F(MotControllerCapiTest, CurrentLimitGetterWithoutAnOutputAnswersInvalidParameterLikeEveryGetter) {
     int32_t count = 9;
+    std::array<double, 4> out = {7, 7, 7, 7};
     EXPECT_EQ(c_MotController_ConfigGetSupplyCurrentLimit(handle_, nullptr, &count, 4, 0), -2);
     EXPECT_EQ(c_MotController_ConfigGetStatorCurrentLimit(handle_, nullptr, &count, 4, 0), -2);
+    EXPECT_EQ(c_MotController_ConfigGetSupplyCurrentLimit(handle_, out.data(), nullptr, 4, 0), -2);
+    EXPECT_EQ(c_MotController_ConfigGetStatorCurrentLimit(handle_, out.data(), nullptr, 4, 0), -2);
     EXPECT_EQ(count, 9);
-    EXPECT_TRUE(log_.Records().empty());
+    EXPECT_EQ(out, (std::array<double, 4>{7, 7, 7, 7}));
+    const auto records = log_.Records();
+    ASSERT_EQ(records.size(), 4u);
+    for (const auto& record : records) {
+        EXPECT_EQ(record.code, -2);
+        EXPECT_EQ(record.function, "ConfigBrakeCurrentLimit");
+    }
 }
 
 TEST_F(MotControllerCapiTest, CurrentLimitGetterCopiesNoMoreThanTheCapacity) {

@@ -236,15 +236,23 @@ TEST_F(MotControllerMotionProfileTest, PushRefusalsAndLabelsOfTheMotionProfileCa
     }
 }
 
-TEST_F(MotControllerMotionProfileTest, StatusOutputsLeftOutAreSkippedAndTheOthersWritten) {
+TEST_F(MotControllerMotionProfileTest, StatusNeedsEveryOutputAndWritesThemAll) {
     EXPECT_EQ(c_MotController_PushMotionProfileTrajectory_2(handle_, 0, 0, false, false, 10, 0.0, 0.0, 0.0), 0);
-    size_t count = 0;
-    int32_t output = 0x5A5A;
+    size_t rem = 99, count = 99;
+    int32_t btm = 99, slot0 = 99, output = 0x5A5A, duration = 99, slot1 = 99;
+    bool flags[4] = {true, true, true, true};
+    // A left-out output is refused before anything is written.
+    EXPECT_EQ(c_MotController_GetMotionProfileStatus_2(handle_, &rem, &count, &btm, &flags[0], &flags[1], &flags[2],
+                                                       &flags[3], &slot0, nullptr, &duration, &slot1),
+              -2);
+    EXPECT_EQ(count, 99u);
+    EXPECT_EQ(btm, 99);
+    EXPECT_TRUE(flags[0]);
     EXPECT_TRUE(WaitUntil([&] {
-        return c_MotController_GetMotionProfileStatus_2(handle_, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                                                        nullptr, nullptr, &output, nullptr, nullptr) == 0;
+        return c_MotController_GetMotionProfileStatus_2(handle_, &rem, &count, &btm, &flags[0], &flags[1], &flags[2],
+                                                        &flags[3], &slot0, &output, &duration, &slot1) == 0 &&
+               count == 1u;
     })) << "the device's status arrives";
-    EXPECT_EQ(count, 1u);
     EXPECT_EQ(output, 0);
 }
 

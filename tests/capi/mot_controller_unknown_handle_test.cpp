@@ -194,7 +194,7 @@ const std::vector<UnknownHandleCase>& Cases() {
         {"GetFaults", "GetFaults", kInvalidHandle, [](void* h) { return c_MotController_GetFaults(h, &g.i[0]); }},
         {"GetStickyFaults", "GetStickyFaults", kInvalidHandle, [](void* h) { return c_MotController_GetStickyFaults(h, &g.i[0]); }},
         {"ClearStickyFaults", "ClearStickyFaults", kInvalidHandle, [](void* h) { return c_MotController_ClearStickyFaults(h, 0); }},
-        // Current limits. The getters clear the count before the lookup; that is checked on its own.
+        // Current limits.
         {"ConfigPeakCurrentLimit", "ConfigPeakCurrentLimit", kInvalidHandle, [](void* h) { return c_MotController_ConfigPeakCurrentLimit(h, 30, 0); }},
         {"ConfigPeakCurrentDuration", "ConfigPeakCurrentDuration(", kInvalidHandle, [](void* h) { return c_MotController_ConfigPeakCurrentDuration(h, 100, 0); }},
         {"ConfigContinuousCurrentLimit", "ConfigContinuousCurrentLimit", kInvalidHandle, [](void* h) { return c_MotController_ConfigContinuousCurrentLimit(h, 20, 0); }},
@@ -202,8 +202,8 @@ const std::vector<UnknownHandleCase>& Cases() {
         {"ConfigStatorCurrentLimit", "ConfigStatorCurrentLimit", kInvalidHandle, [](void* h) { return c_MotController_ConfigStatorCurrentLimit(h, g.currentLimits, 4, 0); }},
         {"ConfigSupplyCurrentLimitEnable", "ConfigSupplyCurrentLimitEnable", kInvalidHandle, [](void* h) { return c_MotController_ConfigSupplyCurrentLimitEnable(h, true, 0); }},
         {"ConfigStatorCurrentLimitEnable", "ConfigStatorCurrentLimitEnable", kInvalidHandle, [](void* h) { return c_MotController_ConfigStatorCurrentLimitEnable(h, true, 0); }},
-        {"ConfigGetSupplyCurrentLimit", "ConfigBrakeCurrentLimit", kInvalidHandle, [](void* h) { int32_t count = 3; return c_MotController_ConfigGetSupplyCurrentLimit(h, g.currentLimits, &count, 4, 0); }},
-        {"ConfigGetStatorCurrentLimit", "ConfigBrakeCurrentLimit", kInvalidHandle, [](void* h) { int32_t count = 3; return c_MotController_ConfigGetStatorCurrentLimit(h, g.currentLimits, &count, 4, 0); }},
+        {"ConfigGetSupplyCurrentLimit", "ConfigBrakeCurrentLimit", kInvalidHandle, [](void* h) { return c_MotController_ConfigGetSupplyCurrentLimit(h, g.currentLimits, &g.i[0], 4, 0); }},
+        {"ConfigGetStatorCurrentLimit", "ConfigBrakeCurrentLimit", kInvalidHandle, [](void* h) { return c_MotController_ConfigGetStatorCurrentLimit(h, g.currentLimits, &g.i[0], 4, 0); }},
         // Raw parameters.
         {"ConfigSetParameter", "ConfigSetParameter", kInvalidHandle, [](void* h) { return c_MotController_ConfigSetParameter(h, 310, 0, 0, 0, 1.0); }},
         {"ConfigGetParameter", "ConfigGetParameter", kInvalidHandle, [](void* h) { return c_MotController_ConfigGetParameter(h, 310, &g.d[0], 0, 0); }},
@@ -242,17 +242,6 @@ TEST(MotControllerUnknownHandle, EveryCallAnswersWithoutTouchingOutputsAndLogsIt
         const auto records = probe.Records();
         zorv::aldrith::testing_support::ExpectUnknownHandleRecord(records, c.expected, c.label);
     }
-}
-
-TEST(MotControllerUnknownHandle, CurrentLimitGettersClearTheCountBeforeTheLookup) {
-    double out[4] = {5, 5, 5, 5};
-    int32_t count = 3;
-    EXPECT_EQ(c_MotController_ConfigGetSupplyCurrentLimit(UnknownHandle(), out, &count, 4, 0), kInvalidHandle);
-    EXPECT_EQ(count, 0);
-    count = 3;
-    EXPECT_EQ(c_MotController_ConfigGetStatorCurrentLimit(UnknownHandle(), out, &count, 4, 0), kInvalidHandle);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(out[0], 5.0);
 }
 
 TEST(MotControllerUnknownHandle, DescriptionIsEmptyAndNotLogged) {

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -121,6 +127,36 @@ TEST(OrchestraCapi, NullArgumentsAreRefusedAndLogged) {
     EXPECT_EQ(records[0].function, "LoadMusic");
     EXPECT_EQ(records[0].code, -2);
     c_Orchestra_Destroy(orchestra);
+}
+
+// Loads path on another thread and returns its code once the call has returned. A load that waits
+// on a pipe is let go by opening the pipe's other end, so that a regression fails instead of hanging.
+int32_t LoadOnItsOwnThread(void* orchestra, const std::string& path) {
+    auto load = std::async(std::launch::async, [&] { return c_Orchestra_LoadMusic(orchestra, path.c_str()); });
+    if (load.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        ADD_FAILURE() << path << ": the load waited";
+        const int other = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (other >= 0) ::close(other);
+    }
+    return load.get();
+}
+
+TEST(OrchestraCapi, OnlyARegularFileIsLoadedAndNothingWaitsForOne) {
+    const std::string folder = "/tmp/za_orchestra_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = folder + "/song.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    void* orchestra = c_Orchestra_Create0();
+    for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LoadOnItsOwnThread(orchestra, path), -900);
+        bool playing = true;
+        EXPECT_EQ(c_Orchestra_IsPlaying(orchestra, &playing), 0);
+        EXPECT_FALSE(playing);
+    }
+    c_Orchestra_Destroy(orchestra);
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(OrchestraCapi, AddInstrumentChecksNothing) {

@@ -13,11 +13,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "diagnostics/diag_log.h"
+#include "platform/clock.h"
 #include "networking/test_client.h"
 
 using testing_support::Get;
@@ -56,6 +58,18 @@ protected:
     }
 };
 
+// A manual clock installed for one test, so that which connection has been idle longest is decided
+// by the test and not by the scheduler.
+class ManualTime {
+public:
+    ManualTime() { zorv::aldrith::platform::SetClockForTesting(&clock_); }
+    ~ManualTime() { zorv::aldrith::platform::SetClockForTesting(nullptr); }
+    void Advance() { clock_.AdvanceMs(10); }
+
+private:
+    zorv::aldrith::platform::ManualClock clock_;
+};
+
 class TcpServerTest : public testing::Test {
 protected:
     void Start(const TCPServer::Limits& limits = {}) {
@@ -68,6 +82,8 @@ protected:
         return WaitUntil([this] { return server_.ActiveConnections() == 0; });
     }
 
+    // Before the server: the clock is taken away only once every connection thread has ended.
+    std::optional<ManualTime> time_;
     EchoServer server_;
     uint16_t port_ = 0;
 };
@@ -150,24 +166,24 @@ TEST_F(TcpServerTest, SilentPeerTimesOut) {
     EXPECT_TRUE(AllConnectionsEnded());
 }
 
-TEST_F(TcpServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionIdleLongest) {
+    ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
     limits.maxConnections = 2;
     Start(limits);
-    TestClient first(port_), second(port_);
-    ASSERT_TRUE(first.Send(Get("/a")));
-    ASSERT_TRUE(second.Send(Get("/b")));
-    ASSERT_TRUE(first.ReadReply().ok);
-    ASSERT_TRUE(second.ReadReply().ok);  // both are now being served
+    TestClient first(port_);
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 1; }));  // admitted, idle from now
+    time.Advance();
+    TestClient second(port_);
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
+    time.Advance();
+    // Long before any idle timeout, the newcomer is served and the first one is closed.
     TestClient third(port_);
-    EXPECT_TRUE(third.WaitForClose());
-    ASSERT_TRUE(first.Send(Get("/again")));
-    EXPECT_EQ(first.ReadReply().body, "GET /again HTTP/1.1|0");
-    first.Close();
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 1; }));
-    TestClient fourth(port_);
-    ASSERT_TRUE(fourth.Send(Get("/d")));
-    EXPECT_TRUE(fourth.ReadReply().ok);
+    ASSERT_TRUE(third.Send(Get("/c")));
+    EXPECT_EQ(third.ReadReply().body, "GET /c HTTP/1.1|0");
+    EXPECT_TRUE(first.WaitForClose());
+    ASSERT_TRUE(second.Send(Get("/b")));
+    EXPECT_EQ(second.ReadReply().body, "GET /b HTTP/1.1|0");
 }
 
 // A client from another loopback address, the whole of 127.0.0.0/8 being this machine.
@@ -181,37 +197,34 @@ std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
 constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kPeerB = 0x7F000003;
 
-TEST_F(TcpServerTest, OnePeerCannotHoldEverySlot) {
+TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
+    ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
     limits.maxConnections = 4;
-    limits.maxConnectionsPerPeer = 3;
+    limits.maxConnectionsPerPeer = 4;
     Start(limits);
-    std::vector<std::unique_ptr<TestClient>> a;
-    for (int i = 0; i < 3; ++i) {
-        a.push_back(ClientFrom(port_, kPeerA));
-        ASSERT_TRUE(a.back()->Send(Get("/a" + std::to_string(i))));
-        ASSERT_TRUE(a.back()->ReadReply().ok);  // served, now idle
+    // B's connection is idle longest; A fills the other slots.
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const uint32_t peer : {kPeerB, kPeerA, kPeerA, kPeerA}) {
+        clients.push_back(ClientFrom(port_, peer));
+        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == clients.size(); }));
+        time.Advance();
     }
-    auto extraA = ClientFrom(port_, kPeerA);  // over the per-peer cap
-    EXPECT_TRUE(extraA->WaitForClose());
-
-    auto b1 = ClientFrom(port_, kPeerB);  // the last free slot
-    ASSERT_TRUE(b1->Send(Get("/b1")));
-    ASSERT_TRUE(b1->ReadReply().ok);
-    // Every slot is taken; B holds fewer than its share (2 of 4), so A's oldest idle one goes.
-    auto b2 = ClientFrom(port_, kPeerB);
-    ASSERT_TRUE(b2->Send(Get("/b2")));
-    EXPECT_EQ(b2->ReadReply().body, "GET /b2 HTTP/1.1|0");
-    EXPECT_TRUE(a[0]->WaitForClose());
-    for (int i = 1; i < 3; ++i) {
-        ASSERT_TRUE(a[i]->Send(Get("/again")));
-        EXPECT_TRUE(a[i]->ReadReply().ok) << i;
+    // A newcomer of A takes the slot of A's own connection idle longest, not B's.
+    auto a4 = ClientFrom(port_, kPeerA);
+    ASSERT_TRUE(a4->Send(Get("/a4")));
+    EXPECT_EQ(a4->ReadReply().body, "GET /a4 HTTP/1.1|0");
+    EXPECT_TRUE(clients[1]->WaitForClose());
+    time.Advance();
+    // A newcomer of a peer without a slot takes the one idle longest: B's.
+    auto c = ClientFrom(port_, kPeerB + 1);
+    ASSERT_TRUE(c->Send(Get("/c")));
+    EXPECT_EQ(c->ReadReply().body, "GET /c HTTP/1.1|0");
+    EXPECT_TRUE(clients[0]->WaitForClose());
+    for (std::size_t i = 2; i < 4; ++i) {
+        ASSERT_TRUE(clients[i]->Send(Get("/again")));
+        EXPECT_TRUE(clients[i]->ReadReply().ok) << i;
     }
-    // B now holds its share: a third one takes nothing from anybody.
-    auto b3 = ClientFrom(port_, kPeerB);
-    EXPECT_TRUE(b3->WaitForClose());
-    ASSERT_TRUE(b1->Send(Get("/still")));
-    EXPECT_TRUE(b1->ReadReply().ok);
 }
 
 TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
