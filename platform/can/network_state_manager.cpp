@@ -310,6 +310,7 @@ void NetworkStateManager::Tick() {
     ResendQueuedFrames();
     CountDownInit();
     CountDownFaultHolds();
+    ticksDone_.fetch_add(1, std::memory_order_release);
 }
 
 void NetworkStateManager::UpdateEnableState() {

@@ -145,6 +145,8 @@ private:
     int32_t enableState_ = 0;
     uint32_t disabledSamples_ = 0;
     uint32_t enabledSamples_ = 0;
+    // Passes completed: how a test knows the worker has run past a point without waiting a fixed time.
+    std::atomic<uint64_t> ticksDone_{0};
 
     Worker worker_;  // last: the thread uses every member above
 };

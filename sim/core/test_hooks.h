@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -76,6 +77,17 @@ public:
     std::vector<RecordedEvent> Events() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
+    }
+    // Those recorded from index `first` on: a test that waits on the newest events need not copy
+    // the whole record on every look.
+    std::vector<RecordedEvent> EventsFrom(size_t first) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (first >= events_.size()) return {};
+        return std::vector<RecordedEvent>(events_.begin() + static_cast<std::ptrdiff_t>(first), events_.end());
+    }
+    size_t EventCount() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.size();
     }
     void ClearEvents() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/sim_test_util.h"
@@ -101,7 +99,9 @@ TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {
         EXPECT_EQ(rows[i].use(handles[i]), rows[i].stoppedByDestroyAll ? -601 : 0) << rows[i].family;
     }
     hooks.ClearEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // more than ten control periods
+    // The simulation runs on: once the motor has lived through more than ten control periods of
+    // its own time, a control frame still being sent would have shown.
+    ASSERT_TRUE(zorv::aldrith::testing_support::AwaitSimulatedMs(hooks, kMotorNumber, 150));
     EXPECT_EQ(framesFromRobot(), 0) << "the stopped devices send nothing";
 
     ::testing::internal::CaptureStdout();

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "lowlevel/mot_controller_with_buffer_fixture.h"
+#include "support/lockstep_clock.h"
 
 namespace zorv::aldrith::testing_support {
 namespace {
@@ -32,26 +34,60 @@ struct Sample {
     double position;
 };
 
-TEST_F(MotControllerWithBufferTest, TheMotorFollowsA200PointProfileToItsLastPointAndHoldsIt) {
+constexpr uint32_t kMainControlApi = 0x40080;
+
+// The profile runs in simulated time moved by the test, so a loaded machine cannot hold the host's
+// control frames back until the device stops driving (see LockstepClock).
+class MotControllerFollowingAProfile : public MotControllerWithBufferTest {
+protected:
+    // Before the controller exists: every deadline and period the host sets up is in manual time.
+    MotControllerFollowingAProfile() { InstallManualClock(); }
+};
+
+// How many distinct points the device was shown before the main control frame first enabled the
+// profile's output. The host sends a point only once the device echoed the one before, so this is
+// one more than the points the device had taken, or as many.
+size_t PointsShownBeforeOutputEnabled(const sim::TestHooks& hooks, uint32_t pointId, uint32_t mainId) {
+    size_t points = 0;
+    std::optional<Payload> lastPoint;
+    for (const sim::RecordedEvent& e : hooks.Events()) {
+        if (e.kind != sim::RecordedEvent::Kind::FrameFromRobot || e.data.size() != 8) continue;
+        Payload data{};
+        std::copy_n(e.data.begin(), 8, data.begin());
+        if (e.arbId == mainId) {
+            const Demand demand = DemandOf(data);
+            if ((demand.mode == 6 || demand.mode == 10) && demand.demand0 == 1) return points;
+        } else if (e.arbId == pointId && motion::DecodePointFrame(data.data()).sequence != 0 && lastPoint != data) {
+            lastPoint = data;
+            ++points;
+        }
+    }
+    return points;
+}
+
+TEST_F(MotControllerFollowingAProfile, TheMotorFollowsA200PointProfileToItsLastPointAndHoldsIt) {
+    LockstepClock time(hooks_, {Id(kMainControlApi)});
     EnableRobot();
     void* handle = CreateSmoothMoveStream(kPoints, kPointMs, kDistance);
     ASSERT_EQ(controller_->StartMotionProfile(ShareStream(handle), kMinBuffered, 6), 0);
 
+    // Bounded in simulated time: many times the profile's length, for a host that feeds slowly.
+    constexpr int kLimitMs = 20 * kPoints * kPointMs;
     std::vector<Sample> samples;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(time.AdvanceUntil(
         [&] {
             samples.push_back(
                 {controller_->GetMotionProfileState(), ReadProfileStatus(*controller_), SensorPosition(kDeviceNumber)});
             return samples.back().state == MotionProfileState::kFinished;
         },
-        std::chrono::seconds(60)));
+        kLimitMs));
 
     // The device buffer filled to minBufferedPts before the output was enabled, the host buffer took
     // what the device could not yet, and both drained to nothing by the end.
     const auto firstRunning = std::find_if(samples.begin(), samples.end(),
                                            [](const Sample& s) { return s.state == MotionProfileState::kRunning; });
     ASSERT_NE(firstRunning, samples.end());
-    EXPECT_GE(firstRunning->status.btmBufferCnt, kMinBuffered);
+    EXPECT_GE(PointsShownBeforeOutputEnabled(hooks_, Id(motion::kPointFrameApi), Id(kMainControlApi)), kMinBuffered);
     for (auto it = samples.begin(); it != firstRunning; ++it) {
         EXPECT_NEAR(it->position, 0, kTolerance) << "the motor stays put while the device buffer fills";
     }
@@ -76,8 +112,9 @@ TEST_F(MotControllerWithBufferTest, TheMotorFollowsA200PointProfileToItsLastPoin
     bool finished = false;
     EXPECT_EQ(controller_->IsMotionProfileFinished(&finished), 0);
     EXPECT_TRUE(finished);
-    ASSERT_TRUE(WaitUntil([&] { return ReadProfileStatus(*controller_).outputEnable == 2; }));
-    ASSERT_TRUE(WaitUntil([&] { return std::fabs(SensorPosition(kDeviceNumber) - kDistance) < kTolerance; }));
+    ASSERT_TRUE(time.AdvanceUntil([&] { return ReadProfileStatus(*controller_).outputEnable == 2; }, kLimitMs));
+    ASSERT_TRUE(
+        time.AdvanceUntil([&] { return std::fabs(SensorPosition(kDeviceNumber) - kDistance) < kTolerance; }, kLimitMs));
     for (int i = 0; i < 20; ++i) {
         const ProfileStatus status = ReadProfileStatus(*controller_);
         EXPECT_EQ(status.rc, 0);
@@ -89,7 +126,7 @@ TEST_F(MotControllerWithBufferTest, TheMotorFollowsA200PointProfileToItsLastPoin
         EXPECT_EQ(status.outputEnable, 2u) << "hold";
         EXPECT_EQ(status.timeDurMs, static_cast<uint32_t>(kPointMs));
         EXPECT_NEAR(SensorPosition(kDeviceNumber), kDistance, kTolerance);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(time.Advance(LockstepClock::kStepMs));
     }
 }
 

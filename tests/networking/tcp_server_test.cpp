@@ -21,21 +21,17 @@
 #include "diagnostics/diag_log.h"
 #include "platform/clock.h"
 #include "networking/test_client.h"
+#include "support/wait_until.h"
 
 using testing_support::Get;
 using testing_support::Reply;
 using testing_support::TestClient;
+using zorv::aldrith::testing_support::WaitUntil;
 using zorv::aldrith::diagnostics::DiagLog;
 using zorv::aldrith::networking::HttpRequest;
 using zorv::aldrith::networking::TCPServer;
 
 namespace {
-
-// Waits (sleeping) for a condition that other threads make true; false after a generous bound.
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return condition();
-}
 
 class EchoServer : public TCPServer {
 public:

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace zorv::aldrith::platform {
 
 class WorkerTestPeer {
@@ -33,22 +35,13 @@ using namespace std::chrono_literals;
 using zorv::aldrith::platform::StopOutcome;
 using zorv::aldrith::platform::Worker;
 using zorv::aldrith::platform::WorkerTestPeer;
+using zorv::aldrith::testing_support::WaitUntil;
 
 // A wait this long never ends within the test's time limit: if nothing else ends it, the test hangs
 // and fails rather than passing by accident.
 constexpr std::chrono::hours kForever{1};
 // Long enough for any stop in these tests, so only a fault makes a stop late.
 constexpr std::chrono::seconds kAmpleBound{30};
-
-// Polls until pred() holds; the timeout only bounds a failing test.
-bool WaitUntil(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // A door a body waits at until the test opens it.
 class Gate {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "support/sim_bus_fixture.h"
 #include "platform/can/can_comm.h"
@@ -17,6 +16,7 @@
 
 namespace {
 
+using zorv::aldrith::testing_support::AwaitSimulatedMs;
 using zorv::aldrith::testing_support::FramesSentTo;
 using zorv::aldrith::testing_support::KeepDiagnosticsServerQuiet;
 using zorv::aldrith::testing_support::WaitUntil;
@@ -154,8 +154,9 @@ TEST_P(SimulatedImu, GravityAndFaultsComeOnlyOnTheBus) {
     double g[3] = {};
     int32_t faults = -1;
     if (GetParam().throughMotorController) {
-        // The engine does not map these frames' class behind a controller: they never arrive.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The engine does not map these frames' class behind a controller: they never arrive, not
+        // even once the IMU has run through several of their periods.
+        ASSERT_TRUE(AwaitSimulatedMs(*ZorvSimTirrelIMU_TestHooks(), kNumber, 300));
         EXPECT_EQ(c_TirrelIMU_GetGravityVector(imu_, g), -3);
         EXPECT_EQ(c_TirrelIMU_GetFaults(imu_, &faults), -3);
         EXPECT_EQ(faults, 0);
@@ -279,13 +280,14 @@ TEST_P(SimulatedImu, FirmwareFrameStopsOnceRead) {
         const auto frames = FramesSentTo(hooks, controlSeenByImu);
         return !frames.empty() && (frames.back()[0] & 0x80) != 0;
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The IMU runs on a while with the switch set before the host starts to listen.
+    ASSERT_TRUE(AwaitSimulatedMs(hooks, kNumber, 150));
     uint32_t session = 0;
     int status = 0;
     namespace can = zorv::aldrith::platform::can;
     can::CANComm_OpenStreamSession(&session, Id(0x42300), 0xFFFFFFFF, 8, &status, "", false);
     ASSERT_EQ(status, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // three version periods and more
+    ASSERT_TRUE(AwaitSimulatedMs(hooks, kNumber, 350));  // three version periods and more
     can::_canframe_t frames[8];
     uint32_t count = 0;
     can::CANComm_ReadStreamSession(session, frames, 8, &count, &status, "", false);

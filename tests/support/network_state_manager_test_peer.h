@@ -33,6 +33,14 @@ public:
         return std::unique_lock<std::mutex>(manager.mutex_);
     }
 
+    // True once a stop of the worker was asked for (a dispose has reached its wait).
+    static bool StopRequested(NetworkStateManager& manager) { return manager.worker_.StopRequested(); }
+
+    // Worker passes completed so far.
+    static uint64_t TicksDone(NetworkStateManager& manager) {
+        return manager.ticksDone_.load(std::memory_order_acquire);
+    }
+
 private:
     static void Destroy(NetworkStateManager* manager) { delete manager; }
 };

@@ -2,26 +2,16 @@
 
 // Helpers shared by the tests of the simulated bus and the simulation engine.
 
-#include <chrono>
-#include <thread>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
+#include "support/wait_until.h"
 
 namespace zorv::aldrith::testing_support {
-
-// Polls until pred() holds or the timeout passes; for waiting on background threads. The timeout
-// only bounds a failing test, nothing asserts on how long the wait took.
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Installs a manual clock for the rest of the process. Never freed: background threads may read it
 // until the process ends.
@@ -29,6 +19,24 @@ inline platform::ManualClock& InstallManualClock() {
     static platform::ManualClock* const clock = new platform::ManualClock();
     platform::SetClockForTesting(clock);
     return *clock;
+}
+
+// Waits until device `deviceNumber` of the hooks' library has run `ms` of its own time from now:
+// the positive marker after which a frame it was due to send, or a change it was due to make, would
+// have shown. Records from now on.
+inline bool AwaitSimulatedMs(sim::TestHooks& hooks, uint32_t deviceNumber, int ms) {
+    hooks.StartRecording();
+    const size_t first = hooks.EventCount();
+    int64_t ran = 0;
+    size_t seen = first;
+    return WaitUntil([&] {
+        const std::vector<sim::RecordedEvent> events = hooks.EventsFrom(seen);
+        seen += events.size();
+        for (const sim::RecordedEvent& e : events) {
+            if (e.kind == sim::RecordedEvent::Kind::Update && e.deviceNumber == deviceNumber) ran += e.elapsedMs;
+        }
+        return ran >= ms;
+    });
 }
 
 // The hooks of the library that serves a kind.

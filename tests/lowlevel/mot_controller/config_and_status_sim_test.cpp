@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "lowlevel/mot_controller_lowlevel.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/mot_controller_frames.h"
+#include "support/lockstep_clock.h"
 #include "support/sim_test_util.h"
 #include "zorv_aldrith/global.h"
 
@@ -22,7 +22,6 @@ namespace {
 namespace ll = zorv::aldrith::motorcontrol::lowlevel;
 namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;
-using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int kTimeoutMs = 1000;
 constexpr int kFirmware22_0 = 0x1600;
@@ -38,11 +37,24 @@ constexpr Model kMorvoQrk{"Morvo QRK", DeviceType::MorvoQRK, 0x02040000, false, 
 constexpr Model kPellanTvk{"Pellan TVK", DeviceType::PellanTVK, 0x01040000, false, true};
 constexpr Model kMorvoZd{"Morvo ZD", DeviceType::MorvoZD, 0x02040000, true, false};
 
-class MotControllerWithSimulatedDevice : public ::testing::Test {
+// Installs the manual clock before anything the fixture makes reads the time.
+struct ManualClockFirst {
+    ManualClockFirst() { zorv::aldrith::testing_support::InstallManualClock(); }
+};
+
+// The simulation runs in lockstep with the host's control frames (see LockstepClock): a device that
+// stopped driving because a loaded machine held those frames back would coast, and its speed and
+// currents would no longer be the steady ones compared here.
+class MotControllerWithSimulatedDevice : private ManualClockFirst, public ::testing::Test {
 protected:
     static constexpr int kDeviceNumber = 3;
+    // Bounds every wait in simulated time; only a failing test reaches it.
+    static constexpr int kWaitLimitMs = 10000;
 
-    explicit MotControllerWithSimulatedDevice(const Model& model = kMorvoQrk) : model_(model) {
+    explicit MotControllerWithSimulatedDevice(const Model& model = kMorvoQrk)
+        : model_(model),
+          time_(zorv::aldrith::testing_support::HooksOf(model.simType),
+                {model.familyBase | kDeviceNumber | zorv::aldrith::protocol::mot_controller::api::kMainControl}) {
         c_FeedEnable(600000);
         device_ = std::make_unique<ll::MotController_LowLevel>(model.familyBase | kDeviceNumber, model.zdKind,
                                                                model.isPellan, model.name, std::string());
@@ -50,9 +62,9 @@ protected:
 
     void SetUp() override {
         int version = -1;
-        ASSERT_TRUE(WaitUntil([&] { return device_->GetFirmwareVersion(&version) == 0; }));
+        ASSERT_TRUE(Await([&] { return device_->GetFirmwareVersion(&version) == 0; }));
         ASSERT_EQ(version, kFirmware22_0);
-        ASSERT_TRUE(WaitUntil([&] { return Physics("RobotEnabled") == 1.0; }));
+        ASSERT_TRUE(Await([&] { return Physics("RobotEnabled") == 1.0; }));
     }
 
     double Physics(const std::string& name) const {
@@ -64,13 +76,19 @@ protected:
         ASSERT_EQ(platform::SimSetPhysicsInput(model_.simType, kDeviceNumber, name, value), 0) << name;
     }
 
+    // Polls `done`, moving simulated time on between looks, until it holds.
+    template <typename Pred>
+    bool Await(Pred done) {
+        return time_.AdvanceUntil(done, kWaitLimitMs);
+    }
+
     // Drives the motor open-loop and waits until its speed has settled: two samples 50 ms of
     // simulated running apart differ by less than 0.1 %.
     void DriveToSteadySpeed(double output) {
         ASSERT_EQ(Device().Set(0, 0, output, 0), 0);
         double last = 0;
-        ASSERT_TRUE(WaitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(Await([&] {
+            if (!time_.Advance(50)) return false;
             const double now = Physics("Velocity");
             const bool settled = std::fabs(now) > 1.0 && std::fabs(now - last) < 0.001 * std::fabs(now);
             last = now;
@@ -81,7 +99,7 @@ protected:
     // Polls until the getter's value is within `tolerance` of the simulation's physics value.
     template <typename Getter>
     bool Matches(Getter getter, const std::string& physicsName, double tolerance) {
-        return WaitUntil([&] {
+        return Await([&] {
             double value = 0;
             return getter(value) == 0 && std::fabs(value - Physics(physicsName)) <= tolerance;
         });
@@ -90,6 +108,7 @@ protected:
     ll::MotController_LowLevel& Device() { return *device_; }
 
     Model model_;
+    zorv::aldrith::testing_support::LockstepClock time_;
     std::unique_ptr<ll::MotController_LowLevel> device_;
 };
 
@@ -156,13 +175,13 @@ TEST_F(MotControllerWithSimulatedDevice, SensorInputsBusVoltageAndTemperatureMat
     SetPhysics("PulseWidthPosition", 1500);
 
     double volts = 0, temperature = 0;
-    EXPECT_TRUE(WaitUntil([&] { return d.GetBusVoltage(&volts) == 0 && std::fabs(volts - 11.5) < 0.025; }));
-    EXPECT_TRUE(WaitUntil([&] { return d.GetTemperature(&temperature) == 0 && temperature == 40.0; }));
+    EXPECT_TRUE(Await([&] { return d.GetBusVoltage(&volts) == 0 && std::fabs(volts - 11.5) < 0.025; }));
+    EXPECT_TRUE(Await([&] { return d.GetTemperature(&temperature) == 0 && temperature == 40.0; }));
     int selected = 0, quadrature = 0, analog = 0, pulseWidth = 0;
-    EXPECT_TRUE(WaitUntil([&] { return d.GetSelectedSensorPosition(&selected, 0) == 0 && selected == 12345; }));
-    EXPECT_TRUE(WaitUntil([&] { return d.GetQuadraturePosition(&quadrature) == 0 && quadrature == -2222; }));
-    EXPECT_TRUE(WaitUntil([&] { return d.GetAnalogIn(&analog) == 0 && analog == 300; }));
-    EXPECT_TRUE(WaitUntil([&] { return d.GetPulseWidthPosition(&pulseWidth) == 0 && pulseWidth == 1500; }));
+    EXPECT_TRUE(Await([&] { return d.GetSelectedSensorPosition(&selected, 0) == 0 && selected == 12345; }));
+    EXPECT_TRUE(Await([&] { return d.GetQuadraturePosition(&quadrature) == 0 && quadrature == -2222; }));
+    EXPECT_TRUE(Await([&] { return d.GetAnalogIn(&analog) == 0 && analog == 300; }));
+    EXPECT_TRUE(Await([&] { return d.GetPulseWidthPosition(&pulseWidth) == 0 && pulseWidth == 1500; }));
     EXPECT_EQ(Physics("BusVoltage"), 11.5);
     EXPECT_EQ(Physics("Temperature"), 40.0);
 }
@@ -172,7 +191,7 @@ TEST_F(MotControllerWithSimulatedDevice, DrivenMotorsSpeedOutputAndCurrentsMatch
     ll::MotController_LowLevel& d = Device();
 
     double output = 0;
-    EXPECT_TRUE(WaitUntil([&] { return d.GetMotorOutputPercent(&output) == 0 && output == 511 / 1023.0; }));
+    EXPECT_TRUE(Await([&] { return d.GetMotorOutputPercent(&output) == 0 && output == 511 / 1023.0; }));
     int mode = -1;
     EXPECT_EQ(d.GetAppliedControlMode(&mode), 0);
     EXPECT_EQ(mode, 0);
@@ -206,9 +225,9 @@ TEST_F(MotControllerWithSimulatedDevice, DrivenMotorsSpeedOutputAndCurrentsMatch
     // Stopped with the brake, the position stands still and reads the same from both sides.
     d.SetNeutralMode(2);
     ASSERT_EQ(d.Set(0, 0, 0.0, 0), 0);
-    ASSERT_TRUE(WaitUntil([&] { return std::fabs(Physics("Velocity")) < 1e-6; }));
+    ASSERT_TRUE(Await([&] { return std::fabs(Physics("Velocity")) < 1e-6; }));
     int position = 0;
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(Await([&] {
         return d.GetSelectedSensorPosition(&position, 0) == 0 && std::fabs(position - Physics("SensorPosition")) < 1.0;
     }));
     EXPECT_GT(position, 0);
@@ -224,21 +243,21 @@ TEST_F(MotControllerWithSimulatedDevice, FaultsSetInTheSimulationAppearInBothFau
     // Under-voltage is fault and sticky field 0; supply over-voltage fault field 12, sticky field 11.
     SetPhysics("FaultUnderVoltage", 1);
     SetPhysics("FaultSupplyOverVoltage", 1);
-    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && faults.bits[0] && faults.bits[12]; }));
-    EXPECT_TRUE(WaitUntil([&] { return d.GetStickyFaults(&sticky) == 0 && sticky.bits[0] && sticky.bits[11]; }));
+    EXPECT_TRUE(Await([&] { return d.GetFaults(&faults) == 0 && faults.bits[0] && faults.bits[12]; }));
+    EXPECT_TRUE(Await([&] { return d.GetStickyFaults(&sticky) == 0 && sticky.bits[0] && sticky.bits[11]; }));
 
     SetPhysics("FaultUnderVoltage", 0);
     SetPhysics("FaultSupplyOverVoltage", 0);
-    EXPECT_TRUE(WaitUntil([&] { return d.GetFaults(&faults) == 0 && !faults.bits[0] && !faults.bits[12]; }));
+    EXPECT_TRUE(Await([&] { return d.GetFaults(&faults) == 0 && !faults.bits[0] && !faults.bits[12]; }));
     ASSERT_EQ(d.GetStickyFaults(&sticky), 0);
     EXPECT_TRUE(sticky.bits[0] && sticky.bits[11]) << "sticky faults stay until cleared";
     ASSERT_EQ(d.ClearStickyFaults(kTimeoutMs), 0);
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(Await(
         [&] { return d.GetStickyFaults(&sticky) == 0 && sticky.bits == ll::MotControllerStickyFaults{}.bits; }));
 
     SetPhysics("LimitSwitchForward", 1);
     int fwd = 0, rev = 0;
-    EXPECT_TRUE(WaitUntil([&] { return d.GetLimitSwitchState(&fwd, &rev) == 0 && fwd == 1; }));
+    EXPECT_TRUE(Await([&] { return d.GetLimitSwitchState(&fwd, &rev) == 0 && fwd == 1; }));
     EXPECT_EQ(rev, 0);
 }
 
@@ -255,7 +274,7 @@ TEST_F(MotControllerWithSimulatedDevice, ClosedLoopErrorMatchesTheSimulationInBo
         SCOPED_TRACE(compact);
         SetPhysics("CompactClosedLoopLayout", compact);
         int error = 0;
-        EXPECT_TRUE(WaitUntil([&] { return d.GetClosedLoopError(&error, 0) == 0 && error == 5000; }));
+        EXPECT_TRUE(Await([&] { return d.GetClosedLoopError(&error, 0) == 0 && error == 5000; }));
         EXPECT_EQ(Physics("ClosedLoopError"), 5000);
     }
 }
@@ -280,7 +299,7 @@ protected:
 TEST_F(ZdWithSimulatedDevice, CurrentsAndIntegratedSensorComeFromItsOwnFrames) {
     SetPhysics("IntegratedSensorPosition", 777);
     double pos = 0, abs = 0, vel = 0;
-    EXPECT_TRUE(WaitUntil([&] { return Device().GetIntegratedSensor(&pos, &abs, &vel) == 0 && pos == 777; }));
+    EXPECT_TRUE(Await([&] { return Device().GetIntegratedSensor(&pos, &abs, &vel) == 0 && pos == 777; }));
     EXPECT_EQ(abs, 777);
 
     DriveToSteadySpeed(0.5);

@@ -89,7 +89,9 @@ TEST(ManagerLifecycle, DisposeStopsTheWorkerCleanlyWhileCallersKeepWorking) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the worker run a few ticks
+    // The worker runs a few passes among the callers.
+    const uint64_t ticksBefore = NetworkStateManagerTestPeer::TicksDone(nsm);
+    EXPECT_TRUE(WaitUntil([&] { return NetworkStateManagerTestPeer::TicksDone(nsm) >= ticksBefore + 5; }));
 
     ::testing::internal::CaptureStdout();
     nsm.Dispose();
@@ -131,12 +133,17 @@ TEST(ManagerLifecycle, TheEnableFrameFollowsTheFeedOnTheSimulatedBus) {
     Unmanaged::FeedEnable(0);
     ASSERT_TRUE(WaitUntil([] { return EnableFramePayloads().back() == 0; }));
 
-    // With transmit off the frames stop (a frame already on its way may still arrive).
+    // With transmit off the frames stop. A pass that began before the switch may still send one;
+    // the pass after it began after the switch. Ten more passes would have sent several.
+    NetworkStateManager& nsm = NetworkStateManager::GetInstance();
     Unmanaged::SetTransmitEnable(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint64_t atSwitch = NetworkStateManagerTestPeer::TicksDone(nsm);
+    ASSERT_TRUE(WaitUntil([&] { return NetworkStateManagerTestPeer::TicksDone(nsm) >= atSwitch + 2; }));
     hooks.ClearEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t cleared = NetworkStateManagerTestPeer::TicksDone(nsm);
+    ASSERT_TRUE(WaitUntil([&] { return NetworkStateManagerTestPeer::TicksDone(nsm) >= cleared + 10; }));
     EXPECT_TRUE(EnableFramePayloads().empty());
+    Unmanaged::SetTransmitEnable(true);
 }
 
 TEST(ManagerLifecycle, DisposeDoesNotWaitForTheWorkerWhileHoldingWhatTheWorkerNeeds) {
@@ -155,9 +162,8 @@ TEST(ManagerLifecycle, DisposeDoesNotWaitForTheWorkerWhileHoldingWhatTheWorkerNe
         nsm->Dispose();
         disposed = true;
     });
-    // Give the dispose time to reach its wait; the outcome does not depend on it, only how likely
-    // a faulty dispose is to be caught.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The dispose has reached its wait for the worker before the worker may go on.
+    EXPECT_TRUE(WaitUntil([&] { return NetworkStateManagerTestPeer::StopRequested(*nsm); }));
     bus.ReleaseBusListCalls();
     EXPECT_TRUE(WaitUntil([&] { return disposed.load(); }));
     disposer.join();
