@@ -3,9 +3,12 @@
 # runs examples/installed through the CMake package (find_package), then builds the same program with
 # the flags pkg-config gives, and runs a Java program over the installed jar. Fails on the first error.
 #
-# Usage: install_check.sh [build dir]   (default build/install; a plain build, no sanitizer)
+# Usage: install_check.sh [--build-only] [build dir]   (default build/install; a plain build, no sanitizer)
+# --build-only builds the library and stops: scripts/test.sh builds it ahead, while other phases run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+if [ "${1:-}" = --build-only ]; then build_only=true; shift; fi
 build=${1:-build/install}
 
 work=$(mktemp -d)
@@ -19,6 +22,7 @@ echo "== install check: building $build and installing into a temporary prefix"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZA_SANITIZER= -DBUILD_TESTING=OFF \
       -DZA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build"
+if $build_only; then exit 0; fi
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # GNUInstallDirs picks the library directory (lib, lib64 or lib/<multiarch>): find it by the .pc file.
