@@ -4,6 +4,8 @@
 // or a diagnostics server, whose worker passes the test runs one at a time.
 
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/can/network_state_manager.h"
 
@@ -31,6 +33,12 @@ public:
     // The manager-wide mutex, held by the caller (as a control-frame call holds it).
     static std::unique_lock<std::mutex> HoldManagerMutex(NetworkStateManager& manager) {
         return std::unique_lock<std::mutex>(manager.mutex_);
+    }
+
+    // The lock of one receive slot, held by the caller (as a writer of that slot holds it).
+    static std::unique_lock<std::mutex> HoldSlotMutex(NetworkStateManager& manager, const std::string& bus,
+                                                      uint32_t arbId) {
+        return std::unique_lock<std::mutex>(manager.FindRxSlot(bus, arbId).mutex);
     }
 
 private:
