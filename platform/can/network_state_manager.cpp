@@ -209,9 +209,10 @@ int NetworkStateManager::RxSlot::AnswerFromCache(const Snapshot& copy, int64_t n
     return now - copy.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
 }
 
+// The fields are stored with release and loaded with acquire, so a reader that sees any value of a
+// write also sees that write's odd version when it checks the version again (no fences needed).
 NetworkStateManager::RxSlot::Write::Write(RxSlot& slot) : slot_(slot) {
     slot_.version.store(slot_.version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
 }
 
 NetworkStateManager::RxSlot::Write::~Write() {
@@ -219,10 +220,10 @@ NetworkStateManager::RxSlot::Write::~Write() {
 }
 
 NetworkStateManager::RxSlot::Snapshot NetworkStateManager::RxSlot::CopyLocked() const {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return Snapshot{cached.load(relaxed),   data.load(relaxed),       timeMs.load(relaxed),
-                    timestamp.load(relaxed), lastRxMs.load(relaxed),   lastMissMs.load(relaxed),
-                    expectedPeriodMs.load(relaxed), missCount.load(relaxed)};
+    constexpr auto acquire = std::memory_order_acquire;
+    return Snapshot{cached.load(acquire),    data.load(acquire),     timeMs.load(acquire),
+                    timestamp.load(acquire), lastRxMs.load(acquire), lastMissMs.load(acquire),
+                    expectedPeriodMs.load(acquire), missCount.load(acquire)};
 }
 
 bool NetworkStateManager::RxSlot::TryCopy(Snapshot& out) const {
@@ -232,27 +233,27 @@ bool NetworkStateManager::RxSlot::TryCopy(Snapshot& out) const {
         const uint32_t before = version.load(std::memory_order_acquire);
         if ((before & 1) != 0) continue;
         out = CopyLocked();
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (version.load(std::memory_order_relaxed) == before) return true;
     }
     return false;
 }
 
 void NetworkStateManager::RxSlot::Clear() {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    cached.store(false, relaxed);
-    data.store(0, relaxed);
-    timeMs.store(0, relaxed);
-    timestamp.store(0, relaxed);
-    lastRxMs.store(kNever, relaxed);
-    lastMissMs.store(0, relaxed);
-    expectedPeriodMs.store(-1, relaxed);
-    missCount.store(0, relaxed);
+    constexpr auto release = std::memory_order_release;
+    cached.store(false, release);
+    data.store(0, release);
+    timeMs.store(0, release);
+    timestamp.store(0, release);
+    lastRxMs.store(kNever, release);
+    lastMissMs.store(0, release);
+    expectedPeriodMs.store(-1, release);
+    missCount.store(0, release);
 }
 
 int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
                                     uint32_t& timestamp) {
     constexpr auto relaxed = std::memory_order_relaxed;
+    constexpr auto release = std::memory_order_release;
     // Every age of the cache is taken from this clock alone, so its coarseness shifts none of them.
     const int64_t now = CoarseSteadyMs();
     // Taken unsigned, so a negative age means the largest.
@@ -268,7 +269,7 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
         std::lock_guard<std::mutex> slotLock(slot.mutex);
         if (slot.expectedPeriodMs.load(relaxed) < 0) {
             const RxSlot::Write write(slot);
-            slot.expectedPeriodMs.store(static_cast<int16_t>(GetExpectedPeriod(slot.arbId)), relaxed);
+            slot.expectedPeriodMs.store(static_cast<int16_t>(GetExpectedPeriod(slot.arbId)), release);
         }
         const RxSlot::Snapshot locked = slot.CopyLocked();
         if (RxSlot::CacheAnswers(locked, now)) return RxSlot::AnswerFromCache(locked, now, maxAge, data, timestamp);
@@ -288,24 +289,24 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
         {
             std::lock_guard<std::mutex> targetLock(target.mutex);
             const RxSlot::Write write(target);
-            target.cached.store(true, relaxed);
-            target.data.store(data, relaxed);
-            target.timeMs.store(now, relaxed);
-            target.timestamp.store(timestamp, relaxed);
+            target.cached.store(true, release);
+            target.data.store(data, release);
+            target.timeMs.store(now, release);
+            target.timestamp.store(timestamp, release);
         }
         if (autoCache) {
             std::lock_guard<std::mutex> slotLock(slot.mutex);
             const RxSlot::Write write(slot);
-            slot.lastRxMs.store(now, relaxed);
-            slot.missCount.store(0, relaxed);
+            slot.lastRxMs.store(now, release);
+            slot.missCount.store(0, release);
         }
         return error::kOk;
     }
     std::lock_guard<std::mutex> slotLock(slot.mutex);
     if (autoCache) {
         const RxSlot::Write write(slot);
-        slot.lastMissMs.store(now, relaxed);
-        slot.missCount.store(slot.missCount.load(relaxed) + 1, relaxed);
+        slot.lastMissMs.store(now, release);
+        slot.missCount.store(slot.missCount.load(relaxed) + 1, release);
     }
     if (!allowCache) {
         data = 0;
@@ -319,7 +320,7 @@ void NetworkStateManager::SetRxFramePeriod(const std::string& bus, uint32_t arbI
     RxSlot& slot = FindRxSlot(bus, arbId);
     std::lock_guard<std::mutex> slotLock(slot.mutex);
     const RxSlot::Write write(slot);
-    slot.expectedPeriodMs.store(periodMs, std::memory_order_relaxed);
+    slot.expectedPeriodMs.store(periodMs, std::memory_order_release);
 }
 
 uint8_t NetworkStateManager::GetExpectedPeriod(uint32_t arbId) const { return ExpectedStatusFramePeriodMs(arbId); }
