@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "lowlevel/device_lowlevel.h"
-#include "platform/can/network_state_manager.h"
 #include "protocol/status_frame_scrambling.h"
 #include "protocol/tirrel_imu_frames.h"
 
@@ -14,20 +13,16 @@ namespace zorv::aldrith::lowlevel {
 
 namespace wire = protocol::tirrel_imu;
 
-TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, int32_t maxAgeMs,
-                                            bool allowCache, bool scrambled) {
-    TirrelImuFrame frame;
-    uint64_t word = 0;
-    frame.code = platform::can::NetworkStateManager::GetInstance().GetRxFrame(canbus, arbId, word, frame.length,
-                                                                              maxAgeMs, allowCache, frame.timestampUs);
+void TirrelImu_FinishStatusFrame(TirrelImuFrame& frame, uint32_t arbId, bool scrambled) {
     // Without a fresh frame the getters decode zero bytes, not whatever stale copy the cache holds.
-    if (frame.code != 0) return frame;
-    std::memcpy(frame.data, &word, sizeof frame.data);
+    if (frame.code != 0) {
+        std::memset(frame.data, 0, sizeof frame.data);
+        return;
+    }
     if (scrambled) {
         protocol::DescrambleStatusFrame(frame.data, wire::kSelectorBits, protocol::ScrambleKeyKind::kImu,
                                         static_cast<int>(arbId & kDeviceNumberMask));
     }
-    return frame;
 }
 
 void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]) {

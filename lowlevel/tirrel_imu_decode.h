@@ -1,10 +1,10 @@
 #pragma once
 
-// The IMU's status frames as values: receiving one (descrambled when its selector says so) and the
-// decoders of its packed layouts. Free functions, so the diagnostics side reads frames the same way.
+// The IMU's status frames as values: a received one made ready to decode (descrambled when its
+// selector says so) and the decoders of its packed layouts. Free functions, so the diagnostics side
+// reads frames the same way.
 
 #include <cstdint>
-#include <string>
 
 #include "platform/error_table.h"
 
@@ -18,11 +18,10 @@ struct TirrelImuFrame {
     ErrorCode code = 0;
 };
 
-// Receives the newest frame of arbId (at most maxAgeMs old) and undoes its scrambling in place, keyed
-// by the frame's device number. Frames that are never scrambled carry data in byte 7, so only the
-// scrambled ones may be passed here with `scrambled` set.
-TirrelImuFrame TirrelImu_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, int32_t maxAgeMs,
-                                            bool allowCache, bool scrambled = true);
+// Makes a received frame of arbId what the getters decode: zero bytes when it was not received (or
+// too old), else its scrambling undone in place, keyed by the frame's device number. Frames that are
+// never scrambled carry data in byte 7, so only the scrambled ones may be passed with `scrambled` set.
+void TirrelImu_FinishStatusFrame(TirrelImuFrame& frame, uint32_t arbId, bool scrambled);
 
 // Yaw, pitch, roll in degrees (frame 0x42200).
 void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]);

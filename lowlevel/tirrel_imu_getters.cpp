@@ -23,8 +23,11 @@ constexpr int kFusedHeadingMajor = 4;
 }  // namespace
 
 TirrelImuFrame LowLevelTirrelImu::Receive(const protocol::FrameRow& row) {
-    const TirrelImuFrame frame = TirrelImu_ReceiveStatusFrame(GetCANbus(), FrameId(row.apiPart), kStatusFrameMaxAgeMs,
-                                                              true, row.selector.has_value());
+    const uint32_t arbId = FrameId(row.apiPart);
+    TirrelImuFrame frame;
+    // Through the slot this device keeps, so a cached read looks nothing up by name.
+    frame.code = ReceiveFrame(arbId, kStatusFrameMaxAgeMs, frame.data, &frame.length, true, &frame.timestampUs);
+    TirrelImu_FinishStatusFrame(frame, arbId, row.selector.has_value());
     SetLastTimestamp(static_cast<int>(frame.timestampUs));
     SetLastError(frame.code);
     return frame;

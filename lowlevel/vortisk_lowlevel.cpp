@@ -86,6 +86,15 @@ ErrorCode Vortisk_LowLevel::Finish(const VortiskStatusFrame& frame, ErrorCode co
 ErrorCode Vortisk_LowLevel::RefreshUnitConfig() {
     const VortiskStatusFrame unit = Receive(wire::kStatusUnitCodeApi, kStatusMaxAgeMs);
     const VortiskStatusFrame scale = Receive(wire::kStatusCoefficientApi, kStatusMaxAgeMs);
+    const ErrorCode result = unit.code != 0 ? unit.code : scale.code;
+    // Every position-type read comes here; the names and coefficients change only with the bytes.
+    if (unitConfigKnown_ && std::memcmp(unitBytes_, unit.data, sizeof unitBytes_) == 0 &&
+        std::memcmp(scaleBytes_, scale.data, sizeof scaleBytes_) == 0) {
+        return result;
+    }
+    std::memcpy(unitBytes_, unit.data, sizeof unitBytes_);
+    std::memcpy(scaleBytes_, scale.data, sizeof scaleBytes_);
+    unitConfigKnown_ = true;
 
     const char* bytes = reinterpret_cast<const char*>(unit.data);
     const std::string code(bytes, strnlen(bytes, wire::unit_code::kLength));
@@ -97,7 +106,7 @@ ErrorCode Vortisk_LowLevel::RefreshUnitConfig() {
         positionCoefficient_ *
         protocol::units::TimeBaseToText(protocol::ReadField(scale.data, wire::coefficient::kTimeBase), timeBaseText);
     velocityUnit_ = positionUnit_ + " " + timeBaseText;
-    return unit.code != 0 ? unit.code : scale.code;
+    return result;
 }
 
 // ---- Status ----

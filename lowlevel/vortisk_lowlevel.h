@@ -110,6 +110,10 @@ private:
     // Stores the frame's time and code as the getters do, and returns the code.
     ErrorCode Finish(const VortiskStatusFrame& frame, ErrorCode code);
 
+    // The unit-code and coefficient frame bytes the names and coefficients below were built from.
+    uint8_t unitBytes_[8] = {};
+    uint8_t scaleBytes_[8] = {};
+    bool unitConfigKnown_ = false;
     std::string positionUnit_;
     std::string velocityUnit_;
     bool faultWarningGiven_ = false;

@@ -187,35 +187,92 @@ int NetworkStateManager::GetRxFrame(const std::string& bus, uint32_t arbId, uint
     return GetRxFrame(FindRxSlot(bus, arbId), data, len, maxAgeMs, allowCache, timestamp);
 }
 
+// While the last frame read is younger than the frame's expected period (capped), and for a while
+// after the bus has missed the frame again and again.
+bool NetworkStateManager::RxSlot::CacheAnswers(const Snapshot& copy, int64_t now) {
+    const int64_t window = std::min(copy.expectedPeriodMs, kAutoCacheWindowCapMs);
+    const int64_t sinceRx = now - copy.lastRxMs;
+    const bool fresh = copy.lastRxMs != kNever && sinceRx >= 0 && sinceRx < window;
+    const bool backingOff = copy.missCount >= kMissesBeforeBackOff && now - copy.lastMissMs <= kMissBackOffMs;
+    return fresh || backingOff;
+}
+
+int NetworkStateManager::RxSlot::AnswerFromCache(const Snapshot& copy, int64_t now, uint32_t maxAge, uint64_t& data,
+                                                 uint32_t& timestamp) {
+    if (!copy.cached) {
+        data = 0;
+        timestamp = 0;
+        return error::kRxTimeout;
+    }
+    data = copy.data;
+    timestamp = copy.timestamp;
+    return now - copy.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
+}
+
+// The fields are stored with release and loaded with acquire, so a reader that sees any value of a
+// write also sees that write's odd version when it checks the version again (no fences needed).
+NetworkStateManager::RxSlot::Write::Write(RxSlot& slot) : slot_(slot) {
+    slot_.version.store(slot_.version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+NetworkStateManager::RxSlot::Write::~Write() {
+    slot_.version.store(slot_.version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+NetworkStateManager::RxSlot::Snapshot NetworkStateManager::RxSlot::CopyLocked() const {
+    constexpr auto acquire = std::memory_order_acquire;
+    return Snapshot{cached.load(acquire),    data.load(acquire),     timeMs.load(acquire),
+                    timestamp.load(acquire), lastRxMs.load(acquire), lastMissMs.load(acquire),
+                    expectedPeriodMs.load(acquire), missCount.load(acquire)};
+}
+
+bool NetworkStateManager::RxSlot::TryCopy(Snapshot& out) const {
+    // A writer busy on the slot makes the reader take the lock rather than spin.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const uint32_t before = version.load(std::memory_order_acquire);
+        if ((before & 1) != 0) continue;
+        out = CopyLocked();
+        if (version.load(std::memory_order_relaxed) == before) return true;
+    }
+    return false;
+}
+
+void NetworkStateManager::RxSlot::Clear() {
+    constexpr auto release = std::memory_order_release;
+    cached.store(false, release);
+    data.store(0, release);
+    timeMs.store(0, release);
+    timestamp.store(0, release);
+    lastRxMs.store(kNever, release);
+    lastMissMs.store(0, release);
+    expectedPeriodMs.store(-1, release);
+    missCount.store(0, release);
+}
+
 int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
                                     uint32_t& timestamp) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    constexpr auto release = std::memory_order_release;
     // Every age of the cache is taken from this clock alone, so its coarseness shifts none of them.
     const int64_t now = CoarseSteadyMs();
     // Taken unsigned, so a negative age means the largest.
     const uint32_t maxAge = std::min(static_cast<uint32_t>(maxAgeMs), kMaxRxAgeMs);
-    const bool autoCache = autocacheLevel_.load(std::memory_order_relaxed) == kAutocacheOn && allowCache;
-
-    // The latest frame ever read of the slot's ID, stale ones handed out with -3; slot.mutex held.
-    auto answerFromCache = [&]() {
-        if (!slot.cached) {
-            data = 0;
-            timestamp = 0;
-            return error::kRxTimeout;
-        }
-        data = slot.entry.data;
-        timestamp = slot.entry.timestamp;
-        return now - slot.entry.timeMs > static_cast<int64_t>(maxAge) ? error::kRxTimeout : error::kOk;
-    };
+    const bool autoCache = autocacheLevel_.load(relaxed) == kAutocacheOn && allowCache;
 
     if (autoCache) {
+        // Most cached reads end here, on a copy taken without a lock.
+        RxSlot::Snapshot copy;
+        if (slot.TryCopy(copy) && copy.expectedPeriodMs >= 0 && RxSlot::CacheAnswers(copy, now)) {
+            return RxSlot::AnswerFromCache(copy, now, maxAge, data, timestamp);
+        }
         std::lock_guard<std::mutex> slotLock(slot.mutex);
-        RxStat& stat = slot.stat;
-        if (stat.expectedPeriodMs < 0) stat.expectedPeriodMs = GetExpectedPeriod(slot.arbId);
-        const int64_t window = std::min(stat.expectedPeriodMs, kAutoCacheWindowCapMs);
-        const int64_t sinceRx = now - stat.lastRxMs;
-        const bool fresh = stat.lastRxMs != RxStat::kNever && sinceRx >= 0 && sinceRx < window;
-        const bool backingOff = stat.missCount >= kMissesBeforeBackOff && now - stat.lastMissMs <= kMissBackOffMs;
-        if (fresh || backingOff) return answerFromCache();
+        if (slot.expectedPeriodMs.load(relaxed) < 0) {
+            const RxSlot::Write write(slot);
+            slot.expectedPeriodMs.store(static_cast<int16_t>(GetExpectedPeriod(slot.arbId)), release);
+        }
+        const RxSlot::Snapshot locked = slot.CopyLocked();
+        if (RxSlot::CacheAnswers(locked, now)) return RxSlot::AnswerFromCache(locked, now, maxAge, data, timestamp);
     }
 
     // A bus read. It takes the frame out of the bus layer, so readers of the same slot take turns;
@@ -231,33 +288,39 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
         RxSlot& target = id == slot.arbId ? slot : FindRxSlot(slot.bus, id);
         {
             std::lock_guard<std::mutex> targetLock(target.mutex);
-            target.cached = true;
-            target.entry = RxCacheEntry{data, now, timestamp};
+            const RxSlot::Write write(target);
+            target.cached.store(true, release);
+            target.data.store(data, release);
+            target.timeMs.store(now, release);
+            target.timestamp.store(timestamp, release);
         }
         if (autoCache) {
             std::lock_guard<std::mutex> slotLock(slot.mutex);
-            slot.stat.lastRxMs = now;
-            slot.stat.missCount = 0;
+            const RxSlot::Write write(slot);
+            slot.lastRxMs.store(now, release);
+            slot.missCount.store(0, release);
         }
         return error::kOk;
     }
     std::lock_guard<std::mutex> slotLock(slot.mutex);
     if (autoCache) {
-        slot.stat.lastMissMs = now;
-        ++slot.stat.missCount;
+        const RxSlot::Write write(slot);
+        slot.lastMissMs.store(now, release);
+        slot.missCount.store(slot.missCount.load(relaxed) + 1, release);
     }
     if (!allowCache) {
         data = 0;
         timestamp = 0;
         return error::kRxTimeout;
     }
-    return answerFromCache();
+    return RxSlot::AnswerFromCache(slot.CopyLocked(), now, maxAge, data, timestamp);
 }
 
 void NetworkStateManager::SetRxFramePeriod(const std::string& bus, uint32_t arbId, uint8_t periodMs) {
     RxSlot& slot = FindRxSlot(bus, arbId);
     std::lock_guard<std::mutex> slotLock(slot.mutex);
-    slot.stat.expectedPeriodMs = periodMs;
+    const RxSlot::Write write(slot);
+    slot.expectedPeriodMs.store(periodMs, std::memory_order_release);
 }
 
 uint8_t NetworkStateManager::GetExpectedPeriod(uint32_t arbId) const { return ExpectedStatusFramePeriodMs(arbId); }
@@ -297,9 +360,8 @@ void NetworkStateManager::Dispose() {
         // Devices keep their slots: they are emptied, not dropped.
         rxSlots_.ForEach([](RxSlot& slot) {
             std::lock_guard<std::mutex> slotLock(slot.mutex);
-            slot.cached = false;
-            slot.entry = RxCacheEntry{};
-            slot.stat = RxStat{};
+            const RxSlot::Write write(slot);
+            slot.Clear();
         });
     }
     DisposeDiagnosticsServer();

@@ -52,8 +52,9 @@ public:
     RxSlot& FindRxSlot(const std::string& bus, uint32_t arbId);
 
     // 0, or -3 (not received / too stale); see the auto-cache rule in the implementation. Readers of
-    // different slots never wait for each other: an answer from the cache takes only the slot's
-    // lock, and a bus read that refreshes it takes only the slot's refresh lock besides.
+    // different slots never wait for each other: an answer from a fresh cache takes no lock, other
+    // answers from the cache take only the slot's lock, and a bus read that refreshes it takes only
+    // the slot's refresh lock besides.
     int GetRxFrame(const std::string& bus, uint32_t arbId, uint64_t& data, uint8_t& len, int32_t maxAgeMs,
                    bool allowCache, uint32_t& timestamp);
     int GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, int32_t maxAgeMs, bool allowCache,
@@ -78,18 +79,6 @@ private:
         uint8_t data[8] = {};
         int32_t periodMs = 0;
         uint8_t len = 0;
-    };
-    struct RxCacheEntry {
-        uint64_t data = 0;
-        int64_t timeMs = 0;  // steady clock
-        uint32_t timestamp = 0;
-    };
-    struct RxStat {
-        static constexpr int64_t kNever = INT64_MIN;
-        int64_t lastRxMs = kNever;
-        int64_t lastMissMs = 0;
-        int16_t expectedPeriodMs = -1;  // -1: not looked up yet
-        uint32_t missCount = 0;
     };
     struct BusRecord {
         std::map<uint32_t, TxFrame> txFrames;
@@ -163,13 +152,59 @@ private:
     friend class NetworkStateManager;
     friend class NetworkStateManagerTestPeer;
 
+    static constexpr int64_t kNever = INT64_MIN;
+
+    // What a reader takes from the slot without its lock: every field below, as of one moment.
+    struct Snapshot {
+        bool cached;
+        uint64_t data;
+        int64_t timeMs;
+        uint32_t timestamp;
+        int64_t lastRxMs;
+        int64_t lastMissMs;
+        int16_t expectedPeriodMs;
+        uint32_t missCount;
+    };
+    // False when a writer kept changing the fields while they were copied.
+    bool TryCopy(Snapshot& out) const;
+    Snapshot CopyLocked() const;  // `mutex` held
+    // The auto-cache rule on one copy: whether the cache answers without asking the bus.
+    static bool CacheAnswers(const Snapshot& copy, int64_t now);
+    // The latest frame ever read of the slot's ID, stale ones handed out with -3.
+    static int AnswerFromCache(const Snapshot& copy, int64_t now, uint32_t maxAge, uint64_t& data,
+                               uint32_t& timestamp);
+
+    // Brackets the writes of the fields below; `mutex` held.
+    class Write {
+    public:
+        explicit Write(RxSlot& slot);
+        ~Write();
+        Write(const Write&) = delete;
+        Write& operator=(const Write&) = delete;
+
+    private:
+        RxSlot& slot_;
+    };
+    void Clear();  // inside a Write
+
     // Serialises the bus reads that refresh this slot (a bus read takes the frame away, so a second
     // reader must see the first one's result); taken before the bus layer's locks.
     std::mutex refreshMutex;
-    std::mutex mutex;  // the latest-frame lock: last in the lock order, nothing is taken under it
-    bool cached = false;
-    RxCacheEntry entry;
-    RxStat stat;
+    std::mutex mutex;  // serialises writers: last in the lock order, nothing is taken under it
+
+    // The latest frame and its auto-cache bookkeeping, written under `mutex` inside a Write, which
+    // makes `version` odd while it lasts. A reader answered from the cache copies them without a
+    // lock and takes its copy only when `version` was even and the same before and after, so the
+    // readers of a slot write nothing and never wait for one another.
+    std::atomic<uint32_t> version{0};
+    std::atomic<bool> cached{false};
+    std::atomic<uint64_t> data{0};
+    std::atomic<int64_t> timeMs{0};  // steady clock
+    std::atomic<uint32_t> timestamp{0};
+    std::atomic<int64_t> lastRxMs{kNever};
+    std::atomic<int64_t> lastMissMs{0};
+    std::atomic<int16_t> expectedPeriodMs{-1};  // -1: not looked up yet
+    std::atomic<uint32_t> missCount{0};
 };
 
 }  // namespace zorv::aldrith::platform::can

@@ -4,6 +4,8 @@
 // or a diagnostics server, whose worker passes the test runs one at a time.
 
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/can/network_state_manager.h"
 
@@ -39,6 +41,12 @@ public:
     // Worker passes completed so far.
     static uint64_t TicksDone(NetworkStateManager& manager) {
         return manager.ticksDone_.load(std::memory_order_acquire);
+    }
+
+    // The lock of one receive slot, held by the caller (as a writer of that slot holds it).
+    static std::unique_lock<std::mutex> HoldSlotMutex(NetworkStateManager& manager, const std::string& bus,
+                                                      uint32_t arbId) {
+        return std::unique_lock<std::mutex>(manager.FindRxSlot(bus, arbId).mutex);
     }
 
 private:

@@ -1,7 +1,8 @@
 // Readers of latest frames do not wait for one another, nor for the manager's control-frame work:
 // a reader of one ID goes on while the manager's mutex is held and while another ID's bus read is
-// stuck in the bus layer. The slot index they find their slots through stays consistent while it
-// grows under concurrent readers.
+// stuck in the bus layer, and a read answered from a fresh cache goes on while its own slot is
+// locked. The slot index they find their slots through stays consistent while it grows under
+// concurrent readers.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/can/network_state_manager.h"
 #include "platform/can/rx_slot_index.h"
+#include "platform/clock.h"
 #include "platform/nsm/fake_bus.h"
 #include "support/network_state_manager_test_peer.h"
 
@@ -128,6 +130,29 @@ TEST(RxFrameConcurrency, ReadsByNameGoOnWhileTheManagerMutexIsHeld) {
     EXPECT_TRUE(finished) << "a latest-frame read waited for the manager's mutex";
     EXPECT_EQ(cached, 0);
     EXPECT_EQ(refreshed, 0);
+}
+
+TEST(RxFrameConcurrency, AFreshCacheAnswerGoesOnWhileItsSlotIsLocked) {
+    platform::ManualClock clock;  // time stands still, so the frame read below stays fresh
+    platform::SetClockForTesting(&clock);
+    FakeBus bus;
+    auto nsm = NetworkStateManagerTestPeer::Make(bus);
+    bus.PlaceFrame(kStuckFrame, {1, 2, 3, 4, 5, 6, 7, 8}, 42);
+    ASSERT_EQ(ReadByName(*nsm, kStuckFrame), 0);
+
+    std::unique_lock<std::mutex> held = NetworkStateManagerTestPeer::HoldSlotMutex(*nsm, "", kStuckFrame);
+    int code = -1;
+    uint64_t data = 0;
+    uint8_t len = 0;
+    uint32_t timestamp = 0;
+    const bool finished = FinishesAlone(
+        [&] { code = nsm->GetRxFrame("", kStuckFrame, data, len, 100, true, timestamp); }, [&] { held.unlock(); });
+    platform::SetClockForTesting(nullptr);
+    EXPECT_TRUE(finished) << "a read answered from a fresh cache waited for its slot's lock";
+    EXPECT_EQ(code, 0);
+    const uint8_t expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(&data, expected, sizeof expected), 0);
+    EXPECT_EQ(timestamp, 42u);
 }
 
 TEST(RxFrameConcurrency, AStuckBusReadHoldsUpOnlyItsOwnSlot) {
