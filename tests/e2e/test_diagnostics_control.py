@@ -25,6 +25,21 @@ class ControlHost(Host):
         self.send("frames")
         return int(self.wait_for(r"^frames (\d+)$").group(1))
 
+    def simulated_ms(self):
+        """Milliseconds of its own time the device has run so far."""
+        self.send("simms")
+        return int(self.wait_for(r"^simms (\d+)$").group(1))
+
+    def wait_for_simulated_ms(self, ms):
+        """True once the device has run ms more of its own time; bounded only to end a failing test."""
+        until = self.simulated_ms() + ms
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.simulated_ms() < until:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+        return True
+
     def wait_for_physics(self, name, test):
         """The value once test(value) holds; the wait is bounded only to end a failing test."""
         deadline = time.monotonic() + WAIT_SECONDS
@@ -73,7 +88,8 @@ class ControlAndPlot(unittest.TestCase):
         after = self.host.frames()
         self.assertLessEqual(after - before, 9)
         self.assertEqual(self.host.physics("OutputPercent"), 0)
-        time.sleep(0.2)
+        # Twice the deadman of the device's own time later: a sender that kept going would show.
+        self.assertTrue(self.host.wait_for_simulated_ms(200))
         self.assertEqual(self.host.frames(), after, "no frame after the deadman")
 
     def test_plot_returns_output_and_sensor_points(self):
