@@ -111,10 +111,10 @@ class ActionsHost(Host):
         match = self.wait_for(r"^seen (\d+) (\S+)$")
         return int(match.group(1)), match.group(2)
 
-    def requests_seen(self, device, number=None):
-        """Transport requests the device with that number was sent so far: every refresh reads it."""
-        number = device[1] if number is None else number
-        return self.frames_seen(FAMILY_BITS[device[0]] | TP_REQUEST_PART | number)[0]
+    def requests_seen(self, device):
+        """Transport requests the device was sent so far: every refresh reads it. A device hears them
+        on its slot, which a new device ID leaves as it was."""
+        return self.frames_seen(FAMILY_BITS[device[0]] | TP_REQUEST_PART | device[1])[0]
 
 
 class DeviceActionsOverHttp(unittest.TestCase):
@@ -238,8 +238,8 @@ class DeviceActionsOverHttp(unittest.TestCase):
         self.assertEqual(self.host.physics(QRK, "DeviceId"), 5)
         self.assertTrue(self.wait_until(lambda: self.listed(QRK, 5) and not self.listed(QRK)))
         # Several refreshes later it is still there, under its new number only.
-        requests = self.host.requests_seen(QRK, 5)
-        self.assertTrue(self.wait_until(lambda: self.host.requests_seen(QRK, 5) >= requests + 3))
+        requests = self.host.requests_seen(QRK)
+        self.assertTrue(self.wait_until(lambda: self.host.requests_seen(QRK) >= requests + 3))
         self.assertEqual(len(self.listed(QRK, 5)), 1)
         self.assertFalse(self.listed(QRK))
         self.assertEqual(self.error(self.request("GET", "/?model=morvo%20qrk&canbus=&id=5&action=blink")), 0)
