@@ -95,13 +95,16 @@ class ControlAndPlot(unittest.TestCase):
     def test_plot_returns_output_and_sensor_points(self):
         self.drive(500)
         deadline = time.monotonic() + WAIT_SECONDS
+        # A request that comes later than the deadman lets the motor fall to neutral, which a loaded
+        # machine can make happen at any time: wait until a plot shows the motor driven.
         while True:
             self.request(DRIVE.format(500))
             reply = self.request(DEVICE + "&action=plot")
             names = {name for point in reply["Points"] for name in point}
-            if {"MotorOutput", "SensorPos"} <= names or time.monotonic() > deadline:
+            driven = any(point.get("MotorOutput", 0) > 0.3 for point in reply["Points"])
+            if ({"MotorOutput", "SensorPos"} <= names and driven) or time.monotonic() > deadline:
                 break
-            time.sleep(0.05)
+            time.sleep(0.01)
         self.assertEqual(reply["GeneralReturn"]["Error"], 0)
         self.assertEqual(reply["Channels"], 3)
         self.assertEqual(reply["Count"], len(reply["Points"]))
