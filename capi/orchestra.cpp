@@ -1,28 +1,13 @@
 // The orchestra family: each export is one Family call naming its label.
 
 #include <memory>
-#include <optional>
 
-#include "capi/family.h"
-#include "lowlevel/orchestra_lowlevel.h"
+#include "capi/orchestra_registry.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/orchestra.h"
 
 namespace zorv::aldrith::capi {
 namespace {
-
-using music::Orchestra_LowLevel;
-
-// Orchestras stay registered across the library stop: no destroy-all slot.
-struct OrchestraTraits {
-    using Object = Orchestra_LowLevel;
-    static constexpr std::optional<DestroyAllFamily> kDestroyAll = std::nullopt;
-    static int32_t Describe(void* handle, char* buffer, int32_t capacity, size_t* length) {
-        return c_Orchestra_GetDescription(handle, buffer, capacity, length);
-    }
-};
-
-Family<OrchestraTraits>& Orchestras() { return Family<OrchestraTraits>::Instance(); }
 
 // The player drives its instruments through the motor-controller C functions: a handle that is no
 // (longer a) motor controller answers -601 there, and the player carries on.
@@ -32,8 +17,7 @@ constexpr music::InstrumentPort kMotControllerInstruments{c_MotController_Set_4,
 }  // namespace zorv::aldrith::capi
 
 using zorv::aldrith::capi::Orchestras;
-using zorv::aldrith::music::Orchestra_LowLevel;
-using Object = Orchestra_LowLevel;
+using Object = zorv::aldrith::capi::OrchestraObject;
 
 extern "C" {
 

@@ -120,6 +120,7 @@ void Orchestra_LowLevel::GetDescription(char* buffer, int32_t capacity, int32_t*
 
 void Orchestra_LowLevel::Tick() {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++ticksDone_;
     switch (State()) {
         case OrchestraState::kEmpty:
             if (music_.IsLoaded()) {

@@ -77,6 +77,8 @@ public:
     void PlayTickLocked();
 
     OrchestraState State() const { return state_.load(); }
+    // Passes of Tick so far, whatever the state: the marker after which a tick would have shown.
+    uint64_t TicksDone() const { return ticksDone_.load(); }
     std::mutex& PlayerMutex() { return mutex_; }
 
 private:
@@ -92,6 +94,7 @@ private:
     mutable std::mutex mutex_;  // the player mutex
     std::atomic<OrchestraState> state_{OrchestraState::kEmpty};
     std::atomic<uint32_t> timeMs_{0};
+    std::atomic<uint64_t> ticksDone_{0};
     std::vector<void*> instruments_;
     OrchestraMusic music_;
 

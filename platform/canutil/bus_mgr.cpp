@@ -196,6 +196,7 @@ void BusMgr::ReceiveLoop() {
     while (!receiveWorker_.StopRequested()) {
         // The driver's read waits a little for the first frame; an empty read rests 1 ms.
         if (ReceiveOnce(buffer) == 0) receiveWorker_.WaitForStop(std::chrono::milliseconds(1));
+        ++receivePasses_;
     }
 }
 

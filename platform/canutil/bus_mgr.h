@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -77,6 +78,9 @@ public:
     void TransmitDuePeriodicFrames(bool coalesce = false);
     // Reads one batch from the driver into the receive cache and the sessions; the frames read.
     uint32_t ReceiveOnce(std::vector<can::_canframe_t>& buffer);
+    // Passes of the receive thread so far: once two more have ended, every frame the driver held
+    // before the first of them has reached the cache and the sessions.
+    uint64_t ReceivePasses() const { return receivePasses_.load(); }
 
 private:
     struct PeriodicEntry {
@@ -102,6 +106,7 @@ private:
     std::mutex startStopMutex_;  // starts and stops both threads as one; neither thread takes it
 
     uint32_t nextSession_ = kFirstSessionNumber;
+    std::atomic<uint64_t> receivePasses_{0};
     const std::unique_ptr<std::string> busName_;
     can::BaseCANDriver* const driver_;
 

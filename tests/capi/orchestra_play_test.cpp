@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/orchestra_registry.h"
 #include "support/log_probe.h"
 #include "music_file.h"
 #include "support/sim_test_util.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+using zorv::aldrith::platform::DeviceType;
+using zorv::aldrith::testing_support::AwaitSimulatedMs;
+using zorv::aldrith::testing_support::HooksOf;
 using zorv::aldrith::testing_support::LogProbe;
 using zorv::aldrith::testing_support::Song;
 using zorv::aldrith::testing_support::TempMusicFile;
@@ -36,6 +40,16 @@ int32_t SongTime(void* orchestra) {
     int32_t t = -1;
     c_Orchestra_GetCurrentTime(orchestra, &t);
     return t;
+}
+
+// Passes the player's thread has made: the marker after which a tick would have shown.
+uint64_t PlayerTicks(void* orchestra) {
+    uint64_t ticks = 0;
+    zorv::aldrith::capi::Orchestras().With(orchestra, "ticks", [&](zorv::aldrith::capi::OrchestraObject& o) {
+        ticks = o.TicksDone();
+        return zorv::aldrith::error::kOk;
+    });
+    return ticks;
 }
 
 bool Playing(void* orchestra) {
@@ -93,7 +107,8 @@ TEST_F(OrchestraPlayTest, TheDeviceFollowsTheNotesWithPauseAndStop) {
     ASSERT_EQ(c_Orchestra_Pause(orchestra_), 0);
     EXPECT_FALSE(Playing(orchestra_));
     const int32_t paused = SongTime(orchestra_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // six ticks that must not count
+    const uint64_t ticksAtPause = PlayerTicks(orchestra_);
+    ASSERT_TRUE(WaitUntil([&] { return PlayerTicks(orchestra_) >= ticksAtPause + 6; }));  // six that must not count
     EXPECT_EQ(SongTime(orchestra_), paused);
 
     ASSERT_EQ(c_Orchestra_Play(orchestra_), 0);
@@ -140,8 +155,9 @@ TEST_F(OrchestraPlayTest, PercentOutputAfterTheLastNotePausesWithItsRecord) {
     EXPECT_EQ(r.hierarchy, 0);
     EXPECT_EQ(r.stackTrace, "");
     // The instrument was not in music mode, so it is not disabled: the percent output stands (a
-    // disable would hold the device at mode 15 for good).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // disable would hold the device at mode 15 for good). A disable sent before the record would
+    // have reached the device within a few of its control periods.
+    ASSERT_TRUE(AwaitSimulatedMs(HooksOf(DeviceType::MorvoZD), kDeviceNumber, 50));
     EXPECT_TRUE(WaitUntil([] { return Physics("AppliedMode") == 0.0; })) << Physics("AppliedMode");
 }
 
@@ -154,7 +170,8 @@ TEST_F(OrchestraPlayTest, DestroyingAPlayingOrchestraLeavesItsInstrumentAlone) {
     ASSERT_EQ(c_Orchestra_Destroy(orchestra_), 0);
     ASSERT_EQ(c_MotController_Set_4(motor_, 0, 0, 0.25, 0.0), 0);
     ASSERT_TRUE(WaitUntil([] { return Physics("AppliedMode") == 0.0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a player still ticking would show
+    // A player still ticking would show within a few of its ticks.
+    ASSERT_TRUE(AwaitSimulatedMs(HooksOf(DeviceType::MorvoZD), kDeviceNumber, 60));
     EXPECT_TRUE(WaitUntil([] { return Physics("AppliedMode") == 0.0; })) << Physics("AppliedMode");
     EXPECT_NE(Physics("Demand0"), 440.0);
     EXPECT_EQ(c_Orchestra_Play(orchestra_), -601);

@@ -10,6 +10,7 @@
 #include "diagnostics/diag_error_code.h"
 #include "diagnostics/diag_log.h"
 #include "sim_backend.h"
+#include "support/transport_lockstep.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -38,6 +39,9 @@ protected:
     void Ignore(uint8_t op) { backend_.Input(DeviceType::MorvoQRK, kN, "IgnoreDiagOp", op); }
     DeviceEntry Entry() { return backend_.Entry(Key()); }
 
+    // Before the backend: the device's replies arrive within the transport's waits however threads
+    // are scheduled.
+    testing_support::TransportLockstep lockstep_;
     SimBackend backend_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "diagnostics/aldrith_diagnostics_server.h"
 #include "diagnostics/diag_log.h"
+#include "support/wait_until.h"
 
 using zorv::aldrith::diagnostics::AldrithDiagnosticsServer;
 using zorv::aldrith::diagnostics::DiagLog;
@@ -26,12 +27,9 @@ int CountOccurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Waits (sleeping) for a state the server thread reaches on its own; false after a generous bound.
+// Waits for a state the server thread reaches on its own; false after a generous bound.
 bool WaitForState(AldrithDiagnosticsServer* server, uint32_t state) {
-    for (int i = 0; i < 2000 && server->State() != state; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return server->State() == state;
+    return zorv::aldrith::testing_support::WaitUntil([&] { return server->State() == state; });
 }
 
 class DiagnosticsExports : public testing::Test {

@@ -11,6 +11,7 @@
 #include "diagnostics/diag_error_code.h"
 #include "diagnostics/impl_device_interface.h"
 #include "sim_backend.h"
+#include "support/transport_lockstep.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -26,6 +27,9 @@ const uint32_t kKey = RealKey(DeviceType::MorvoQRK, kN);
 // listed by its refreshes.
 class FacadeTest : public testing::Test {
 protected:
+    // Before the device: its replies arrive within the transport's waits however threads are scheduled.
+    testing_support::TransportLockstep lockstep_;
+
     void SetUp() override {
         testing_support::KeepDiagnosticsServerQuiet();
         ASSERT_EQ(platform::SimCreate(DeviceType::MorvoQRK, kN), 0);

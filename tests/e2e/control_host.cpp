@@ -3,7 +3,9 @@
 // Prints "port <n>", then answers on standard input:
 //   "physics <name>" -> "physics <name> <value>"
 //   "frames"         -> "frames <n>": diagnostic control frames the device was shown so far
+//   "simms"          -> "simms <n>": milliseconds of its own time the device has run so far
 // and serves until standard input ends.
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,6 +31,14 @@ size_t DiagnosticControlFramesSeen() {
         if (e.kind == zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot && e.arbId == kDiagnosticControlId) ++n;
     }
     return n;
+}
+
+int64_t SimulatedMsRun() {
+    int64_t ms = 0;
+    for (const auto& e : ZorvSimMorvoQRK_TestHooks()->Events()) {
+        if (e.kind == zorv::aldrith::sim::RecordedEvent::Kind::Update && e.deviceNumber == kNumber) ms += e.elapsedMs;
+    }
+    return ms;
 }
 
 }  // namespace
@@ -57,6 +67,8 @@ int main() {
             std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
         } else if (command == "frames") {
             std::cout << "frames " << DiagnosticControlFramesSeen() << std::endl;
+        } else if (command == "simms") {
+            std::cout << "simms " << SimulatedMsRun() << std::endl;
         } else {
             std::cout << "unknown " << line << std::endl;
         }

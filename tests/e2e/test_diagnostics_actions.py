@@ -15,6 +15,9 @@ SEARCH_DIRECTORY = "/tmp/zorv/"
 GOLDEN_DIR = os.environ.get("GOLDEN_DIR", os.path.join(os.path.dirname(__file__), "..", "config2", "golden"))
 
 # (kind, number, model text of the query, golden factory document or None)
+# Where a device hears transport requests: its family's bits, the request part, its number.
+FAMILY_BITS = {"MorvoQRK": 0x02040000}
+TP_REQUEST_PART = 0xF900
 QRK = ("MorvoQRK", 3, "morvo qrk")
 TVK = ("PellanTVK", 4, "pellan tvk")
 ZD = ("MorvoZD", 7, "morvo zd")
@@ -107,6 +110,11 @@ class ActionsHost(Host):
         self.send(f"seen {arb_id:x}")
         match = self.wait_for(r"^seen (\d+) (\S+)$")
         return int(match.group(1)), match.group(2)
+
+    def requests_seen(self, device):
+        """Transport requests the device was sent so far: every refresh reads it. A device hears them
+        on its slot, which a new device ID leaves as it was."""
+        return self.frames_seen(FAMILY_BITS[device[0]] | TP_REQUEST_PART | device[1])[0]
 
 
 class DeviceActionsOverHttp(unittest.TestCase):
@@ -214,7 +222,8 @@ class DeviceActionsOverHttp(unittest.TestCase):
         kept = name[:197]
         self.assertEqual(self.listed(QRK)[0]["Name"][:63], kept[:63])
         # Later refreshes read the name back from the device.
-        time.sleep(0.5)
+        requests = self.host.requests_seen(QRK)
+        self.assertTrue(self.wait_until(lambda: self.host.requests_seen(QRK) >= requests + 3))
         self.assertEqual(self.listed(QRK)[0]["Name"][:63], kept[:63])
 
     def test_set_id_refuses_63_and_moves_a_device_to_5(self):
@@ -228,7 +237,9 @@ class DeviceActionsOverHttp(unittest.TestCase):
         self.assertEqual(reply["NewID"], 5)
         self.assertEqual(self.host.physics(QRK, "DeviceId"), 5)
         self.assertTrue(self.wait_until(lambda: self.listed(QRK, 5) and not self.listed(QRK)))
-        time.sleep(0.5)  # several refreshes later it is still there, under its new number only
+        # Several refreshes later it is still there, under its new number only.
+        requests = self.host.requests_seen(QRK)
+        self.assertTrue(self.wait_until(lambda: self.host.requests_seen(QRK) >= requests + 3))
         self.assertEqual(len(self.listed(QRK, 5)), 1)
         self.assertFalse(self.listed(QRK))
         self.assertEqual(self.error(self.request("GET", "/?model=morvo%20qrk&canbus=&id=5&action=blink")), 0)

@@ -25,6 +25,21 @@ class ControlHost(Host):
         self.send("frames")
         return int(self.wait_for(r"^frames (\d+)$").group(1))
 
+    def simulated_ms(self):
+        """Milliseconds of its own time the device has run so far."""
+        self.send("simms")
+        return int(self.wait_for(r"^simms (\d+)$").group(1))
+
+    def wait_for_simulated_ms(self, ms):
+        """True once the device has run ms more of its own time; bounded only to end a failing test."""
+        until = self.simulated_ms() + ms
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.simulated_ms() < until:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+        return True
+
     def wait_for_physics(self, name, test):
         """The value once test(value) holds; the wait is bounded only to end a failing test."""
         deadline = time.monotonic() + WAIT_SECONDS
@@ -73,19 +88,23 @@ class ControlAndPlot(unittest.TestCase):
         after = self.host.frames()
         self.assertLessEqual(after - before, 9)
         self.assertEqual(self.host.physics("OutputPercent"), 0)
-        time.sleep(0.2)
+        # Twice the deadman of the device's own time later: a sender that kept going would show.
+        self.assertTrue(self.host.wait_for_simulated_ms(200))
         self.assertEqual(self.host.frames(), after, "no frame after the deadman")
 
     def test_plot_returns_output_and_sensor_points(self):
         self.drive(500)
         deadline = time.monotonic() + WAIT_SECONDS
+        # A request that comes later than the deadman lets the motor fall to neutral, which a loaded
+        # machine can make happen at any time: wait until a plot shows the motor driven.
         while True:
             self.request(DRIVE.format(500))
             reply = self.request(DEVICE + "&action=plot")
             names = {name for point in reply["Points"] for name in point}
-            if {"MotorOutput", "SensorPos"} <= names or time.monotonic() > deadline:
+            driven = any(point.get("MotorOutput", 0) > 0.3 for point in reply["Points"])
+            if ({"MotorOutput", "SensorPos"} <= names and driven) or time.monotonic() > deadline:
                 break
-            time.sleep(0.05)
+            time.sleep(0.01)
         self.assertEqual(reply["GeneralReturn"]["Error"], 0)
         self.assertEqual(reply["Channels"], 3)
         self.assertEqual(reply["Count"], len(reply["Points"]))

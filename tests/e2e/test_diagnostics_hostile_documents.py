@@ -69,7 +69,7 @@ class HostileDocuments(ServerUnderLoad):
             for sender in senders:
                 sender.join(WAIT_SECONDS)
             replies.extend(together)
-            time.sleep(0.6)  # a few polls after the documents
+            self.assertTrue(poller.wait_for_polls(poller.polls() + 3), "a few polls after the documents")
         finally:
             poller.stop.set()
             poller.join(WAIT_SECONDS)

@@ -109,6 +109,18 @@ class Poller(threading.Thread):
             finally:
                 conn.close()
 
+    def polls(self):
+        return len(self.answers) + len(self.failures)
+
+    def wait_for_polls(self, count):
+        """True once `count` polls have ended, answered or not; bounded only to end a failing test."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.polls() < count:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
 
 class ServerUnderLoad(unittest.TestCase):
     def start_host(self, *options):
@@ -120,8 +132,7 @@ class ServerUnderLoad(unittest.TestCase):
         conn.request("GET", "/?action=getversion")
         self.assertEqual(conn.getresponse().read().decode(), GETVERSION_BODY)
         conn.close()
-        time.sleep(0.2)
-        self.baseline_threads = self.host.thread_count()
+        self.baseline_threads = self.host.settled_thread_count()
         self.baseline_rss = self.host.rss_bytes()
 
     def assert_back_to_baseline(self, rss_allowance):
@@ -141,7 +152,7 @@ class SlowClients(ServerUnderLoad):
     def flood_while_polling(self):
         poller = Poller(self.host.port)
         poller.start()
-        time.sleep(0.5)  # a few polls before the flood
+        self.assertTrue(poller.wait_for_polls(2), "a few polls before the flood")
         slow_header = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
         slow_body = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
                      b"Content-Length: " + str(SLOW_BODY_BYTES).encode() + b"\r\n\r\n" + b"a" * (SLOW_BODY_BYTES - 4096))
@@ -154,7 +165,7 @@ class SlowClients(ServerUnderLoad):
                 c.start()
             for c in clients:
                 c.join(body_deadline + SLACK_SECONDS + WAIT_SECONDS)
-            time.sleep(0.6)  # a few polls after the flood
+            self.assertTrue(poller.wait_for_polls(poller.polls() + 3), "a few polls after the flood")
         finally:
             poller.stop.set()
             poller.join(WAIT_SECONDS)

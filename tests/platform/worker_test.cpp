@@ -199,7 +199,6 @@ TEST(WorkerPrimitive, WaitsEndOnlyForAStopOrAWakeNeverForANotificationWithoutCau
             WorkerTestPeer::NotifyWithoutCause(worker);
             std::this_thread::yield();
         }
-        std::this_thread::sleep_for(20ms);  // time for a faulty wait to return and count
     };
     notifyWithoutCause();
     EXPECT_EQ(wakes.load(), 0);
@@ -207,8 +206,10 @@ TEST(WorkerPrimitive, WaitsEndOnlyForAStopOrAWakeNeverForANotificationWithoutCau
     ASSERT_TRUE(WaitUntil([&] { return wakes.load() == 1; }));
     notifyWithoutCause();
     EXPECT_EQ(wakes.load(), 1) << "one wake ends one wait";
+    // The join is the marker after every notification: a wait that returned for any of them has
+    // counted by now.
     EXPECT_EQ(worker.Stop(kAmpleBound), StopOutcome::kClean);
-    EXPECT_EQ(wakes.load(), 1) << "a stop ends the wait as a stop";
+    EXPECT_EQ(wakes.load(), 1) << "a stop ends the wait as a stop, and no notification without cause counted";
 }
 
 TEST(WorkerPrimitive, TheBoundedWaitOfAStopIsNotCutShortByANotificationWithoutCause) {

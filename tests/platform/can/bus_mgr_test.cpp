@@ -271,11 +271,12 @@ TEST(BusMgrThreads, TheThreadsTransmitAndReceiveUntilStopped) {
     uint32_t stamp = 0;
     EXPECT_TRUE(WaitUntil([&] { return bus.ReceiveMessage(0x20, nullptr, &len, &stamp) == 0; }));
 
+    // Not running means both threads are joined: nothing is left that could send or receive later,
+    // so the checks below need no wait.
     bus.Stop();
-    EXPECT_FALSE(bus.IsRunning());
+    ASSERT_FALSE(bus.IsRunning());
     driver.TakeSent();
     driver.Queue(0x21, {7});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(driver.TakeSent().empty()) << "no transmission after Stop";
     EXPECT_EQ(bus.ReceiveMessage(0x21, nullptr, &len, &stamp), -3) << "no reception after Stop";
 

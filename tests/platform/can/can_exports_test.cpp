@@ -96,9 +96,15 @@ TEST(CanExports, ARobotFrameReachesEveryBoundLibrary) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(WaitUntil([] { return RobotFramesWithId(DeviceType::Vortisk, 0x0A0B0C03).size() >= 3; }));
     can::CANComm_SendMessage(0x0A0B0C03, data, 8, -2, &status, "", true);
+    // A marker frame scheduled after the withdrawal: once it has gone out, the transmit passes that
+    // began before the withdrawal are over, and each later pass would also have sent a withdrawn frame.
+    constexpr uint32_t kMarker = 0x0A0B0C04;
+    can::CANComm_SendMessage(kMarker, data, 8, 1, &status, "", true);
+    ASSERT_TRUE(WaitUntil([] { return RobotFramesWithId(DeviceType::Vortisk, kMarker).size() >= 1; }));
     const auto sent = RobotFramesWithId(DeviceType::Vortisk, 0x0A0B0C03).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitUntil([] { return RobotFramesWithId(DeviceType::Vortisk, kMarker).size() >= 4; }));
     EXPECT_EQ(RobotFramesWithId(DeviceType::Vortisk, 0x0A0B0C03).size(), sent);
+    can::CANComm_SendMessage(kMarker, data, 8, -2, &status, "", true);
 }
 
 TEST(CanExports, ADeviceFrameComesBackThroughTheCacheTheSessionsAndToSubscribers) {

@@ -17,6 +17,10 @@ public final class GantrelDriveTest {
     static final int MAIN_FRAME = 0x3040000 | BOARD;
     static final int PWM_FRAME = 0x3040040 | BOARD;
     static final int PARAM_SET_FRAME = 0x3041880 | BOARD;
+    static final int MARKER_BOARD = BOARD + 1;
+    static final int MARKER_FRAME = 0x3040000 | MARKER_BOARD;
+    /** Bounds a wait only for a failing test, so generous for a loaded machine. */
+    static final int WAIT_MS = 30000;
 
     private GantrelDriveTest() {}
 
@@ -163,10 +167,18 @@ public final class GantrelDriveTest {
         Check.equal(0, GantrelJNI.JNI_destroy_Gantrel(h), "destroyed");
         Check.equal(-601, GantrelJNI.JNI_destroy_Gantrel(h), "destroyed twice");
         Check.equal(0, LogProbe.take().size(), "destroy never logs");
-        Thread.sleep(100);
+        // A board made after the destroy starts its own control frame: once that has gone out, the
+        // passes that began before the destroy are over, and each later pass would also have sent
+        // a control frame of the destroyed board.
+        long marker = GantrelJNI.JNI_new_Gantrel(MARKER_BOARD);
+        Check.isTrue(marker != 0, "the marker board");
+        Check.equal(0, bench("BenchWatch " + Integer.toHexString(MARKER_FRAME), 1), "marker frame watched");
+        Check.isTrue(Check.eventually(() -> seen(MARKER_FRAME) >= 1, WAIT_MS), "the marker frame went out");
         bench("BenchWatch " + Integer.toHexString(MAIN_FRAME), 1);
         bench("BenchWatch " + Integer.toHexString(PWM_FRAME), 1);
-        Thread.sleep(300);
+        double markers = seen(MARKER_FRAME);
+        Check.isTrue(Check.eventually(() -> seen(MARKER_FRAME) >= markers + 10, WAIT_MS), "ten more passes");
         Check.equal(0.0, seen(MAIN_FRAME) + seen(PWM_FRAME), "no control frame after the destroy");
+        Check.equal(0, GantrelJNI.JNI_destroy_Gantrel(marker), "marker board destroyed");
     }
 }
