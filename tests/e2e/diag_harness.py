@@ -12,6 +12,15 @@ import time
 WAIT_SECONDS = 60  # generous: sanitizer builds on a busy machine are slow
 
 
+def wait_until(read, done=bool, timeout=WAIT_SECONDS):
+    """The one way these tests wait: reads until done(value) holds and returns that value, or the
+    last value read once the timeout (which only ends a failing test) has passed."""
+    deadline = time.monotonic() + timeout
+    while not done(value := read()) and time.monotonic() < deadline:
+        time.sleep(0.01)  # a poll's pause, not a wait for time to pass
+    return value
+
+
 def free_port():
     """A port that was free a moment ago (the kernel's pick)."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:

@@ -9,7 +9,7 @@ import time
 import unittest
 import urllib.parse
 
-from diag_harness import WAIT_SECONDS, Host, connection, free_port, get
+from diag_harness import WAIT_SECONDS, Host, connection, free_port, get, wait_until
 
 SEARCH_DIRECTORY = "/tmp/zorv/"
 GOLDEN_DIR = os.environ.get("GOLDEN_DIR", os.path.join(os.path.dirname(__file__), "..", "config2", "golden"))
@@ -177,10 +177,7 @@ class DeviceActionsOverHttp(unittest.TestCase):
         return device and values_of(device, "Unit Coefficient And String")
 
     def wait_until(self, condition):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not (result := condition()) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        return result
+        return wait_until(condition)
 
     def write_file(self, name, text):
         os.makedirs(SEARCH_DIRECTORY, exist_ok=True)

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from diag_harness import WAIT_SECONDS, Host, connection, get
+from diag_harness import WAIT_SECONDS, Host, connection, get, wait_until
 
 DEVICE = "/?model=morvoqrk&canbus=&id=3"
 DRIVE = DEVICE + "&action=control&controlen=true&nonfrcroboten=true&controlmode=0&demand0={}"
@@ -33,19 +33,11 @@ class ControlHost(Host):
     def wait_for_simulated_ms(self, ms):
         """True once the device has run ms more of its own time; bounded only to end a failing test."""
         until = self.simulated_ms() + ms
-        deadline = time.monotonic() + WAIT_SECONDS
-        while self.simulated_ms() < until:
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.01)
-        return True
+        return wait_until(self.simulated_ms, lambda now: now >= until) >= until
 
     def wait_for_physics(self, name, test):
         """The value once test(value) holds; the wait is bounded only to end a failing test."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not test(value := self.physics(name)) and time.monotonic() < deadline:
-            time.sleep(0.01)
-        return value
+        return wait_until(lambda: self.physics(name), test)
 
 
 class ControlAndPlot(unittest.TestCase):
@@ -94,17 +86,18 @@ class ControlAndPlot(unittest.TestCase):
 
     def test_plot_returns_output_and_sensor_points(self):
         self.drive(500)
-        deadline = time.monotonic() + WAIT_SECONDS
         # A request that comes later than the deadman lets the motor fall to neutral, which a loaded
         # machine can make happen at any time: wait until a plot shows the motor driven.
-        while True:
+        def driven_plot():
             self.request(DRIVE.format(500))
-            reply = self.request(DEVICE + "&action=plot")
+            return self.request(DEVICE + "&action=plot")
+
+        def shows_drive(reply):
             names = {name for point in reply["Points"] for name in point}
             driven = any(point.get("MotorOutput", 0) > 0.3 for point in reply["Points"])
-            if ({"MotorOutput", "SensorPos"} <= names and driven) or time.monotonic() > deadline:
-                break
-            time.sleep(0.01)
+            return {"MotorOutput", "SensorPos"} <= names and driven
+
+        reply = wait_until(driven_plot, shows_drive)
         self.assertEqual(reply["GeneralReturn"]["Error"], 0)
         self.assertEqual(reply["Channels"], 3)
         self.assertEqual(reply["Count"], len(reply["Points"]))

@@ -63,11 +63,12 @@ class HostileDocuments(ServerUnderLoad):
                 exchange(self.host.port, multipart_post(SETCONFIG, huge), f"127.0.0.{30 + i}"))) for i in range(3)]
             for sender in senders:
                 sender.start()
-            while any(sender.is_alive() for sender in senders):
-                peak.append(self.host.rss_bytes())
-                time.sleep(0.02)
+            # Resident memory sampled until every sender has its reply.
+            deadline = time.monotonic() + WAIT_SECONDS
             for sender in senders:
-                sender.join(WAIT_SECONDS)
+                while sender.is_alive() and time.monotonic() < deadline:
+                    peak.append(self.host.rss_bytes())
+                    sender.join(0.02)
             replies.extend(together)
             self.assertTrue(poller.wait_for_polls(poller.polls() + 3), "a few polls after the documents")
         finally:

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from diag_harness import WAIT_SECONDS, FrontHost
+from diag_harness import WAIT_SECONDS, FrontHost, wait_until
 from test_diagnostics_http import GETVERSION_BODY
 
 SLOW_PEER = "127.0.0.2"
@@ -114,12 +114,7 @@ class Poller(threading.Thread):
 
     def wait_for_polls(self, count):
         """True once `count` polls have ended, answered or not; bounded only to end a failing test."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while self.polls() < count:
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.05)
-        return True
+        return wait_until(self.polls, lambda polls: polls >= count) >= count
 
 
 class ServerUnderLoad(unittest.TestCase):
@@ -136,9 +131,7 @@ class ServerUnderLoad(unittest.TestCase):
         self.baseline_rss = self.host.rss_bytes()
 
     def assert_back_to_baseline(self, rss_allowance):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while self.host.thread_count() > self.baseline_threads and time.monotonic() < deadline:
-            time.sleep(0.05)
+        wait_until(self.host.thread_count, lambda threads: threads <= self.baseline_threads)
         self.assertEqual(self.host.thread_count(), self.baseline_threads)
         if UNDER_TSAN:
             print("resident memory not compared: ThreadSanitizer keeps records of every thread that ran")

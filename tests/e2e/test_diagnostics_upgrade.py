@@ -8,7 +8,7 @@ import time
 import unittest
 import zlib
 
-from diag_harness import WAIT_SECONDS, Host, connection, free_port, get
+from diag_harness import WAIT_SECONDS, Host, connection, free_port, get, wait_until
 
 ZORV_DIR = "/tmp/zorv/"
 NAME = "Morvo QRK (Device ID 3)"
@@ -85,17 +85,18 @@ class FieldUpgradeTest(unittest.TestCase):
 
     def open_connection(self):
         """A connection once the server listens."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
+        def connected():
             conn = connection(self.host.port)
             try:
                 conn.connect()
                 return conn
             except OSError:
                 conn.close()
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
+                return None
+
+        conn = wait_until(connected)
+        self.assertIsNotNone(conn, "the server never listened")
+        return conn
 
     def request(self, query, conn=None):
         response, body = get(conn or self.conn, DEVICE + query)
@@ -109,14 +110,12 @@ class FieldUpgradeTest(unittest.TestCase):
 
     def wait_for_device(self):
         """The device once the server lists it as the simulated device it is."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            device = self.listed_device()
-            if device is not None and device["SoftStatus"] == "Simulated Device.":
-                self.assertEqual(device["Name"], NAME)
-                return device
-            self.assertLess(time.monotonic(), deadline, f"device not listed: {device}")
-            time.sleep(0.05)
+        device = wait_until(self.listed_device,
+                            lambda device: device is not None and device["SoftStatus"] == "Simulated Device.")
+        self.assertTrue(device is not None and device["SoftStatus"] == "Simulated Device.",
+                        f"device not listed: {device}")
+        self.assertEqual(device["Name"], NAME)
+        return device
 
     def file(self, name, content):
         """A file in the search directory, named for this process so parallel runs never share it."""
@@ -199,10 +198,8 @@ class FieldUpgradeTest(unittest.TestCase):
         reply = self.upgrade(self.file("v22_2.qfw", content))
         self.assertEqual(reply["GeneralReturn"]["Error"], 0, reply)
 
-        deadline = time.monotonic() + WAIT_SECONDS
-        while (listed := self.listed_device()) is None or listed["CurrentVers"] != "22.2":
-            self.assertLess(time.monotonic(), deadline, f"still listed as {listed}")
-            time.sleep(0.05)
+        listed = wait_until(self.listed_device, lambda listed: listed is not None and listed["CurrentVers"] == "22.2")
+        self.assertEqual((listed or {}).get("CurrentVers"), "22.2", f"still listed as {listed}")
         self.assertEqual(self.host.physics("FirmwareVersion"), 0x1602)
         self.assertEqual(self.host.firmware_version(), (0, 0x1602), "the robot program reads the new version")
 
