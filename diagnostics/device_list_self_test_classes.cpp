@@ -12,6 +12,7 @@
 #include "diagnostics/selftest/panel_self_test.h"
 #include "diagnostics/selftest/tirrel_self_test.h"
 #include "diagnostics/selftest/vortisk_self_test.h"
+#include "protocol/device_families.h"
 #include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -32,21 +33,14 @@ constexpr std::string_view kToClearFooter = "\"Light Device LED\" to clear stick
 constexpr std::string_view kCompressorFooter =
     "\"Light Device LED\" to clear sticky faults (disables compressor momentarily).";
 
-// Device classes (the device type of the ID).
-constexpr uint8_t kClassPellan = 1;
-constexpr uint8_t kClassMotorController = 2;
-constexpr uint8_t kClassIoBoard = 3;
-constexpr uint8_t kClassEncoder = 5;
-constexpr uint8_t kClassPowerPanel = 8;
-constexpr uint8_t kClassPneumatics = 9;
-constexpr uint8_t kClassImu = 21;
-constexpr uint8_t kClassLedController = 22;
+using protocol::DeviceFamilyId;
+using protocol::FamilyRow;
 
 // An IMU reached through a motor controller is keyed on the controller's TP channel class.
 constexpr uint32_t kChannelClassBits = 0xFC00;
 constexpr uint32_t kImuThroughControllerChannel = 0xF400;
 constexpr std::string_view kSecondImuProductPrefix = "tirrel 2";  // as the device writes it
-constexpr std::string_view kIntegratedSensorModel = "morvo zd";
+constexpr std::string_view kIntegratedSensorModel = FamilyRow(DeviceFamilyId::kMorvoZd).modelText;
 
 // ---- slot orders ----
 constexpr uint32_t kMotorControllerSlots[] = {
@@ -142,7 +136,7 @@ int FormatPneumatics(std::ostream& report, FrameSlots frames, const SelfTestDevi
     return selftest::WriteVxmStatus(report, first, second, device.firmwareMajor, device.firmwareMinor);
 }
 
-constexpr SelfTestClassRow MotorControllerRow(std::string_view device, uint8_t streamKind) {
+constexpr SelfTestClassRow MotorControllerRow(std::string_view device, uint8_t streamKind, DeviceFamilyId family) {
     return {device,
             streamKind,
             kPollWait,
@@ -151,7 +145,7 @@ constexpr SelfTestClassRow MotorControllerRow(std::string_view device, uint8_t s
             kMotorControllerSlots,
             kMotorControllerCompletion,
             kIntegratedSensorCompletion,
-            SnapshotFamily::kMotorController,
+            FamilyRow(family).statusSnapshot,
             FormatMotorController,
             kClearsFooter};
 }
@@ -162,30 +156,89 @@ constexpr SelfTestClassRow PerRoundRow(std::string_view device, uint8_t streamKi
             AllSlots(slots), AllSlots(slots), family, format, footer};
 }
 
-constexpr SelfTestClassRow TotalBudgetRow(std::string_view device, uint8_t streamKind,
+constexpr SelfTestClassRow TotalBudgetRow(std::string_view device, uint8_t streamKind, DeviceFamilyId family,
                                           std::span<const uint32_t> slots, SelfTestFormatter format,
                                           std::string_view footer) {
     return {device,        streamKind,  kShortPollWait, kFramesInAll, FrameBudgetScope::kTotal, slots,
-            AllSlots(slots), AllSlots(slots), SnapshotFamily::kPlain, format, footer};
+            AllSlots(slots), AllSlots(slots), FamilyRow(family).statusSnapshot, format, footer};
 }
 
-constexpr SelfTestClassRow kPellanRow = MotorControllerRow("PellanTVK", 8);
-constexpr SelfTestClassRow kMotorControllerRow = MotorControllerRow("MorvoQRK, MorvoZD", 4);
+constexpr SelfTestClassRow kPellanRow = MotorControllerRow("PellanTVK", 8, DeviceFamilyId::kPellanTvk);
+constexpr SelfTestClassRow kMotorControllerRow = MotorControllerRow("MorvoQRK, MorvoZD", 4, DeviceFamilyId::kMorvoQrk);
 constexpr SelfTestClassRow kImuThroughControllerRow =
-    PerRoundRow("IMU reached through a motor controller", 6, kFirstImuSlots, SnapshotFamily::kImu, FormatImu,
-                kClearsFooter);
-constexpr SelfTestClassRow kIoBoardRow =
-    PerRoundRow("Gantrel", 7, kIoBoardSlots, SnapshotFamily::kIoBoard, FormatIoBoard, kToClearFooter);
-constexpr SelfTestClassRow kEncoderRow =
-    PerRoundRow("Vortisk", 9, kEncoderSlots, SnapshotFamily::kEncoder, FormatEncoder, kToClearFooter);
-constexpr SelfTestClassRow kPowerPanelRow = TotalBudgetRow("KMB", 2, kPowerPanelSlots, FormatPowerPanel, kToClearFooter);
-constexpr SelfTestClassRow kPneumaticsRow = TotalBudgetRow("VXM", 3, kPneumaticsSlots, FormatPneumatics, kCompressorFooter);
-constexpr SelfTestClassRow kSecondImuRow =
-    PerRoundRow("Tirrel2", 5, kImuSlots, SnapshotFamily::kImu, FormatSecondImu, kClearsFooter);
-constexpr SelfTestClassRow kImuRow =
-    PerRoundRow("TirrelIMU", 5, kFirstImuSlots, SnapshotFamily::kImu, FormatImu, kClearsFooter);
-constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", 10, kLedControllerSlots, SnapshotFamily::kPlain,
+    PerRoundRow("IMU reached through a motor controller", 6, kFirstImuSlots,
+                FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot, FormatImu, kClearsFooter);
+constexpr SelfTestClassRow kIoBoardRow = PerRoundRow("Gantrel", 7, kIoBoardSlots,
+                                                     FamilyRow(DeviceFamilyId::kGantrel).statusSnapshot,
+                                                     FormatIoBoard, kToClearFooter);
+constexpr SelfTestClassRow kEncoderRow = PerRoundRow("Vortisk", 9, kEncoderSlots,
+                                                     FamilyRow(DeviceFamilyId::kVortisk).statusSnapshot,
+                                                     FormatEncoder, kToClearFooter);
+constexpr SelfTestClassRow kPowerPanelRow =
+    TotalBudgetRow("KMB", 2, DeviceFamilyId::kPowerPanel, kPowerPanelSlots, FormatPowerPanel, kToClearFooter);
+constexpr SelfTestClassRow kPneumaticsRow =
+    TotalBudgetRow("VXM", 3, DeviceFamilyId::kPneumatics, kPneumaticsSlots, FormatPneumatics, kCompressorFooter);
+constexpr SelfTestClassRow kSecondImuRow = PerRoundRow("Tirrel2", 5, kImuSlots,
+                                                       FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot,
+                                                       FormatSecondImu, kClearsFooter);
+constexpr SelfTestClassRow kImuRow = PerRoundRow("TirrelIMU", 5, kFirstImuSlots,
+                                                 FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot, FormatImu,
+                                                 kClearsFooter);
+constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", 10, kLedControllerSlots,
+                                                           FamilyRow(DeviceFamilyId::kLumetta).statusSnapshot,
                                                            FormatLedController, kToClearFooter);
+
+// ---- which row serves a record, per family ----
+const SelfTestClassRow* PellanClass(const DeviceRecord&) { return &kPellanRow; }
+const SelfTestClassRow* MotorControllerClass(const DeviceRecord& record) {
+    return (record.entry.keyId & kChannelClassBits) == kImuThroughControllerChannel ? &kImuThroughControllerRow
+                                                                                   : &kMotorControllerRow;
+}
+const SelfTestClassRow* ImuClass(const DeviceRecord& record) {
+    // The product name is a fixed field: read it only up to its end.
+    const std::string product = EntryText(record.productName);
+    return product.starts_with(kSecondImuProductPrefix) ? &kSecondImuRow : &kImuRow;
+}
+const SelfTestClassRow* IoBoardClass(const DeviceRecord&) { return &kIoBoardRow; }
+const SelfTestClassRow* EncoderClass(const DeviceRecord&) { return &kEncoderRow; }
+const SelfTestClassRow* PowerPanelClass(const DeviceRecord&) { return &kPowerPanelRow; }
+const SelfTestClassRow* PneumaticsClass(const DeviceRecord&) { return &kPneumaticsRow; }
+const SelfTestClassRow* LedControllerClass(const DeviceRecord&) { return &kLedControllerRow; }
+
+struct ClassBinding {
+    DeviceFamilyId family;
+    const SelfTestClassRow* (*select)(const DeviceRecord&);
+};
+
+// The self-test picks by a record's device type, which is the families table's device type.
+constexpr ClassBinding kClassBindings[] = {
+    {DeviceFamilyId::kMorvoQrk, &MotorControllerClass}, {DeviceFamilyId::kMorvoZd, &MotorControllerClass},
+    {DeviceFamilyId::kPellanTvk, &PellanClass},         {DeviceFamilyId::kVortisk, &EncoderClass},
+    {DeviceFamilyId::kTirrelImu, &ImuClass},            {DeviceFamilyId::kLumetta, &LedControllerClass},
+    {DeviceFamilyId::kGantrel, &IoBoardClass},          {DeviceFamilyId::kPowerPanel, &PowerPanelClass},
+    {DeviceFamilyId::kPneumatics, &PneumaticsClass},
+};
+
+constexpr const ClassBinding* ClassBindingOf(DeviceFamilyId family) {
+    for (const ClassBinding& binding : kClassBindings) {
+        if (binding.family == family) return &binding;
+    }
+    return nullptr;
+}
+
+// Every family of the table is bound exactly once, and families that share a device type (which is
+// all the record tells) share their binding.
+constexpr bool EveryFamilyBoundOnce() {
+    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+        int bindings = 0;
+        for (const ClassBinding& binding : kClassBindings) bindings += binding.family == family.id;
+        if (bindings != 1) return false;
+        const protocol::DeviceFamily* first = protocol::FindFamilyByDeviceType(family.deviceType);
+        if (ClassBindingOf(first->id)->select != ClassBindingOf(family.id)->select) return false;
+    }
+    return std::size(kClassBindings) == protocol::kDeviceFamilyCount;
+}
+static_assert(EveryFamilyBoundOnce(), "each family of the families table has one self-test class");
 
 }  // namespace
 
@@ -198,30 +251,8 @@ bool HasIntegratedSensor(const DeviceRecord& record) {
 }
 
 const SelfTestClassRow* FindSelfTestClass(const DeviceRecord& record) {
-    switch (record.deviceType) {
-        case kClassPellan:
-            return &kPellanRow;
-        case kClassMotorController:
-            return (record.entry.keyId & kChannelClassBits) == kImuThroughControllerChannel ? &kImuThroughControllerRow
-                                                                                           : &kMotorControllerRow;
-        case kClassIoBoard:
-            return &kIoBoardRow;
-        case kClassEncoder:
-            return &kEncoderRow;
-        case kClassPowerPanel:
-            return &kPowerPanelRow;
-        case kClassPneumatics:
-            return &kPneumaticsRow;
-        case kClassImu: {
-            // The product name is a fixed field: read it only up to its end.
-            const std::string product = EntryText(record.productName);
-            return product.starts_with(kSecondImuProductPrefix) ? &kSecondImuRow : &kImuRow;
-        }
-        case kClassLedController:
-            return &kLedControllerRow;
-        default:
-            return nullptr;
-    }
+    const protocol::DeviceFamily* family = protocol::FindFamilyByDeviceType(record.deviceType);
+    return family == nullptr ? nullptr : ClassBindingOf(family->id)->select(record);
 }
 
 }  // namespace zorv::aldrith::diagnostics

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "protocol/device_families.h"
 #include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -25,14 +26,11 @@ struct StatusFrameSlot {
     bool Seen() const { return count > 0; }
 };
 
-// Whose frame table and key material a snapshot is read with.
-enum class SnapshotFamily : uint8_t {
-    kPlain,            // frames that are never scrambled (power panel, pneumatics, LED controller)
-    kMotorController,  // the three motor-controller models
-    kImu,              // both IMU models, on the bus or behind a motor controller
-    kEncoder,
-    kIoBoard,
-};
+// Whose frame table and key material a snapshot is read with: the families table's status-snapshot
+// column. kPlain: frames that are never scrambled (power panel, pneumatics, LED controller);
+// kMotorController: the three motor-controller models; kImu: both IMU models, on the bus or behind a
+// motor controller; kEncoder; kIoBoard.
+using SnapshotFamily = protocol::StatusSnapshotKind;
 
 // Where byte 7 of the frame with this API part keeps its selector in `family`; none for a frame
 // that is never scrambled (or not in the family's table). The motor controller's closed-loop

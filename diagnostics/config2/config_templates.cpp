@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "protocol/device_families.h"
+
 namespace zorv::aldrith::diagnostics {
 
 namespace {
@@ -83,31 +85,45 @@ constexpr std::string_view kLumettaTemplate = R"json({"Configs": [
 
 constexpr std::string_view kFallbackTemplate = R"json({"Configs": []})json";
 
-struct ModelTemplate {
-    std::string_view modelText;  // found anywhere in the model text, case-sensitive
+struct FamilyTemplate {
+    protocol::DeviceFamilyId family;
     std::string_view document;
 };
 
-// Searched in this order; the first model text found wins.
-constexpr std::array<ModelTemplate, 6> kTemplates{{
-    {"morvo qrk", kMorvoQrkTemplate},
-    {"morvo zd", kMorvoZdTemplate},
-    {"pellan tvk", kPellanTvkTemplate},
-    {"vortisk", kVortiskTemplate},
-    {"tirrel", kTirrelTemplate},
-    {"lumetta", kLumettaTemplate},
-}};
+// One template per family with a config model; the families table's model texts choose the family.
+constexpr FamilyTemplate kTemplates[] = {
+    {protocol::DeviceFamilyId::kMorvoQrk, kMorvoQrkTemplate},
+    {protocol::DeviceFamilyId::kMorvoZd, kMorvoZdTemplate},
+    {protocol::DeviceFamilyId::kPellanTvk, kPellanTvkTemplate},
+    {protocol::DeviceFamilyId::kVortisk, kVortiskTemplate},
+    {protocol::DeviceFamilyId::kTirrelImu, kTirrelTemplate},
+    {protocol::DeviceFamilyId::kLumetta, kLumettaTemplate},
+};
+
+// Every family with a config model has exactly one template, and no other family has one.
+constexpr bool EveryConfiguredFamilyHasOneTemplate() {
+    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+        int templates = 0;
+        for (const FamilyTemplate& entry : kTemplates) templates += entry.family == family.id;
+        if (templates != (family.configGroup == protocol::ConfigGroupKind::kNone ? 0 : 1)) return false;
+    }
+    return true;
+}
+static_assert(EveryConfiguredFamilyHasOneTemplate(), "each family with a config group has one template");
+
+std::string_view TemplateOf(const std::string& model) {
+    const protocol::DeviceFamily* family = protocol::FindFamilyByModel(model);
+    if (family == nullptr) return kFallbackTemplate;
+    for (const FamilyTemplate& entry : kTemplates) {
+        if (entry.family == family->id) return entry.document;
+    }
+    return kFallbackTemplate;
+}
 
 }  // namespace
 
 nlohmann::json ConfigTemplateForModel(const std::string& model) {
-    std::string_view text = kFallbackTemplate;
-    for (const auto& entry : kTemplates) {
-        if (model.find(entry.modelText) != std::string::npos) {
-            text = entry.document;
-            break;
-        }
-    }
+    const std::string_view text = TemplateOf(model);
     // The texts are fixed and parse; the non-throwing parse keeps this function free of exceptions.
     auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded()) return nlohmann::json{{"Configs", nlohmann::json::array()}};

@@ -1,7 +1,6 @@
 #include "diagnostics/config2/lumetta_group.h"
 
 #include <array>
-#include <type_traits>
 
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/group_dispatch.h"
@@ -36,39 +35,6 @@ static_assert(FieldTypesMatch(kLedControlFields) && FieldTypesMatch(kCustomParam
 std::span<const FieldRow<Led>> Lumetta_LED_Control_Group::Fields() { return kLedControlFields; }
 std::span<const FieldRow<Lumetta_CustomParams_Group>> Lumetta_CustomParams_Group::Fields() {
     return kCustomParamsFields;
-}
-
-template <class Self>
-auto LumettaGroup::Bindings(Self& self) {
-    using Group = std::conditional_t<std::is_const_v<Self>, const IValuesGroup, IValuesGroup>;
-    return std::array<SubGroupBinding<Group>, 2>{{
-        {Lumetta_LED_Control_Group::kType, kAnyOrdinal, &self.ledControl},
-        {Lumetta_CustomParams_Group::kType, kAnyOrdinal, &self.customParams},
-    }};
-}
-
-int LumettaGroup::FromJson(const nlohmann::json& document) {
-    const auto bindings = Bindings(*this);
-    return FromJsonBySubGroups(document, bindings);
-}
-
-int LumettaGroup::ToJson(const std::string& model, nlohmann::json& out) const {
-    const auto bindings = Bindings(*this);
-    return ToJsonBySubGroups(model, bindings, out);
-}
-
-int LumettaGroup::LoadFromImage(const DeviceConfigImage& image) {
-    if (const int result = CheckLoad(image, kLumettaImage); result != ZORV_DI_OKAY) return result;
-    ledControl.LoadFromImage(image);
-    customParams.LoadFromImage(image);
-    return ZORV_DI_OKAY;
-}
-
-int LumettaGroup::StoreToImage(DeviceConfigImage& image) const {
-    if (const int result = BeginStore(image, kLumettaImage); result != ZORV_DI_OKAY) return result;
-    ledControl.StoreToImage(image);
-    customParams.StoreToImage(image);
-    return ZORV_DI_OKAY;
 }
 
 }  // namespace zorv::aldrith::diagnostics::config2

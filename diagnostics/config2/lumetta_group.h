@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "diagnostics/config2/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/field_table.h"
+#include "diagnostics/config2/group_dispatch.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 
@@ -39,19 +41,17 @@ public:
 };
 
 // The whole configuration of the LED controller ("lumetta"): a 36-byte image with format word 1.
-class LumettaGroup final : public IConfigGroup {
+class LumettaGroup final : public BoundConfigGroup<LumettaGroup> {
 public:
-    int FromJson(const nlohmann::json& document) override;
-    int ToJson(const std::string& model, nlohmann::json& out) const override;
-    int LoadFromImage(const DeviceConfigImage& image) override;
-    int StoreToImage(DeviceConfigImage& image) const override;
+    static constexpr ImageLayout kImage = kLumettaImage;
+
+    template <class Self>
+    static constexpr auto Bindings(Self& self) {
+        return std::array{Bind(self.ledControl), Bind(self.customParams)};
+    }
 
     Lumetta_LED_Control_Group ledControl;
     Lumetta_CustomParams_Group customParams;
-
-private:
-    template <class Self>
-    static auto Bindings(Self& self);
 };
 
 }  // namespace zorv::aldrith::diagnostics::config2

@@ -1,29 +1,16 @@
 #pragma once
 
 #include <array>
-#include <span>
-#include <string>
+#include <cstddef>
 
-#include <nlohmann/json.hpp>
-
-#include "diagnostics/config2/config_group.h"
-#include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/group_dispatch.h"
 #include "diagnostics/config2/motor_controller_subgroups.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 
-// The whole configuration of the motor controllers without an integrated sensor ("morvo qrk",
-// "pellan tvk"): a 356-byte image with format word 2.
-class MotorControllerGroup final : public IConfigGroup {
-public:
-    int FromJson(const nlohmann::json& document) override;
-    int ToJson(const std::string& model, nlohmann::json& out) const override;
-    int LoadFromImage(const DeviceConfigImage& image) override;
-    int StoreToImage(DeviceConfigImage& image) const override;
-
+// The sub-groups every motor controller holds, whatever its current limits.
+struct MotorControllerSubGroups {
     MotorOutputGroup motorOutput;
-    CurrentLimitGroup currentLimit;
     VoltageCompGroup voltageComp;
     HardLimitSwitchGroup hardLimitSwitch;
     SoftLimitSwitchGroup softLimitSwitch;
@@ -34,11 +21,32 @@ public:
     RemoteSensorGroup remoteSensor;
     HomeSensorGroup homeSensor;
     AdvancedSensorMeas advancedSensorMeas;
+};
 
-private:
-    // The sub-groups in the order entries are matched against them.
+// A motor controller's binding list: the motor output, then the model's current limits, then the
+// sub-groups every controller shares.
+template <class Self, class Binding, std::size_t N>
+constexpr auto MotorControllerBindings(Self& self, const std::array<Binding, N>& currentLimits) {
+    return JoinBindings(JoinBindings(std::array{Bind(self.motorOutput)}, currentLimits),
+                        std::array{Bind(self.voltageComp), Bind(self.hardLimitSwitch), Bind(self.softLimitSwitch),
+                                   Bind(self.motionGlide), Bind(self.motionProfile), Bind(self.closedLoop),
+                                   Bind(self.slots[0], 0), Bind(self.slots[1], 1), Bind(self.slots[2], 2),
+                                   Bind(self.slots[3], 3), Bind(self.remoteSensor), Bind(self.homeSensor),
+                                   Bind(self.advancedSensorMeas)});
+}
+
+// The whole configuration of the motor controllers without an integrated sensor ("morvo qrk",
+// "pellan tvk"): a 356-byte image with format word 2.
+class MotorControllerGroup final : public BoundConfigGroup<MotorControllerGroup>, public MotorControllerSubGroups {
+public:
+    static constexpr ImageLayout kImage = kMotorControllerImage;
+
     template <class Self>
-    static auto Bindings(Self& self);
+    static constexpr auto Bindings(Self& self) {
+        return MotorControllerBindings(self, std::array{Bind(self.currentLimit)});
+    }
+
+    CurrentLimitGroup currentLimit;
 };
 
 }  // namespace zorv::aldrith::diagnostics::config2

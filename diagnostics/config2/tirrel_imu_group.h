@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "diagnostics/config2/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/field_table.h"
+#include "diagnostics/config2/group_dispatch.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 
@@ -23,12 +25,14 @@ public:
 };
 
 // The whole configuration of the first IMU model ("tirrel"): a 128-byte image with format word 1.
-class TirrelIMUGroup final : public IConfigGroup {
+class TirrelIMUGroup final : public BoundConfigGroup<TirrelIMUGroup> {
 public:
-    int FromJson(const nlohmann::json& document) override;
-    int ToJson(const std::string& model, nlohmann::json& out) const override;
-    int LoadFromImage(const DeviceConfigImage& image) override;
-    int StoreToImage(DeviceConfigImage& image) const override;
+    static constexpr ImageLayout kImage = kTirrelImuImage;
+
+    template <class Self>
+    static constexpr auto Bindings(Self& self) {
+        return std::array{Bind(self.general)};
+    }
 
     TirrelGeneralGroup general;
 };

@@ -1,7 +1,6 @@
 #include "diagnostics/config2/vortisk_group.h"
 
 #include <array>
-#include <type_traits>
 
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/group_dispatch.h"
@@ -84,45 +83,6 @@ int Unit::StoreToImage(DeviceConfigImage& image) const {
     PackUnitCode(UnitNameToCode(unitString, protocol::units::kUnitCodeWidth), word0, word1);
     WriteWord(image, kUnitWord, word0);
     WriteWord(image, kUnitWord + 1, word1);
-    return ZORV_DI_OKAY;
-}
-
-template <class Self>
-auto VortiskGroup::Bindings(Self& self) {
-    using Group = std::conditional_t<std::is_const_v<Self>, const IValuesGroup, IValuesGroup>;
-    return std::array<SubGroupBinding<Group>, 4>{{
-        {Sensor::kType, kAnyOrdinal, &self.integratedSensor},
-        {Unit::kType, kAnyOrdinal, &self.unitCoeff},
-        {Custom::kType, kAnyOrdinal, &self.customParams},
-        {Meas::kType, kAnyOrdinal, &self.advancedSensorMeas},
-    }};
-}
-
-int VortiskGroup::FromJson(const nlohmann::json& document) {
-    const auto bindings = Bindings(*this);
-    return FromJsonBySubGroups(document, bindings);
-}
-
-int VortiskGroup::ToJson(const std::string& model, nlohmann::json& out) const {
-    const auto bindings = Bindings(*this);
-    return ToJsonBySubGroups(model, bindings, out);
-}
-
-int VortiskGroup::LoadFromImage(const DeviceConfigImage& image) {
-    if (const int result = CheckLoad(image, kVortiskImage); result != ZORV_DI_OKAY) return result;
-    integratedSensor.LoadFromImage(image);
-    unitCoeff.LoadFromImage(image);
-    customParams.LoadFromImage(image);
-    advancedSensorMeas.LoadFromImage(image);
-    return ZORV_DI_OKAY;
-}
-
-int VortiskGroup::StoreToImage(DeviceConfigImage& image) const {
-    if (const int result = BeginStore(image, kVortiskImage); result != ZORV_DI_OKAY) return result;
-    integratedSensor.StoreToImage(image);
-    unitCoeff.StoreToImage(image);
-    customParams.StoreToImage(image);
-    advancedSensorMeas.StoreToImage(image);
     return ZORV_DI_OKAY;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "diagnostics/config2/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/field_table.h"
+#include "diagnostics/config2/group_dispatch.h"
 
 // The magnetic encoder's configuration. Its rows (JSON key, image word, conversion) live in
 // vortisk_group.cpp; every field starts at zero and the unit text empty.
@@ -69,21 +71,20 @@ public:
 };
 
 // The whole configuration of the encoder ("vortisk"): a 52-byte image with format word 1.
-class VortiskGroup final : public IConfigGroup {
+class VortiskGroup final : public BoundConfigGroup<VortiskGroup> {
 public:
-    int FromJson(const nlohmann::json& document) override;
-    int ToJson(const std::string& model, nlohmann::json& out) const override;
-    int LoadFromImage(const DeviceConfigImage& image) override;
-    int StoreToImage(DeviceConfigImage& image) const override;
+    static constexpr ImageLayout kImage = kVortiskImage;
+
+    template <class Self>
+    static constexpr auto Bindings(Self& self) {
+        return std::array{Bind(self.integratedSensor), Bind(self.unitCoeff), Bind(self.customParams),
+                          Bind(self.advancedSensorMeas)};
+    }
 
     Vortisk_IntegratedSensor_Group integratedSensor;
     Vortisk_UnitCoeff_Group unitCoeff;
     Vortisk_CustomParams_Group customParams;
     Vortisk_AdvancedSensorMeas_Group advancedSensorMeas;
-
-private:
-    template <class Self>
-    static auto Bindings(Self& self);
 };
 
 }  // namespace zorv::aldrith::diagnostics::config2

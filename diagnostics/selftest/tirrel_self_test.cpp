@@ -80,7 +80,8 @@ struct Tirrel2FaultRow {
     Flag flag;
 };
 
-// Decided: the boot-into-motion fault is bit 2 of byte 0, both for showing the row and for its values.
+// The boot-into-motion fault is bit 2 of byte 0. It is not among the shared fault rows, and one flag
+// serves both whether the row shows and the values it shows, so they cannot disagree.
 inline constexpr Flag kBootIntoMotion{0, 2};
 constexpr std::array<Tirrel2FaultRow, 11> kTirrel2FaultRows{{
     {"\t  Hardware Fault :       ", wire::kFaultRows[0]},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 #include "platform/can/can_driver.h"
 #include "platform/canutil/bus_mgr.h"
 #include "platform/clock.h"
@@ -18,20 +19,40 @@
 namespace zorv::aldrith::platform {
 namespace {
 
-// Which init function binds the library of each kind. Kinds 2 and 3 bind the IMU library, once each.
+// Which init function binds the library of each simulated family. A family's kinds (on the bus and
+// behind a controller) each bind its library once.
 struct LibraryBinding {
-    DeviceType type;
+    protocol::DeviceFamilyId family;
     SimLibraryInitFn init;
 };
 
 constexpr LibraryBinding kLibraryBindings[] = {
-    {DeviceType::MorvoQRK, &SIMULATION_Morvo_InitLibrary},
-    {DeviceType::PellanTVK, &SIMULATION_PellanTVK_InitLibrary},
-    {DeviceType::TirrelIMU, &SIMULATION_TirrelIMU_InitLibrary},
-    {DeviceType::TirrelIMUThroughMotController, &SIMULATION_TirrelIMU_InitLibrary},
-    {DeviceType::MorvoZD, &SIMULATION_MorvoZD_InitLibrary},
-    {DeviceType::Vortisk, &SIMULATION_Vortisk_InitLibrary},
+    {protocol::DeviceFamilyId::kMorvoQrk, &SIMULATION_Morvo_InitLibrary},
+    {protocol::DeviceFamilyId::kPellanTvk, &SIMULATION_PellanTVK_InitLibrary},
+    {protocol::DeviceFamilyId::kTirrelImu, &SIMULATION_TirrelIMU_InitLibrary},
+    {protocol::DeviceFamilyId::kMorvoZd, &SIMULATION_MorvoZD_InitLibrary},
+    {protocol::DeviceFamilyId::kVortisk, &SIMULATION_Vortisk_InitLibrary},
 };
+
+// Every family the table simulates has exactly one init function here, and no other family has one.
+constexpr bool EverySimulatedFamilyBoundOnce() {
+    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+        int bindings = 0;
+        for (const LibraryBinding& binding : kLibraryBindings) bindings += binding.family == family.id;
+        if (bindings != (family.Simulated() ? 1 : 0)) return false;
+    }
+    return true;
+}
+static_assert(EverySimulatedFamilyBoundOnce(), "each simulated family of the families table binds one library");
+
+const LibraryBinding* BindingOf(DeviceType type) {
+    const protocol::DeviceFamily* family = protocol::FindFamilyBySimKind(static_cast<int>(type));
+    if (family == nullptr) return nullptr;
+    for (const LibraryBinding& binding : kLibraryBindings) {
+        if (binding.family == family->id) return &binding;
+    }
+    return nullptr;
+}
 
 constexpr uint8_t kMaxFrameLength = 8;
 
@@ -73,9 +94,8 @@ int SimEngine::LoadLibrary(DeviceType type) {
 }
 
 int SimEngine::LoadLibraryLocked(DeviceType type) {
-    const auto binding = std::find_if(std::begin(kLibraryBindings), std::end(kLibraryBindings),
-                                      [type](const LibraryBinding& b) { return b.type == type; });
-    if (binding == std::end(kLibraryBindings)) return error::kFeatureNotSupported;
+    const LibraryBinding* binding = BindingOf(type);
+    if (binding == nullptr) return error::kFeatureNotSupported;
     const _SimLibInterface_t lib{&FrameFromDeviceCallback, &SimEngine::Log};
     _SimApiInterface_t api{};
     binding->init(lib, api);

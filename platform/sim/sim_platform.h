@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/device_families.h"
 #include "protocol/sim_library_api.h"
 #include "zorv_aldrith/export.h"
 
@@ -25,7 +26,23 @@ enum class DeviceType : int32_t {
     Vortisk = 5,
 };
 
-inline constexpr int32_t kDeviceTypeCount = 6;
+inline constexpr int32_t kDeviceTypeCount = protocol::SimKindCount();
+
+// The kinds are the families table's simulated kinds, value for value.
+static_assert(protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::MorvoQRK))->id ==
+                  protocol::DeviceFamilyId::kMorvoQrk &&
+              protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::PellanTVK))->id ==
+                  protocol::DeviceFamilyId::kPellanTvk &&
+              protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::TirrelIMU))->id ==
+                  protocol::DeviceFamilyId::kTirrelImu &&
+              protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::TirrelIMUThroughMotController))->id ==
+                  protocol::DeviceFamilyId::kTirrelImu &&
+              protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::MorvoZD))->id ==
+                  protocol::DeviceFamilyId::kMorvoZd &&
+              protocol::FindFamilyBySimKind(static_cast<int>(DeviceType::Vortisk))->id ==
+                  protocol::DeviceFamilyId::kVortisk,
+              "each simulated kind is its family's kind in the families table");
+static_assert(kDeviceTypeCount == 6, "a new simulated kind is named in DeviceType too");
 
 // The simulation operations of a platform; a platform without a simulation answers 102 to each.
 class BaseSimPlatform {

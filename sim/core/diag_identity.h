@@ -1,13 +1,15 @@
 #pragma once
 
 // Who each simulated device kind says it is on the diagnostic channels: the product code and name of
-// its device-information reply, its query-reply feature bits, its config image layout, and the image
-// byte the test-only "ConfigReadBackDiffers" switch changes. One row per simulation library.
+// its device-information reply (from the families table), its query-reply feature bits, its config
+// image layout, and the image byte the test-only "ConfigReadBackDiffers" switch changes. One row per
+// simulation library.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/device_families.h"
 #include "sim/core/config_image_layouts.h"
 
 namespace zorv::aldrith::sim {
@@ -26,13 +28,30 @@ struct DiagIdentity {
 inline constexpr uint8_t kQueryFeatures = 0x43;
 inline constexpr uint8_t kQuerySchemaCoded = 0x80;
 
+// The product code and name come from the families table; the image is the simulation's own.
+constexpr DiagIdentity IdentityOf(protocol::DeviceFamilyId id, ConfigImageLayout imageLayout, size_t readBackDiffOffset) {
+    const protocol::DeviceFamily& row = protocol::FamilyRow(id);
+    return {row.name, row.productCode, row.productName.data(), kQueryFeatures, imageLayout, readBackDiffOffset};
+}
+
 inline constexpr DiagIdentity kDiagIdentities[] = {
-    {"MorvoQRK", 9, "", kQueryFeatures, image_layouts::kMorvoQrk, 8 * 4},
-    {"PellanTVK", 16, "", kQueryFeatures, image_layouts::kPellanTvk, 8 * 4},
-    {"TirrelIMU", 13, "", kQueryFeatures, image_layouts::kTirrelImu, 31 * 4},
-    {"MorvoZD", 19, "Morvo ZD", kQueryFeatures, image_layouts::kMorvoZd, 8 * 4},
-    {"Vortisk", 24, "Vortisk", kQueryFeatures, image_layouts::kVortisk, 7 * 4},
+    IdentityOf(protocol::DeviceFamilyId::kMorvoQrk, image_layouts::kMorvoQrk, 8 * 4),
+    IdentityOf(protocol::DeviceFamilyId::kPellanTvk, image_layouts::kPellanTvk, 8 * 4),
+    IdentityOf(protocol::DeviceFamilyId::kTirrelImu, image_layouts::kTirrelImu, 31 * 4),
+    IdentityOf(protocol::DeviceFamilyId::kMorvoZd, image_layouts::kMorvoZd, 8 * 4),
+    IdentityOf(protocol::DeviceFamilyId::kVortisk, image_layouts::kVortisk, 7 * 4),
 };
+
+// Every family the table simulates has exactly one identity, and no other family has one.
+constexpr bool EverySimulatedFamilyHasOneIdentity() {
+    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+        int rows = 0;
+        for (const DiagIdentity& identity : kDiagIdentities) rows += identity.family == family.name;
+        if (rows != (family.Simulated() ? 1 : 0)) return false;
+    }
+    return true;
+}
+static_assert(EverySimulatedFamilyHasOneIdentity(), "each simulated family of the families table has one identity");
 
 // The row of a family, or null for a family without a diagnostic side.
 constexpr const DiagIdentity* FindDiagIdentity(std::string_view family) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/device_families.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/diag_identity.h"
 #include "sim/core/diag_responder.h"
@@ -32,6 +33,14 @@ struct SimFamily {
     // running device instead of replacing it.
     bool oneDevicePerNumber = false;
 };
+
+// The family of a simulation library as the families table describes it: its name, its IDs, and one
+// device per number when a second simulated kind reaches the same device.
+inline SimFamily SimFamilyOf(protocol::DeviceFamilyId id, SimFamily::DeviceFactory makeDevice) {
+    const protocol::DeviceFamily& row = protocol::FamilyRow(id);
+    return SimFamily{row.name.data(), row.FamilyBase(), makeDevice,
+                     row.simKindBehindController != protocol::kNoSimKind};
+}
 
 // One simulation library: the device table keyed by device number and the nine operations the
 // engine calls. It answers only frames of its own family and device numbers and returns 0 for every

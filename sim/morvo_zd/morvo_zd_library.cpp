@@ -1,6 +1,5 @@
 // Simulation library of the brushless motor controller with integrated sensor (IDs 0x0204xxxx).
 
-#include "protocol/arbitration_id.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
@@ -11,7 +10,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"MorvoZD", protocol::arbid::FamilyBase(0x02), &MakeMorvoZdDevice});
+        new SimLibrary(SimFamilyOf(protocol::DeviceFamilyId::kMorvoZd, &MakeMorvoZdDevice));
     return *library;
 }
 

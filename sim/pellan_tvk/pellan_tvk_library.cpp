@@ -1,6 +1,5 @@
 // Simulation library of the second motor-controller model (IDs 0x0104xxxx).
 
-#include "protocol/arbitration_id.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/motor_controller_device.h"
 #include "sim/core/sim_library.h"
@@ -11,7 +10,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"PellanTVK", protocol::arbid::FamilyBase(0x01), &MakePellanTvkDevice});
+        new SimLibrary(SimFamilyOf(protocol::DeviceFamilyId::kPellanTvk, &MakePellanTvkDevice));
     return *library;
 }
 

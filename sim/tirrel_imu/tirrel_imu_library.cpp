@@ -2,7 +2,6 @@
 // The engine binds it for the IMU on the bus and for the IMU behind a controller; both kinds of one
 // number reach the same simulated IMU.
 
-#include "protocol/arbitration_id.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/sim_library.h"
 #include "sim/core/tirrel_imu_device.h"
@@ -13,7 +12,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"TirrelIMU", protocol::arbid::FamilyBase(0x15), &MakeTirrelImuDevice, true});
+        new SimLibrary(SimFamilyOf(protocol::DeviceFamilyId::kTirrelImu, &MakeTirrelImuDevice));
     return *library;
 }
 

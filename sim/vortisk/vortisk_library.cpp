@@ -1,6 +1,5 @@
 // Simulation library of the magnetic encoder (IDs 0x0504xxxx).
 
-#include "protocol/arbitration_id.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/sim_library.h"
 #include "sim/core/vortisk_device.h"
@@ -11,7 +10,7 @@ namespace {
 
 SimLibrary& ThisLibrary() {
     static SimLibrary* const library =
-        new SimLibrary(SimFamily{"Vortisk", protocol::arbid::FamilyBase(0x05), &MakeVortiskDevice});
+        new SimLibrary(SimFamilyOf(protocol::DeviceFamilyId::kVortisk, &MakeVortiskDevice));
     return *library;
 }
 

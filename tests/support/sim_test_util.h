@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "platform/clock.h"
@@ -62,6 +63,7 @@ inline constexpr platform::DeviceType kAllKinds[] = {
     platform::DeviceType::TirrelIMU, platform::DeviceType::TirrelIMUThroughMotController,
     platform::DeviceType::MorvoZD,   platform::DeviceType::Vortisk,
 };
+static_assert(std::size(kAllKinds) == platform::kDeviceTypeCount, "every simulated kind of the families table");
 
 // The frames of one kind recorded by its library's hooks.
 inline std::vector<sim::RecordedEvent> EventsOfKind(const sim::TestHooks& hooks, sim::RecordedEvent::Kind kind) {

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_engine.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
+#include "protocol/device_families.h"
 #include "support/sim_test_util.h"
 
 namespace platform = zorv::aldrith::platform;
@@ -60,6 +62,18 @@ std::vector<RecordedEvent> RobotFrames(DeviceType type) {
     return EventsOfKind(HooksOf(type), RecordedEvent::Kind::FrameFromRobot);
 }
 
+// The paths of the shared objects loaded into this process.
+std::vector<std::string> LoadedObjects() {
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr) static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
 // Creates the devices with the engine thread stopped afterwards, so a test drives passes itself.
 void CreateStopped(std::initializer_list<std::pair<DeviceType, int>> devices) {
     for (const auto& [type, number] : devices) ASSERT_EQ(platform::SimCreate(type, number), 0);
@@ -81,6 +95,28 @@ TEST(SimEngineBinding, UnknownKindBindsNothingAndKinds2And3BindTheImuLibraryOnce
     ASSERT_EQ(platform::SimCreate(DeviceType::TirrelIMUThroughMotController, 3), 0);
     EXPECT_EQ(imu.BindCount(), 2);
     EXPECT_EQ(HooksOf(DeviceType::MorvoQRK).BindCount(), 0);
+}
+
+// The families table names each simulated family's library file and kinds; creating a device of a
+// kind binds the library of that file, and no other.
+TEST(SimEngineBinding, EachSimulatedFamilyOfTheTableBindsItsOwnLibraryFile) {
+    const std::vector<std::string> loaded = LoadedObjects();
+    for (const zorv::aldrith::protocol::DeviceFamily& family : zorv::aldrith::protocol::kDeviceFamilies) {
+        SCOPED_TRACE(std::string(family.name));
+        if (!family.Simulated()) {
+            EXPECT_EQ(family.simKind, zorv::aldrith::protocol::kNoSimKind);
+            continue;
+        }
+        const std::string file = "lib" + std::string(family.simLibrary) + ".so";
+        EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const std::string& path) {
+            return path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
+                   (path.size() == file.size() || path[path.size() - file.size() - 1] == '/');
+        })) << file;
+        const auto kind = static_cast<DeviceType>(family.simKind);
+        const int bindsBefore = HooksOf(kind).BindCount();
+        ASSERT_EQ(platform::SimCreate(kind, 7), 0);
+        EXPECT_EQ(HooksOf(kind).BindCount(), bindsBefore + 1);
+    }
 }
 
 TEST(SimEngineDevices, CreatingTheSameDeviceTwiceKeepsTheSecondHandle) {

@@ -1,0 +1,173 @@
+#pragma once
+
+// The device families: one row each. Everything that needs to know which families exist reads this
+// table: the engine (which simulation library serves a simulated kind), the simulation libraries
+// (their family name and IDs), the simulated devices' diagnostic identity, the config model (which
+// aggregate and template a model text selects) and the self-test (which collector class, which
+// status snapshot). Where a family needs code rather than data (an init function, an aggregate type,
+// a formatter), the layer that owns the code keeps one binding per family and checks it against this
+// table at compile time, so a family added here and forgotten there does not build.
+// Header-only: the simulation libraries use it too.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "protocol/arbitration_id.h"
+
+namespace zorv::aldrith::protocol {
+
+enum class DeviceFamilyId : uint8_t {
+    kMorvoQrk,
+    kMorvoZd,
+    kPellanTvk,
+    kVortisk,
+    kTirrelImu,
+    kLumetta,
+    kGantrel,
+    kPowerPanel,
+    kPneumatics,
+};
+
+// The aggregate of the config model that reads and writes a family's config image.
+enum class ConfigGroupKind : uint8_t {
+    kNone,  // the family has no config model
+    kMotorController,
+    kMorvoZd,
+    kVortisk,
+    kTirrelImu,
+    kLumetta,
+};
+
+// How the self-test unpacks the status frames it collected from a family: which frame table and
+// which descrambling key apply, or none.
+enum class StatusSnapshotKind : uint8_t {
+    kPlain,  // taken as received
+    kMotorController,
+    kImu,
+    kEncoder,
+    kIoBoard,
+};
+
+// The simulated device kinds of the exported Sim* functions (the platform's DeviceType values).
+inline constexpr int8_t kNoSimKind = -1;
+
+struct DeviceFamily {
+    DeviceFamilyId id;
+    std::string_view name;  // also the simulation library's family name
+    // Bits 24-28 of the family's arbitration IDs. It is also the self-test's device class: the
+    // self-test picks its collector by the device type of a record.
+    uint8_t deviceType;
+    // The simulation library's file name without "lib" and ".so", or "" when none simulates the family.
+    std::string_view simLibrary;
+    int8_t simKind;                // kNoSimKind without a simulation library
+    int8_t simKindBehindController;  // the kind that reaches the same device through a motor controller
+    // The product code and name of the device-information reply ("" when the model is named by its
+    // product code); product code 0 for a family the simulation does not answer for.
+    uint8_t productCode;
+    std::string_view productName;
+    // Found anywhere in a device's model text (case-sensitive); rows are searched in table order and
+    // the first found wins. "" for a family without a config model.
+    std::string_view modelText;
+    ConfigGroupKind configGroup;
+    StatusSnapshotKind statusSnapshot;
+
+    constexpr uint32_t FamilyBase() const { return arbid::FamilyBase(deviceType); }
+    constexpr bool Simulated() const { return !simLibrary.empty(); }
+};
+
+// The config-model rows come first and in this order: it is the order model texts are searched in.
+inline constexpr DeviceFamily kDeviceFamilies[] = {
+    {DeviceFamilyId::kMorvoQrk, "MorvoQRK", 0x02, "ZORV_SimMorvoQRK", 0, kNoSimKind, 9, "", "morvo qrk",
+     ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kMorvoZd, "MorvoZD", 0x02, "ZORV_SimMorvoZD", 4, kNoSimKind, 19, "Morvo ZD", "morvo zd", ConfigGroupKind::kMorvoZd,
+     StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kPellanTvk, "PellanTVK", 0x01, "ZORV_SimPellanTVK", 1, kNoSimKind, 16, "", "pellan tvk",
+     ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kVortisk, "Vortisk", 0x05, "ZORV_SimVortisk", 5, kNoSimKind, 24, "Vortisk", "vortisk", ConfigGroupKind::kVortisk,
+     StatusSnapshotKind::kEncoder},
+    {DeviceFamilyId::kTirrelImu, "TirrelIMU", 0x15, "ZORV_SimTirrelIMU", 2, 3, 13, "", "tirrel", ConfigGroupKind::kTirrelImu,
+     StatusSnapshotKind::kImu},
+    {DeviceFamilyId::kLumetta, "Lumetta", 0x16, "", kNoSimKind, kNoSimKind, 0, "", "lumetta", ConfigGroupKind::kLumetta,
+     StatusSnapshotKind::kPlain},
+    {DeviceFamilyId::kGantrel, "Gantrel", 0x03, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
+     StatusSnapshotKind::kIoBoard},
+    {DeviceFamilyId::kPowerPanel, "KMB", 0x08, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
+     StatusSnapshotKind::kPlain},
+    {DeviceFamilyId::kPneumatics, "VXM", 0x09, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
+     StatusSnapshotKind::kPlain},
+};
+
+inline constexpr size_t kDeviceFamilyCount = std::size(kDeviceFamilies);
+
+constexpr const DeviceFamily& FamilyRow(DeviceFamilyId id) { return kDeviceFamilies[static_cast<size_t>(id)]; }
+
+// The row of a family name, or null.
+constexpr const DeviceFamily* FindFamilyByName(std::string_view name) {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+// The row whose simulated kind (on the bus or behind a controller) this is, or null.
+constexpr const DeviceFamily* FindFamilyBySimKind(int kind) {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (row.simKind != kNoSimKind && (row.simKind == kind || row.simKindBehindController == kind)) return &row;
+    }
+    return nullptr;
+}
+
+// The first row (in table order) with this device type, or null. Families that share a device type
+// (the two controllers of type 2) share what is chosen by it.
+constexpr const DeviceFamily* FindFamilyByDeviceType(uint32_t deviceType) {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (row.deviceType == deviceType) return &row;
+    }
+    return nullptr;
+}
+
+// The first row (in table order) whose model text the model contains, or null.
+constexpr const DeviceFamily* FindFamilyByModel(std::string_view model) {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (!row.modelText.empty() && model.find(row.modelText) != std::string_view::npos) return &row;
+    }
+    return nullptr;
+}
+
+// How many simulated kinds the table names; the kinds are 0 to this count - 1.
+constexpr int SimKindCount() {
+    int count = 0;
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        count += (row.simKind != kNoSimKind) + (row.simKindBehindController != kNoSimKind);
+    }
+    return count;
+}
+
+namespace device_families_checks {
+constexpr bool RowsInIdOrder() {
+    for (size_t i = 0; i < kDeviceFamilyCount; ++i) {
+        if (static_cast<size_t>(kDeviceFamilies[i].id) != i) return false;
+    }
+    return true;
+}
+constexpr bool SimKindsEachOnce() {
+    for (int kind = 0; kind < SimKindCount(); ++kind) {
+        int rows = 0;
+        for (const DeviceFamily& row : kDeviceFamilies) rows += (row.simKind == kind) + (row.simKindBehindController == kind);
+        if (rows != 1) return false;
+    }
+    return true;
+}
+constexpr bool SimulatedRowsHaveKind() {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (row.Simulated() != (row.simKind != kNoSimKind)) return false;
+    }
+    return true;
+}
+static_assert(RowsInIdOrder(), "FamilyRow indexes the table by id");
+static_assert(SimKindsEachOnce(), "every simulated kind from 0 up belongs to exactly one family");
+static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one");
+}  // namespace device_families_checks
+
+}  // namespace zorv::aldrith::protocol
