@@ -63,7 +63,7 @@ struct DeviceFamily {
     int8_t simKind;                // kNoSimKind without a simulation library
     int8_t simKindBehindController;  // the kind that reaches the same device through a motor controller
     // The product code and name of the device-information reply ("" when the model is named by its
-    // product code); product code 0 for a family the simulation does not answer for.
+    // product code); product code 0 where the family's devices have none of their own.
     uint8_t productCode;
     std::string_view productName;
     // Found anywhere in a device's model text (case-sensitive); rows are searched in table order and
@@ -78,24 +78,26 @@ struct DeviceFamily {
 
 // The config-model rows come first and in this order: it is the order model texts are searched in.
 inline constexpr DeviceFamily kDeviceFamilies[] = {
-    {DeviceFamilyId::kMorvoQrk, "MorvoQRK", 0x02, "ZORV_SimMorvoQRK", 0, kNoSimKind, 9, "", "morvo qrk",
-     ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kMorvoZd, "MorvoZD", 0x02, "ZORV_SimMorvoZD", 4, kNoSimKind, 19, "Morvo ZD", "morvo zd", ConfigGroupKind::kMorvoZd,
-     StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kPellanTvk, "PellanTVK", 0x01, "ZORV_SimPellanTVK", 1, kNoSimKind, 16, "", "pellan tvk",
-     ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kVortisk, "Vortisk", 0x05, "ZORV_SimVortisk", 5, kNoSimKind, 24, "Vortisk", "vortisk", ConfigGroupKind::kVortisk,
-     StatusSnapshotKind::kEncoder},
-    {DeviceFamilyId::kTirrelImu, "TirrelIMU", 0x15, "ZORV_SimTirrelIMU", 2, 3, 13, "", "tirrel", ConfigGroupKind::kTirrelImu,
-     StatusSnapshotKind::kImu},
-    {DeviceFamilyId::kLumetta, "Lumetta", 0x16, "", kNoSimKind, kNoSimKind, 0, "", "lumetta", ConfigGroupKind::kLumetta,
-     StatusSnapshotKind::kPlain},
-    {DeviceFamilyId::kGantrel, "Gantrel", 0x03, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
-     StatusSnapshotKind::kIoBoard},
-    {DeviceFamilyId::kPowerPanel, "KMB", 0x08, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
-     StatusSnapshotKind::kPlain},
-    {DeviceFamilyId::kPneumatics, "VXM", 0x09, "", kNoSimKind, kNoSimKind, 0, "", "", ConfigGroupKind::kNone,
-     StatusSnapshotKind::kPlain},
+    // id, name, device type, simulation library, simulated kinds, product code and name,
+    //     model text, config group, status snapshot
+    {DeviceFamilyId::kMorvoQrk, "MorvoQRK", 0x02, "ZORV_SimMorvoQRK", 0, kNoSimKind, 9, "",
+     "morvo qrk", ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kMorvoZd, "MorvoZD", 0x02, "ZORV_SimMorvoZD", 4, kNoSimKind, 19, "Morvo ZD",
+     "morvo zd", ConfigGroupKind::kMorvoZd, StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kPellanTvk, "PellanTVK", 0x01, "ZORV_SimPellanTVK", 1, kNoSimKind, 16, "",
+     "pellan tvk", ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
+    {DeviceFamilyId::kVortisk, "Vortisk", 0x05, "ZORV_SimVortisk", 5, kNoSimKind, 24, "Vortisk",
+     "vortisk", ConfigGroupKind::kVortisk, StatusSnapshotKind::kEncoder},
+    {DeviceFamilyId::kTirrelImu, "TirrelIMU", 0x15, "ZORV_SimTirrelIMU", 2, 3, 13, "",
+     "tirrel", ConfigGroupKind::kTirrelImu, StatusSnapshotKind::kImu},
+    {DeviceFamilyId::kLumetta, "Lumetta", 0x16, "", kNoSimKind, kNoSimKind, 0, "",
+     "lumetta", ConfigGroupKind::kLumetta, StatusSnapshotKind::kPlain},
+    {DeviceFamilyId::kGantrel, "Gantrel", 0x03, "", kNoSimKind, kNoSimKind, 15, "",
+     "", ConfigGroupKind::kNone, StatusSnapshotKind::kIoBoard},
+    {DeviceFamilyId::kPowerPanel, "KMB", 0x08, "", kNoSimKind, kNoSimKind, 5, "",
+     "", ConfigGroupKind::kNone, StatusSnapshotKind::kPlain},
+    {DeviceFamilyId::kPneumatics, "VXM", 0x09, "", kNoSimKind, kNoSimKind, 4, "",
+     "", ConfigGroupKind::kNone, StatusSnapshotKind::kPlain},
 };
 
 inline constexpr size_t kDeviceFamilyCount = std::size(kDeviceFamilies);
@@ -154,7 +156,9 @@ constexpr bool RowsInIdOrder() {
 constexpr bool SimKindsEachOnce() {
     for (int kind = 0; kind < SimKindCount(); ++kind) {
         int rows = 0;
-        for (const DeviceFamily& row : kDeviceFamilies) rows += (row.simKind == kind) + (row.simKindBehindController == kind);
+        for (const DeviceFamily& row : kDeviceFamilies) {
+            rows += (row.simKind == kind) + (row.simKindBehindController == kind);
+        }
         if (rows != 1) return false;
     }
     return true;

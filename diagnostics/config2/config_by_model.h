@@ -9,7 +9,8 @@
 // "getconfig" and "setconfig" for every device whose configuration is described by config groups.
 // The model text chooses the family by the families table's model texts (case-sensitive substring,
 // the first found in table order: "morvo qrk", "morvo zd", "pellan tvk", "vortisk", "tirrel",
-// "lumetta"), and the family its aggregate. A text that contains none gives -135 and touches neither the image nor the document; every other result is the aggregate's.
+// "lumetta"), and the family its aggregate. A text that contains none gives -135 and touches neither
+// the image nor the document; every other result is the aggregate's.
 namespace zorv::aldrith::diagnostics {
 
 // Decodes the image read from the device and appends the model's entries to out["Configs"].

@@ -29,7 +29,8 @@ inline constexpr uint8_t kQueryFeatures = 0x43;
 inline constexpr uint8_t kQuerySchemaCoded = 0x80;
 
 // The product code and name come from the families table; the image is the simulation's own.
-constexpr DiagIdentity IdentityOf(protocol::DeviceFamilyId id, ConfigImageLayout imageLayout, size_t readBackDiffOffset) {
+constexpr DiagIdentity IdentityOf(protocol::DeviceFamilyId id, ConfigImageLayout imageLayout,
+                                  size_t readBackDiffOffset) {
     const protocol::DeviceFamily& row = protocol::FamilyRow(id);
     return {row.name, row.productCode, row.productName.data(), kQueryFeatures, imageLayout, readBackDiffOffset};
 }
