@@ -19,6 +19,16 @@ namespace {
 
 platform::DeviceType Kind(int32_t type) { return static_cast<platform::DeviceType>(type); }
 
+// The public kinds pass through unchanged, so they are the platform's kinds value for value.
+static_assert(ZA_SIM_MORVO_QRK == static_cast<int>(platform::DeviceType::MorvoQRK) &&
+                  ZA_SIM_PELLAN_TVK == static_cast<int>(platform::DeviceType::PellanTVK) &&
+                  ZA_SIM_TIRREL_IMU == static_cast<int>(platform::DeviceType::TirrelIMU) &&
+                  ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER ==
+                      static_cast<int>(platform::DeviceType::TirrelIMUThroughMotController) &&
+                  ZA_SIM_MORVO_ZD == static_cast<int>(platform::DeviceType::MorvoZD) &&
+                  ZA_SIM_VORTISK == static_cast<int>(platform::DeviceType::Vortisk),
+              "the public simulated kinds are the families table's");
+
 }  // namespace
 
 extern "C" {

@@ -226,19 +226,20 @@ constexpr const ClassBinding* ClassBindingOf(DeviceFamilyId family) {
     return nullptr;
 }
 
-// Every family of the table is bound exactly once, and families that share a device type (which is
-// all the record tells) share their binding.
-constexpr bool EveryFamilyBoundOnce() {
+static_assert(protocol::EachFamilyBoundOnce(
+                  kClassBindings, [](const ClassBinding& b) { return b.family; },
+                  [](const protocol::DeviceFamily&) { return true; }),
+              "each family of the families table has one self-test class");
+
+// Families that share a device type (which is all the record tells) share their class.
+constexpr bool FamiliesOfOneDeviceTypeShareTheirClass() {
     for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
-        int bindings = 0;
-        for (const ClassBinding& binding : kClassBindings) bindings += binding.family == family.id;
-        if (bindings != 1) return false;
         const protocol::DeviceFamily* first = protocol::FindFamilyByDeviceType(family.deviceType);
         if (ClassBindingOf(first->id)->select != ClassBindingOf(family.id)->select) return false;
     }
-    return std::size(kClassBindings) == protocol::kDeviceFamilyCount;
+    return true;
 }
-static_assert(EveryFamilyBoundOnce(), "each family of the families table has one self-test class");
+static_assert(FamiliesOfOneDeviceTypeShareTheirClass(), "one device type, one self-test class");
 
 }  // namespace
 

@@ -137,6 +137,18 @@ constexpr const DeviceFamily* FindFamilyByModel(std::string_view model) {
     return nullptr;
 }
 
+// Whether each family that `wanted` selects is named by exactly one of `bindings` (through
+// `familyOf`), and every other family by none: the check a layer makes of its per-family bindings.
+template <class Binding, size_t N, class FamilyOf, class Wanted>
+constexpr bool EachFamilyBoundOnce(const Binding (&bindings)[N], FamilyOf familyOf, Wanted wanted) {
+    for (const DeviceFamily& family : kDeviceFamilies) {
+        size_t count = 0;
+        for (const Binding& binding : bindings) count += familyOf(binding) == family.id;
+        if (count != (wanted(family) ? 1u : 0u)) return false;
+    }
+    return true;
+}
+
 // How many simulated kinds the table names; the kinds are 0 to this count - 1.
 constexpr int SimKindCount() {
     int count = 0;

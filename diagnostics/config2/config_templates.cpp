@@ -100,16 +100,12 @@ constexpr FamilyTemplate kTemplates[] = {
     {protocol::DeviceFamilyId::kLumetta, kLumettaTemplate},
 };
 
-// Every family with a config model has exactly one template, and no other family has one.
-constexpr bool EveryConfiguredFamilyHasOneTemplate() {
-    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
-        int templates = 0;
-        for (const FamilyTemplate& entry : kTemplates) templates += entry.family == family.id;
-        if (templates != (family.configGroup == protocol::ConfigGroupKind::kNone ? 0 : 1)) return false;
-    }
-    return true;
-}
-static_assert(EveryConfiguredFamilyHasOneTemplate(), "each family with a config group has one template");
+static_assert(protocol::EachFamilyBoundOnce(
+                  kTemplates, [](const FamilyTemplate& entry) { return entry.family; },
+                  [](const protocol::DeviceFamily& family) {
+                      return family.configGroup != protocol::ConfigGroupKind::kNone;
+                  }),
+              "each family with a config group has one template, and no other family has one");
 
 std::string_view TemplateOf(const std::string& model) {
     const protocol::DeviceFamily* family = protocol::FindFamilyByModel(model);

@@ -34,16 +34,10 @@ constexpr LibraryBinding kLibraryBindings[] = {
     {protocol::DeviceFamilyId::kVortisk, &SIMULATION_Vortisk_InitLibrary},
 };
 
-// Every family the table simulates has exactly one init function here, and no other family has one.
-constexpr bool EverySimulatedFamilyBoundOnce() {
-    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
-        int bindings = 0;
-        for (const LibraryBinding& binding : kLibraryBindings) bindings += binding.family == family.id;
-        if (bindings != (family.Simulated() ? 1 : 0)) return false;
-    }
-    return true;
-}
-static_assert(EverySimulatedFamilyBoundOnce(), "each simulated family of the families table binds one library");
+static_assert(protocol::EachFamilyBoundOnce(
+                  kLibraryBindings, [](const LibraryBinding& b) { return b.family; },
+                  [](const protocol::DeviceFamily& f) { return f.Simulated(); }),
+              "each simulated family of the families table binds one library, and no other family does");
 
 const LibraryBinding* BindingOf(DeviceType type) {
     const protocol::DeviceFamily* family = protocol::FindFamilyBySimKind(static_cast<int>(type));

@@ -43,16 +43,14 @@ inline constexpr DiagIdentity kDiagIdentities[] = {
     IdentityOf(protocol::DeviceFamilyId::kVortisk, image_layouts::kVortisk, 7 * 4),
 };
 
-// Every family the table simulates has exactly one identity, and no other family has one.
-constexpr bool EverySimulatedFamilyHasOneIdentity() {
-    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
-        int rows = 0;
-        for (const DiagIdentity& identity : kDiagIdentities) rows += identity.family == family.name;
-        if (rows != (family.Simulated() ? 1 : 0)) return false;
-    }
-    return true;
-}
-static_assert(EverySimulatedFamilyHasOneIdentity(), "each simulated family of the families table has one identity");
+static_assert(protocol::EachFamilyBoundOnce(
+                  kDiagIdentities,
+                  [](const DiagIdentity& identity) {
+                      const protocol::DeviceFamily* family = protocol::FindFamilyByName(identity.family);
+                      return family == nullptr ? protocol::DeviceFamilyId{0xFF} : family->id;
+                  },
+                  [](const protocol::DeviceFamily& family) { return family.Simulated(); }),
+              "each simulated family of the families table has one identity, and no other family has one");
 
 // The row of a family, or null for a family without a diagnostic side.
 constexpr const DiagIdentity* FindDiagIdentity(std::string_view family) {
