@@ -46,8 +46,10 @@ inline constexpr DiagIdentity kDiagIdentities[] = {
 static_assert(protocol::EachFamilyBoundOnce(
                   kDiagIdentities,
                   [](const DiagIdentity& identity) {
-                      const protocol::DeviceFamily* family = protocol::FindFamilyByName(identity.family);
-                      return family == nullptr ? protocol::DeviceFamilyId{0xFF} : family->id;
+                      for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+                          if (family.name == identity.family) return family.id;
+                      }
+                      return protocol::DeviceFamilyId{0xFF};  // names no family
                   },
                   [](const protocol::DeviceFamily& family) { return family.Simulated(); }),
               "each simulated family of the families table has one identity, and no other family has one");
