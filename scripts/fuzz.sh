@@ -18,35 +18,35 @@ flags=(-std=c++20 -O1 -g1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefi
 
 # Each target: its sources besides fuzz/<target>_fuzz.cpp, and the longest input it is given.
 declare -A sources max_len
-sources[config2]="diagnostics/config2/*.cpp protocol/unit_names.cpp platform/string_util.cpp"
+sources[config2]="diagnostics/config2/*.cpp diagnostics/config2/*/*.cpp protocol/unit_names.cpp platform/string_util.cpp"
 max_len[config2]=8192
-sources[config_schema]="diagnostics/config2/config_schema_codec.cpp diagnostics/config2/configs_match_by_schema.cpp diagnostics/config2/*_config_schema.cpp"
+sources[config_schema]="diagnostics/config2/schema/config_schema_codec.cpp diagnostics/config2/schema/configs_match_by_schema.cpp diagnostics/config2/schema/*_config_schema.cpp"
 max_len[config_schema]=8192
 request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp"
 sources[http_request_reader]="$request_reader"
 max_len[http_request_reader]=8192
 sources[http_headers]="$request_reader"
 max_len[http_headers]=4096
-sources[query]="diagnostics/query.cpp platform/string_util.cpp"
+sources[query]="diagnostics/control/query.cpp platform/string_util.cpp"
 max_len[query]=2048
-sources[multipart]="diagnostics/multipart.cpp platform/string_util.cpp"
+sources[multipart]="diagnostics/http/multipart.cpp platform/string_util.cpp"
 max_len[multipart]=8192
 # The handler runs with scripted devices and without the CAN platform (see json_handler_fuzz.cpp).
-sources[json_handler]="networking/*.cpp diagnostics/json_server.cpp diagnostics/query.cpp diagnostics/multipart.cpp
-  diagnostics/json_server_device_actions.cpp diagnostics/json_server_config_actions.cpp diagnostics/zorv_file.cpp
-  diagnostics/json_server_self_test.cpp diagnostics/json_server_upgrade_actions.cpp
-  diagnostics/config2/*.cpp protocol/unit_names.cpp
-  diagnostics/control.cpp diagnostics/plotter.cpp diagnostics/plot_store.cpp protocol/status_frame_scrambling.cpp
-  diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
+sources[json_handler]="networking/*.cpp diagnostics/http/json_server.cpp diagnostics/control/query.cpp diagnostics/http/multipart.cpp
+  diagnostics/http/json_server_device_actions.cpp diagnostics/http/json_server_config_actions.cpp diagnostics/http/zorv_file.cpp
+  diagnostics/http/json_server_self_test.cpp diagnostics/http/json_server_upgrade_actions.cpp
+  diagnostics/config2/*.cpp diagnostics/config2/*/*.cpp protocol/unit_names.cpp
+  diagnostics/control/control.cpp diagnostics/control/plotter.cpp diagnostics/control/plot_store.cpp protocol/status_frame_scrambling.cpp
+  diagnostics/backend/diag_error_code.cpp diagnostics/backend/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
   platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
-sources[device_records]="diagnostics/qfw_file.cpp diagnostics/device_record.cpp diagnostics/device_info.cpp
-  diagnostics/device_record_reply.cpp diagnostics/diag_error_code.cpp diagnostics/diag_log.cpp platform/console_print.cpp
+sources[device_records]="diagnostics/backend/files/qfw_file.cpp diagnostics/backend/records/device_record.cpp diagnostics/backend/records/device_info.cpp
+  diagnostics/backend/records/device_record_reply.cpp diagnostics/backend/diag_error_code.cpp diagnostics/backend/diag_log.cpp platform/console_print.cpp
   networking/*.cpp platform/string_util.cpp platform/clock.cpp platform/worker.cpp"
 max_len[device_records]=8192
 sources[music_file]="lowlevel/orchestra_music.cpp"
 max_len[music_file]=4096
-sources[tp_session]="diagnostics/tp_session.cpp"
+sources[tp_session]="diagnostics/transport/tp_session.cpp"
 max_len[tp_session]=4096
 all_targets="config2 config_schema http_request_reader http_headers query multipart json_handler device_records
   music_file tp_session"
