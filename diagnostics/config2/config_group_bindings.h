@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/config2/device_config_image.h"
-#include "diagnostics/config2/field_conversion.h"
+#include "diagnostics/config2/fields/field_conversion.h"
 #include "protocol/device_families.h"
 
 // The aggregate of each config group of the families table: the one place that turns the table's
