@@ -114,6 +114,7 @@ constexpr const DeviceFamily* FindFamilyByName(std::string_view name) {
 
 // The row whose simulated kind (on the bus or behind a controller) this is, or null.
 constexpr const DeviceFamily* FindFamilyBySimKind(int kind) {
+    if (kind == kNoSimKind) return nullptr;  // the rows say "none" with it
     for (const DeviceFamily& row : kDeviceFamilies) {
         if (row.simKind != kNoSimKind && (row.simKind == kind || row.simKindBehindController == kind)) return &row;
     }
