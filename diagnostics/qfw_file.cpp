@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "diagnostics/diag_error_code.h"
+#include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t ReadLe32(const uint8_t* p) { return protocol::codec::ReadULe(p, 0, 4); }
 
 constexpr std::size_t kAddressOffset = 1;
 constexpr std::size_t kSizeOffset = 5;

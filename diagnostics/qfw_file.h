@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/frame_codec.h"
+
 // Reader of a firmware file: a header (magic, firmware version, a further byte, product code, a
 // short text) followed by whole sectors of 1536 data bytes each. Open checks the whole file, every
 // sector header included, so a bad file is refused before the device is touched.
@@ -38,7 +40,7 @@ public:
     uint32_t Percent() const { return percent_; }
     uint8_t ProductCode() const { return productCode_; }
     uint8_t HeaderByte() const { return headerByte_; }
-    uint16_t FirmwareVersion() const { return static_cast<uint16_t>((version_[0] << 8) | version_[1]); }
+    uint16_t FirmwareVersion() const { return static_cast<uint16_t>(protocol::codec::ReadU(version_, 0, 2)); }
     static constexpr uint32_t SectorDataSize() { return kSectorDataSize; }
 
 private:

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/common_frames.h"
+#include "protocol/diag_device_info.h"
 #include "protocol/diag_transport.h"
 #include "protocol/error_codes.h"
 #include "sim/core/application_image.h"
@@ -24,7 +26,6 @@ constexpr uint8_t kMonth = 8;
 constexpr uint16_t kYear = 2022;
 constexpr uint8_t kHardwareMajor = 1;
 constexpr uint8_t kHardwareMinor = 0;
-constexpr size_t kProductNameAt = 33;
 constexpr size_t kProductNameMax = 31;
 constexpr int kNoFirmware = 0xFFFF;
 }  // namespace info
@@ -200,27 +201,25 @@ void DiagResponder::Reply(std::initializer_list<uint8_t> bytes) {
 }
 
 std::vector<uint8_t> DiagResponder::DeviceInfo() const {
-    std::vector<uint8_t> b(diag::kDeviceInfoReplyLength, 0);
     const SimDevice::DiagProfile profile = device_.DiagnosticProfile();
     const int firmware = inBootloader_ && !applicationPresent_ ? info::kNoFirmware : FirmwareVersion();
-    b[0] = diag::kReplyDeviceInfo;
-    b[1] = static_cast<uint8_t>(firmware >> 8);
-    b[2] = static_cast<uint8_t>(firmware & 0xFF);
-    b[3] = info::kBootloaderMajor;
-    b[4] = info::kBootloaderMinor;
-    b[5] = static_cast<uint8_t>(number_);
-    b[6] = static_cast<uint8_t>(arbid::DeviceTypeField(base_));
-    b[7] = info::kSerialMark;
-    b[13] = info::kDay;
-    b[14] = info::kMonth;
-    b[15] = static_cast<uint8_t>(info::kYear & 0xFF);
-    b[16] = static_cast<uint8_t>(info::kYear >> 8);
-    b[17] = info::kHardwareMajor;
-    b[18] = info::kHardwareMinor;
-    b[19] = profile.productCode;
+    diag::DeviceInfoReply r;
+    r.firmwareMajor = static_cast<uint8_t>(protocol::common_frames::VersionMajor(firmware));
+    r.firmwareMinor = static_cast<uint8_t>(protocol::common_frames::VersionMinor(firmware));
+    r.bootloaderMajor = info::kBootloaderMajor;
+    r.bootloaderMinor = info::kBootloaderMinor;
+    r.serialLow[0] = static_cast<uint8_t>(number_);
+    r.serialLow[1] = static_cast<uint8_t>(arbid::DeviceTypeField(base_));
+    r.serialLow[2] = info::kSerialMark;
+    r.day = info::kDay;
+    r.month = info::kMonth;
+    r.year = info::kYear;
+    r.hardwareMajor = info::kHardwareMajor;
+    r.hardwareMinor = info::kHardwareMinor;
+    r.productCode = profile.productCode;
     const std::string_view name = profile.productName == nullptr ? "" : profile.productName;
-    std::copy_n(name.begin(), std::min(name.size(), info::kProductNameMax), b.begin() + info::kProductNameAt);
-    return b;
+    std::copy_n(name.begin(), std::min(name.size(), info::kProductNameMax), r.productName.begin());
+    return diag::EncodeDeviceInfoReply(r);
 }
 
 std::vector<uint8_t> DiagResponder::AppStatus() const {

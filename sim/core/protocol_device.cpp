@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "protocol/frame_codec.h"
+#include "protocol/common_frames.h"
 #include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = protocol::codec;
+namespace frames = protocol::common_frames;
 using protocol::ScrambleSelector;
 
 constexpr int kMaxFirmwareVersion = 0xFFFF;
@@ -216,16 +216,15 @@ void ProtocolDevice::StartSchedule() {
 
 void ProtocolDevice::SendResetFrame() {
     uint8_t data[kMaxPayload] = {};
-    codec::Write(data, 0, 2, resetCount_);
-    codec::Write(data, 2, 2, resetFlags_);
+    protocol::WriteField(data, frames::kResetCount, resetCount_);
+    protocol::WriteField(data, frames::kResetFlags, resetFlags_);
     Send(api_.resetStatus, data, kMaxPayload);
 }
 
 void ProtocolDevice::SendFirmwareFrame() {
     uint8_t data[kMaxPayload] = {};
-    data[0] = static_cast<uint8_t>(firmwareVersion_ >> 8);
-    data[1] = static_cast<uint8_t>(firmwareVersion_ & 0xFF);
-    data[7] = firmwareFlag_ ? 1 : 0;
+    protocol::WriteField(data, frames::kFirmwareVersion, firmwareVersion_);
+    protocol::WriteFlag(data, frames::kFirmwareFlag, firmwareFlag_);
     Send(api_.firmwareVersion, data, kMaxPayload);
 }
 
