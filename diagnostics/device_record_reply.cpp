@@ -6,6 +6,7 @@
 #include "diagnostics/device_info.h"
 #include "diagnostics/diag_log.h"
 #include "diagnostics/reply_flags.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -79,10 +80,10 @@ ReplyOutcome ApplyQueryReply(DeviceRecord& record, const uint8_t* bytes, std::si
 ReplyOutcome ApplyAppStatus(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
     if (length < 2) return ReplyOutcome::kIgnored;
     record.entry.replyFlags |= kFlagAppStatus;
-    if (bytes[1] != 0) record.entry.replyFlags |= kFlagAppPresent;
-    if (length >= 4) {
-        record.minAppVersion[0] = bytes[2];
-        record.minAppVersion[1] = bytes[3];
+    if (bytes[wire::kAppPresentAt] != 0) record.entry.replyFlags |= kFlagAppPresent;
+    if (length >= wire::kAppStatusLength) {
+        record.minAppVersion[0] = bytes[wire::kMinAppVersionAt];
+        record.minAppVersion[1] = bytes[wire::kMinAppVersionAt + 1];
         record.entry.replyFlags |= kFlagMinAppVersion;
     }
     return ReplyOutcome::kApplied;
@@ -124,8 +125,8 @@ void StoreConfigData(DeviceRecord& record, const uint8_t* data, std::size_t leng
 }
 
 void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
-    constexpr std::size_t kTextStart = 3;
-    std::size_t stated = length >= kTextStart ? (static_cast<std::size_t>(bytes[1]) << 8) | bytes[2] : 0;
+    constexpr std::size_t kTextStart = wire::kNameTextAt;
+    const std::size_t stated = wire::NameReplyLength(bytes, length);
     const std::size_t carried = length > kTextStart ? length - kTextStart : 0;
     const std::size_t n = std::min({stated, carried, sizeof record.nameText - 1});
     std::memset(record.nameText, 0, sizeof record.nameText);
@@ -165,9 +166,7 @@ ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t 
 }
 
 std::optional<uint32_t> DiscoverySender(const uint8_t* bytes, std::size_t length) {
-    if (bytes == nullptr || length < 6 || bytes[0] != wire::kReplyDiscovery || bytes[5] == 255) return std::nullopt;
-    return (static_cast<uint32_t>(bytes[1] & 0x3F) << 24) | (static_cast<uint32_t>(bytes[2] & 0x3F) << 16) |
-           (static_cast<uint32_t>(bytes[3] & 0x3F) << 8) | static_cast<uint32_t>(bytes[4] & 0x3F) | 0x4FC00u;
+    return wire::DiscoverySenderId(bytes, length);
 }
 
 void LogUnexpectedMessage(const std::string& busName, uint32_t arbitrationId, const uint8_t* bytes,

@@ -6,6 +6,7 @@
 #include "protocol/arbitration_id.h"
 #include "protocol/common_frames.h"
 #include "protocol/diag_device_info.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 #include "protocol/error_codes.h"
 #include "sim/core/application_image.h"
@@ -32,7 +33,6 @@ constexpr int kNoFirmware = 0xFFFF;
 
 constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[0];
 constexpr uint8_t kApplicationRunning = 0x01;
-constexpr size_t kFlashAddressBytes = 4;
 constexpr int kDefaultFirmwareVersion = 0x1600;  // 22.0
 // API parts 0xF000-0xFFC0: the diagnostic classes 0x3C-0x3F.
 constexpr uint32_t kDiagnosticClasses = 0xF000;
@@ -66,13 +66,16 @@ void DiagResponder::OnBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len
     }
     if (arbId != diag::kDiscoveryRequestId || data == nullptr || len < 2) return;
     // A single frame whose payload is the discovery op.
-    const uint8_t payload = data[0] & 0x0F;
-    if ((data[0] >> 4) != diag::kTpSingleFrame || payload == 0 || payload > len - 1 || data[1] != kDiscoveryOp) return;
+    const uint8_t payload = diag::TpLowNibble(data);
+    if (diag::TpType(data) != diag::kTpSingleFrame || payload == 0 || payload > len - 1 ||
+        data[diag::kTpSingleHeaderLength] != kDiscoveryOp) {
+        return;
+    }
     if (Ignores(kDiscoveryOp)) return;
     uint8_t frame[diag::kTpFrameLength];
     std::fill(std::begin(frame), std::end(frame), diag::kTpPad);
-    frame[0] = 0x01;
-    frame[1] = diag::kReplyDiscovery;
+    frame[0] = diag::TpSingleHeader(1);
+    frame[diag::kTpSingleHeaderLength] = diag::kReplyDiscovery;
     sink_.Send(diag::DiagId(base_, diag::kDiscoveryReplyPart, deviceId_), frame, diag::kTpFrameLength);
 }
 
@@ -128,10 +131,7 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
             SetId(request);
             break;
         case diag::kOpGetName: {
-            std::vector<uint8_t> reply{diag::kReplyName, static_cast<uint8_t>(name_.size() >> 8),
-                                       static_cast<uint8_t>(name_.size() & 0xFF)};
-            reply.insert(reply.end(), name_.begin(), name_.end());
-            Reply(reply);
+            Reply(diag::EncodeNameReply(name_));
             break;
         }
         case diag::kOpSetName:
@@ -224,8 +224,7 @@ std::vector<uint8_t> DiagResponder::DeviceInfo() const {
 
 std::vector<uint8_t> DiagResponder::AppStatus() const {
     const bool present = inBootloader_ ? applicationPresent_ : true;
-    return {diag::kReplyAppStatus, static_cast<uint8_t>(present ? 1 : 0), static_cast<uint8_t>(minAppVersion_ >> 8),
-            static_cast<uint8_t>(minAppVersion_ & 0xFF)};
+    return diag::EncodeAppStatus(present, static_cast<uint16_t>(minAppVersion_));
 }
 
 std::vector<uint8_t> DiagResponder::ConfigImage(std::initializer_list<uint8_t> head) {
@@ -245,7 +244,8 @@ std::vector<uint8_t> DiagResponder::ConfigImage(std::initializer_list<uint8_t> h
 void DiagResponder::SetName(std::span<const uint8_t> request) {
     // {C7, 00, k, k bytes}: the name ends at its first NUL.
     if (request.size() < 3) return;
-    const std::span<const uint8_t> bytes = request.subspan(3, std::min<size_t>(request[2], request.size() - 3));
+    const std::span<const uint8_t> bytes = request.subspan(
+        diag::kNameTextAt, std::min<size_t>(request[diag::kSetNameLengthAt], request.size() - diag::kNameTextAt));
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
     const size_t length = std::min<size_t>(static_cast<size_t>(end - bytes.begin()), kMaxNameLength);
     name_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -265,10 +265,9 @@ void DiagResponder::SetId(std::span<const uint8_t> request) {
 
 void DiagResponder::FlashWrite(std::span<const uint8_t> request) {
     // {B1, address u32 big-endian, data}: at least one data byte.
-    if (request.size() < 2 + kFlashAddressBytes) return;
-    const std::span<const uint8_t> data = request.subspan(1 + kFlashAddressBytes);
-    const uint32_t address = (uint32_t{request[1]} << 24) | (uint32_t{request[2]} << 16) |
-                             (uint32_t{request[3]} << 8) | uint32_t{request[4]};
+    if (request.size() < diag::kFlashWriteHeader + 1) return;
+    const std::span<const uint8_t> data = request.subspan(diag::kFlashWriteHeader);
+    const uint32_t address = diag::FlashAddress(request.data());
     if (!lowestFlashedAddress_ || address < *lowestFlashedAddress_) {
         lowestFlashedAddress_ = address;
         flashedVersion_ = application_image::VersionOf(data);
@@ -295,7 +294,7 @@ void DiagResponder::ScheduleRestart(bool intoApplication) {
 
 void DiagResponder::SendReport() {
     uint8_t report[diag::kTpFrameLength] = {};
-    report[7] = static_cast<uint8_t>(deviceId_);
+    diag::WriteReportId(report, static_cast<uint8_t>(deviceId_));
     sink_.Send(diag::DiagId(base_, diag::kReportPart, number_), report, diag::kTpFrameLength);
 }
 
