@@ -60,13 +60,13 @@ ReplyOutcome ApplyQueryReply(DeviceRecord& record, const uint8_t* bytes, std::si
     if (length < 2) return ReplyOutcome::kIgnored;
     DeviceEntry& entry = record.entry;
     entry.replyFlags |= kFlagQuery;
-    if (bytes[1] != 0) entry.replyFlags |= kFlagAppRunning;
+    if (bytes[wire::kQueryRunningAt] != 0) entry.replyFlags |= kFlagAppRunning;
     if (length == 2) {
         entry.SupportsConfigs = 0;
         entry.UsesConfigSchema = 0;
         return ReplyOutcome::kApplied;
     }
-    const uint8_t b = bytes[2];
+    const uint8_t b = bytes[wire::kQueryFeaturesAt];
     entry.SupportsConfigs = (b & kQuerySupportsConfigs) != 0 ? 1 : 0;
     if (entry.SupportsConfigs) entry.replyFlags |= kFlagSupportsConfigs;
     if ((b & kQueryConfigWritable) != 0 && FirmwareWritesConfigs(record)) entry.replyFlags |= kFlagConfigWritable;
@@ -91,13 +91,13 @@ ReplyOutcome ApplyAppStatus(DeviceRecord& record, const uint8_t* bytes, std::siz
 
 ReplyOutcome ApplyConfigCommand(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
     if (length < 2) return ReplyOutcome::kIgnored;
-    switch (bytes[1]) {
+    switch (bytes[wire::kArgAt]) {
         case 0:
         case 1:
             record.entry.replyFlags |= kFlagConfigCommand;
             return ReplyOutcome::kApplied;
         case 2:
-            StoreConfigData(record, bytes + 2, length - 2);
+            StoreConfigData(record, bytes + wire::kArgAt + 1, length - wire::kArgAt - 1);
             return ReplyOutcome::kApplied;
         case 3:
             record.entry.replyFlags |= kFlagConfigWritten;
@@ -137,7 +137,7 @@ void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t len
 ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t length,
                         const ReplyContext& context) {
     if (bytes == nullptr || length == 0) return ReplyOutcome::kIgnored;
-    const uint8_t code = bytes[0];
+    const uint8_t code = bytes[wire::kOpAt];
     for (const ReplyFlag& row : kFlagOnlyReplies) {
         if (row.code == code) {
             record.entry.replyFlags |= row.flag;
@@ -153,7 +153,7 @@ ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t 
         case wire::kReplyAppStatus:
             return ApplyAppStatus(record, bytes, length);
         case wire::kReplyConfigData:
-            StoreConfigData(record, bytes + 1, length - 1);
+            StoreConfigData(record, bytes + wire::kConfigImageAt, length - wire::kConfigImageAt);
             return ReplyOutcome::kApplied;
         case wire::kReplyConfigCommand:
             return ApplyConfigCommand(record, bytes, length);

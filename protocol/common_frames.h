@@ -14,6 +14,9 @@ namespace zorv::aldrith::protocol::common_frames {
 inline constexpr BitField kFirmwareVersion{0, 7, 16, false};
 inline constexpr Flag kFirmwareFlag{7, 0};
 
+// The robot-enable frame the host broadcasts: bit 0 of byte 0 set while the robot is enabled.
+inline constexpr Flag kRobotEnabled{0, 0};
+
 inline constexpr BitField kResetCount{0, 7, 16, false};
 inline constexpr BitField kResetFlags{2, 7, 16, false};
 

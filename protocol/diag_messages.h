@@ -24,6 +24,24 @@
 
 namespace zorv::aldrith::protocol::diag {
 
+// Every request starts with its op code, every reply with its reply code; a config command's
+// argument, a query reply's application-running byte and a set-ID confirmation's mark follow it.
+inline constexpr size_t kOpAt = 0;
+inline constexpr size_t kArgAt = 1;
+
+// ---- Query reply: {kReplyQuery, application running, feature bits} ----
+inline constexpr size_t kQueryRunningAt = 1;
+inline constexpr size_t kQueryFeaturesAt = 2;
+
+// ---- Set ID: {kOpSetId, x, number, kSetIdAsk} asks for a number, {kOpSetId, kSetIdConfirm} takes it ----
+inline constexpr size_t kSetIdRequestLength = 4;
+inline constexpr size_t kSetIdNumberAt = 2;
+inline constexpr size_t kSetIdAskAt = 3;
+inline constexpr uint8_t kSetIdAsk = 0xFF;
+
+// ---- Config images: {kOpConfigWrite, image} and {kReplyConfigData, image} ----
+inline constexpr size_t kConfigImageAt = 1;
+
 // ---- Names ----
 inline constexpr size_t kNameTextAt = 3;
 inline constexpr size_t kSetNameLengthAt = 2;

@@ -31,7 +31,7 @@ constexpr size_t kProductNameMax = 31;
 constexpr int kNoFirmware = 0xFFFF;
 }  // namespace info
 
-constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[0];
+constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[diag::kOpAt];
 constexpr uint8_t kApplicationRunning = 0x01;
 constexpr int kDefaultFirmwareVersion = 0x1600;  // 22.0
 // API parts 0xF000-0xFFC0: the diagnostic classes 0x3C-0x3F.
@@ -74,7 +74,7 @@ void DiagResponder::OnBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len
     if (Ignores(kDiscoveryOp)) return;
     uint8_t frame[diag::kTpFrameLength];
     std::fill(std::begin(frame), std::end(frame), diag::kTpPad);
-    frame[0] = diag::TpSingleHeader(1);
+    frame[diag::kOpAt] = diag::TpSingleHeader(1);
     frame[diag::kTpSingleHeaderLength] = diag::kReplyDiscovery;
     sink_.Send(diag::DiagId(base_, diag::kDiscoveryReplyPart, deviceId_), frame, diag::kTpFrameLength);
 }
@@ -99,7 +99,7 @@ void DiagResponder::Update(int elapsedMs) {
 }
 
 void DiagResponder::OnRequest(std::span<const uint8_t> request) {
-    if (request.empty() || Ignores(request[0])) return;
+    if (request.empty() || Ignores(request[diag::kOpAt])) return;
     if (inBootloader_) {
         OnBootloaderRequest(request);
     } else {
@@ -109,7 +109,7 @@ void DiagResponder::OnRequest(std::span<const uint8_t> request) {
 
 void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
     const SimDevice::DiagProfile profile = device_.DiagnosticProfile();
-    switch (request[0]) {
+    switch (request[diag::kOpAt]) {
         case diag::kOpDeviceInfo:
             Reply(DeviceInfo());
             break;
@@ -148,14 +148,14 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
             break;
         case diag::kOpConfigCommand:
             if (request.size() < 2) break;
-            if (request[1] == diag::kConfigCommandBlink) {
+            if (request[diag::kArgAt] == diag::kConfigCommandBlink) {
                 device_.ClearStickyFaults();
                 ++blinkCount_;
                 Reply({diag::kReplyConfigCommand, diag::kConfigCommandBlink});
-            } else if (request[1] == diag::kConfigCommandFactoryDefault) {
+            } else if (request[diag::kArgAt] == diag::kConfigCommandFactoryDefault) {
                 device_.FactoryDefault();
                 Reply({diag::kReplyConfigCommand, diag::kConfigCommandFactoryDefault});
-            } else if (request[1] == diag::kConfigCommandRead) {
+            } else if (request[diag::kArgAt] == diag::kConfigCommandRead) {
                 Reply(ConfigImage({diag::kReplyConfigCommand, diag::kConfigCommandRead}));
             }
             break;
@@ -165,7 +165,7 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
 }
 
 void DiagResponder::OnBootloaderRequest(std::span<const uint8_t> request) {
-    switch (request[0]) {
+    switch (request[diag::kOpAt]) {
         case diag::kOpDeviceInfo:
             Reply(DeviceInfo());
             break;
@@ -254,9 +254,10 @@ void DiagResponder::SetName(std::span<const uint8_t> request) {
 
 void DiagResponder::SetId(std::span<const uint8_t> request) {
     // {BD, x, m, FF} asks for m; {BD, 02} confirms it. Blink requests and anything else only get the answer.
-    if (request.size() == 4 && request[3] == 0xFF && request[2] <= kMaxDeviceId) {
-        pendingId_ = request[2];
-    } else if (request.size() == 2 && request[1] == diag::kSetIdConfirm && pendingId_) {
+    if (request.size() == diag::kSetIdRequestLength && request[diag::kSetIdAskAt] == diag::kSetIdAsk &&
+        request[diag::kSetIdNumberAt] <= kMaxDeviceId) {
+        pendingId_ = request[diag::kSetIdNumberAt];
+    } else if (request.size() == 2 && request[diag::kArgAt] == diag::kSetIdConfirm && pendingId_) {
         deviceId_ = *pendingId_;
         pendingId_.reset();
     }

@@ -52,7 +52,9 @@ int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_
 }
 
 void ProtocolDevice::OnRobotEnableFrame(const uint8_t* data, uint8_t len) {
-    robotEnabled_ = len > 0 && (data[0] & 1) != 0;
+    uint8_t frame[8] = {};
+    std::copy_n(data, std::min<int>(len, 8), frame);
+    robotEnabled_ = len > 0 && protocol::ReadFlag(frame, frames::kRobotEnabled);
     sinceEnableFrameMs_ = 0;
 }
 
