@@ -9,7 +9,7 @@
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace frames = protocol::common_frames;
+namespace common = protocol::common_frames;
 using protocol::ScrambleSelector;
 
 constexpr int kMaxFirmwareVersion = 0xFFFF;
@@ -54,7 +54,7 @@ int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_
 void ProtocolDevice::OnRobotEnableFrame(const uint8_t* data, uint8_t len) {
     uint8_t frame[8] = {};
     std::copy_n(data, std::min<int>(len, 8), frame);
-    robotEnabled_ = len > 0 && protocol::ReadFlag(frame, frames::kRobotEnabled);
+    robotEnabled_ = len > 0 && protocol::ReadFlag(frame, common::kRobotEnabled);
     sinceEnableFrameMs_ = 0;
 }
 
@@ -218,15 +218,15 @@ void ProtocolDevice::StartSchedule() {
 
 void ProtocolDevice::SendResetFrame() {
     uint8_t data[kMaxPayload] = {};
-    protocol::WriteField(data, frames::kResetCount, resetCount_);
-    protocol::WriteField(data, frames::kResetFlags, resetFlags_);
+    protocol::WriteField(data, common::kResetCount, resetCount_);
+    protocol::WriteField(data, common::kResetFlags, resetFlags_);
     Send(api_.resetStatus, data, kMaxPayload);
 }
 
 void ProtocolDevice::SendFirmwareFrame() {
     uint8_t data[kMaxPayload] = {};
-    protocol::WriteField(data, frames::kFirmwareVersion, firmwareVersion_);
-    protocol::WriteFlag(data, frames::kFirmwareFlag, firmwareFlag_);
+    protocol::WriteField(data, common::kFirmwareVersion, firmwareVersion_);
+    protocol::WriteFlag(data, common::kFirmwareFlag, firmwareFlag_);
     Send(api_.firmwareVersion, data, kMaxPayload);
 }
 
