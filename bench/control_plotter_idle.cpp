@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/idle_cpu.h"
-#include "diagnostics/control.h"
-#include "diagnostics/device_entry.h"
-#include "diagnostics/plotter.h"
+#include "diagnostics/control/control.h"
+#include "diagnostics/backend/device_entry.h"
+#include "diagnostics/control/plotter.h"
 #include "platform/sim/sim_platform.h"
 
 namespace {

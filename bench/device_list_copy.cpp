@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/device_record.h"
-#include "diagnostics/device_record_copy.h"
-#include "diagnostics/reply_flags.h"
-#include "diagnostics/version_files.h"
+#include "diagnostics/backend/records/device_record.h"
+#include "diagnostics/backend/records/device_record_copy.h"
+#include "diagnostics/backend/reply_flags.h"
+#include "diagnostics/backend/files/version_files.h"
 
 namespace {
 

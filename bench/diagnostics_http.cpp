@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "diagnostics/json_server.h"
+#include "diagnostics/http/json_server.h"
 #include "tests/networking/test_client.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/device_config_image.h"
-#include "diagnostics/config2/unit_tables.h"
-#include "diagnostics/config2/utf8_text.h"
+#include "diagnostics/config2/fields/unit_tables.h"
+#include "diagnostics/config2/fields/utf8_text.h"
 
 namespace {
 

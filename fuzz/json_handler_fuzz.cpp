@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "diagnostics/device_entry.h"
-#include "diagnostics/diag_log.h"
-#include "diagnostics/json_server.h"
+#include "diagnostics/backend/device_entry.h"
+#include "diagnostics/backend/diag_log.h"
+#include "diagnostics/http/json_server.h"
 #include "fuzz/fuzz_support.h"
 #include "networking/http_request_reader.h"
 #include "platform/can/can_comm.h"

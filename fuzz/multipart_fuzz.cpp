@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics/multipart.h"
+#include "diagnostics/http/multipart.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/query.h"
+#include "diagnostics/control/query.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "diagnostics/diag_frame_rings.h"
-#include "diagnostics/tp_session.h"
+#include "diagnostics/transport/diag_frame_rings.h"
+#include "diagnostics/transport/tp_session.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "diagnostics/config2/config_result.h"
-#include "diagnostics/config2/lumetta_group.h"
-#include "diagnostics/config2/morvo_zd_group.h"
-#include "diagnostics/config2/motor_controller_group.h"
-#include "diagnostics/config2/tirrel_imu_group.h"
-#include "diagnostics/config2/vortisk_group.h"
+#include "diagnostics/config2/groups/lumetta_group.h"
+#include "diagnostics/config2/groups/morvo_zd_group.h"
+#include "diagnostics/config2/groups/motor_controller_group.h"
+#include "diagnostics/config2/groups/tirrel_imu_group.h"
+#include "diagnostics/config2/groups/vortisk_group.h"
 
 namespace zorv::aldrith::diagnostics {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "diagnostics/config2/field_catalogue.h"
-#include "diagnostics/config2/field_conversion.h"
+#include "diagnostics/config2/fields/field_catalogue.h"
+#include "diagnostics/config2/fields/field_conversion.h"
 #include "platform/string_util.h"
 
 namespace zorv::aldrith::diagnostics {

@@ -10,7 +10,7 @@
 
 #include "capi/destroy_all.h"
 #include "capi/global_from_c.h"
-#include "diagnostics/aldrith_diagnostics_server.h"
+#include "diagnostics/http/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
 #include "support/network_state_manager_test_peer.h"
 #include "zorv_aldrith/diagnostics.h"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "diagnostics/device_entry.h"
-#include "diagnostics/json_server.h"
+#include "diagnostics/backend/device_entry.h"
+#include "diagnostics/http/json_server.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
 

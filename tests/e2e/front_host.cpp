@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "diagnostics/device_entry.h"
-#include "diagnostics/json_server.h"
+#include "diagnostics/backend/device_entry.h"
+#include "diagnostics/http/json_server.h"
 
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::JsonServer;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "diagnostics/impl_device_interface.h"
+#include "diagnostics/backend/impl_device_interface.h"
 #include "platform/sim/sim_platform.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"

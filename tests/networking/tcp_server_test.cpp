@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/diag_log.h"
+#include "diagnostics/backend/diag_log.h"
 #include "platform/clock.h"
 #include "networking/test_client.h"
 #include "support/wait_until.h"

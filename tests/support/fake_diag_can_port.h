@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diag_can_port.h"
+#include "diagnostics/transport/diag_can_port.h"
 
 namespace zorv::aldrith::testing_support {
 

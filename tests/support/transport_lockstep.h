@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "diagnostics/transport_sleep.h"
+#include "diagnostics/transport/transport_sleep.h"
 #include "platform/canutil/bus_mgr.h"
 #include "platform/sim/sim_engine.h"
 #include "support/sim_test_util.h"

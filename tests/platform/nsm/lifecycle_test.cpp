@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/aldrith_diagnostics_server.h"
+#include "diagnostics/http/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/nsm/fake_bus.h"
 #include "support/network_state_manager_test_peer.h"

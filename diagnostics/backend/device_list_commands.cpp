@@ -1,0 +1,232 @@
+// The device commands the tool asks for: blink, calibration, factory default, config write and
+// read, and the device's name. Set ID has a file of its own.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "diagnostics/backend/records/device_info.h"
+#include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/device_list_command_scope.h"
+#include "diagnostics/backend/diag_error_code.h"
+#include "diagnostics/backend/diag_requests.h"
+#include "platform/can/can_comm.h"
+#include "protocol/diag_messages.h"
+#include "protocol/diag_transport.h"
+
+namespace zorv::aldrith::diagnostics {
+namespace {
+
+namespace wire = protocol::diag;
+
+constexpr uint16_t kShortBufferSize = 10;
+constexpr uint16_t kConfigBufferSize = 500;
+// A config write: the op byte and the image must fit one transport message (4095 bytes).
+constexpr uint32_t kMaxConfigImageBytes = wire::kTpMaxMessageLength - 1;
+constexpr uint32_t kMaxConfigImageCapacity = 5000 - 10;
+constexpr std::size_t kMaxNameBytes = 197;
+
+// Plain blink frames: the device's key without its API part, then this part; one row per kind.
+struct PlainBlink {
+    uint32_t part;
+    uint8_t length;
+    uint8_t data[4];
+};
+constexpr uint32_t kKeyKindMask = 0xFFFF0000;
+constexpr PlainBlink kTirrel2Blink = {0x2840, 1, {0x80}};
+constexpr PlainBlink kPowerPanelBlink = {0x1C00, 1, {0x80}};
+constexpr PlainBlink kVxmBlink = {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}};
+constexpr uint32_t kTransportBlinkKinds[] = {0x1040000, 0x2040000, 0x3040000, 0x5040000, 0x16040000};
+constexpr uint32_t kTirrelKind = 0x15040000;
+constexpr uint32_t kPowerPanelKind = 0x8040000;
+constexpr uint32_t kVxmKind = 0x9040000;
+constexpr const char* kTirrel2Prefix = "tirrel 2";
+
+// Mount-pose calibration: the same frame for every calibration type.
+constexpr uint8_t kCalibrationFrame[8] = {0x0A, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+constexpr uint32_t kCalibrationRibbonBase = 0x02042C80;
+constexpr uint32_t kCalibrationCanBase = 0x15042C80;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int SendPlain(const DeviceRecord& record, const PlainBlink& frame) {
+    const uint32_t id = (record.entry.keyId & ~wire::kApiPartMask) | frame.part;
+    const int status = platform::can::CANbus_SendFrame(id, frame.data, frame.length, record.entry.busName, false);
+    return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
+}
+
+}  // namespace
+
+int DeviceList::OpenCommandSession(TpSession& session, DeviceRecord& record, uint8_t* rxBuffer,
+                                   uint16_t rxCapacity) {
+    OpenTpSession(session, rxBuffer, rxCapacity, record.entry, separationTimePace_);
+    return Ask(session, record, diag_requests::kQueryCommand) ? ZORV_DI_OKAY : ZORV_DI_EcuIsNotPresent;
+}
+
+int DeviceList::BeginCommand(const DeviceEntry& entry, DeviceRecord*& record, TpSession& session,
+                             uint8_t* rxBuffer, uint16_t rxCapacity, bool refreshBase) {
+    const std::string bus = EntryText(entry.busName);
+    record = FindRecord(bus, entry.keyId);
+    if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
+    if (refreshBase) {
+        uint32_t tpBaseId = 0;
+        if (LookupReal(bus, entry.keyId, &tpBaseId) > 0) record->entry.tpBaseId = tpBaseId;
+    }
+    SetTaskState(kTaskCommand);
+    return OpenCommandSession(session, *record, rxBuffer, rxCapacity);
+}
+
+void DeviceList::AfterDeviceChange() {
+    separationTimePace_ = 0;
+    stepDelayPaceUs_ = 0;
+    for (auto& [bus, records] : devices_) {
+        for (auto& [key, record] : records) {
+            if (HasFlags(record, kFlagTracked)) record.entry.linkFlags &= ~kLinkBits;
+        }
+    }
+}
+
+int DeviceList::Blink(const DeviceEntry& entry, uint8_t /*on: every blink is the same*/) {
+    CommandScope scope(*this, entry);
+    DeviceRecord* record = nullptr;
+    TpSession session;
+    uint8_t buffer[kShortBufferSize];
+    if (const int result = BeginCommand(entry, record, session, buffer, sizeof buffer, true); result != 0) {
+        return result;
+    }
+    const uint8_t request[] = {diag_requests::kSetId.op, static_cast<uint8_t>(HasFlags(*record, kFlagBlinkMode) ? 3 : 0),
+                               static_cast<uint8_t>(DeviceNumberOfKey(record->entry.keyId)), 3};
+    if (!AskWith(session, *record, diag_requests::kSetId, request, sizeof request)) return ZORV_DI_CouldNotReqSetId;
+    return BlinkDevice(session, *record);
+}
+
+int DeviceList::BlinkDevice(TpSession& session, DeviceRecord& record) {
+    const uint32_t kind = record.entry.keyId & kKeyKindMask;
+    const bool transportKind = std::find(std::begin(kTransportBlinkKinds), std::end(kTransportBlinkKinds), kind) !=
+                               std::end(kTransportBlinkKinds);
+    if (kind == kTirrelKind) {
+        if (Lower(EntryText(record.productName)).starts_with(kTirrel2Prefix)) return SendPlain(record, kTirrel2Blink);
+    } else if (kind == kPowerPanelKind) {
+        return SendPlain(record, kPowerPanelBlink);
+    } else if (kind == kVxmKind) {
+        return SendPlain(record, kVxmBlink);
+    } else if (!transportKind) {
+        return ZORV_DI_FeatureNotSupported;
+    }
+    const DiagRequest& blink = diag_requests::kBlink;
+    const int sent = session.SendOp2(record.entry.busName, blink.op, static_cast<uint8_t>(blink.argument));
+    if (sent != TpSession::kSendAccepted) return sent;
+    return AwaitReply(session, record, blink) ? 1 : 0;
+}
+
+int DeviceList::EnterCalibration(const DeviceEntry& entry, uint32_t /*calibrationType: one frame for all*/) {
+    const DeviceRecord* record = FindRecord(EntryText(entry.busName), entry.keyId);
+    if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
+    const std::string model = Lower(EntryText(record->entry.model));
+    if (model.find("tirrel") == std::string::npos) return ZORV_DI_FeatureNotSupported;
+    const uint32_t base = model.find("ribbon") != std::string::npos ? kCalibrationRibbonBase : kCalibrationCanBase;
+    const uint32_t id = DeviceNumberOfKey(record->entry.keyId) | base;
+    const int status =
+        platform::can::CANbus_SendFrame(id, kCalibrationFrame, sizeof kCalibrationFrame, record->entry.busName, false);
+    return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
+}
+
+int DeviceList::FactoryDefault(const DeviceEntry& entry) {
+    CommandScope scope(*this, entry);
+    DeviceRecord* record = nullptr;
+    TpSession session;
+    uint8_t buffer[kShortBufferSize];
+    if (const int result = BeginCommand(entry, record, session, buffer, sizeof buffer, true); result != 0) {
+        return result;
+    }
+    return Ask(session, *record, diag_requests::kFactoryDefault) ? ZORV_DI_OKAY : ZORV_DI_CouldNotReqFactoryDefault;
+}
+
+int DeviceList::SetConfigs(const DeviceEntry& entry, const config2::DeviceConfigImage& image,
+                           config2::DeviceConfigImage& readBack) {
+    readBack.length = 0;
+    // The first frame's 12-bit length holds the op byte and at most 4094 image bytes.
+    if (image.capacity > kMaxConfigImageCapacity || image.length > kMaxConfigImageBytes) {
+        return ZORV_DI_CompileSzIsWrong;
+    }
+    CommandScope scope(*this, entry);
+    DeviceRecord* record = FindRecord(EntryText(entry.busName), entry.keyId);
+    if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
+    if (!HasFlags(*record, kFlagConfigWritable)) return ZORV_DI_FeatureNotSupported;
+    SetTaskState(kTaskCommand);
+    TpSession session;
+    uint8_t buffer[kConfigBufferSize];
+    if (const int result = OpenCommandSession(session, *record, buffer, sizeof buffer); result != 0) return result;
+    scope.DeviceChanged();
+
+    txBuffer_[wire::kOpAt] = diag_requests::kConfigWrite.op;
+    std::memcpy(txBuffer_ + wire::kConfigImageAt, image.data.data(), image.length);
+    if (!AskWith(session, *record, diag_requests::kConfigWrite, txBuffer_, image.length + wire::kConfigImageAt)) {
+        return ZORV_DI_CouldNotWriteConfigs;
+    }
+    if (HasFlags(*record, kFlagConfigWritable)) ReadConfigs(session, *record);
+
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    const uint32_t n = std::min({record->configImage.length, readBack.capacity, config2::kImageDataBytes});
+    std::memcpy(readBack.data.data(), record->configImage.data.data(), n);
+    readBack.length = n;
+    return ZORV_DI_OKAY;
+}
+
+int DeviceList::GetConfigs(const DeviceEntry& entry, config2::DeviceConfigImage& out) {
+    out.length = 0;
+    const std::string bus = EntryText(entry.busName);
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    const DeviceRecord* record = FindRecord(bus, entry.keyId);
+    if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
+    // Not the reply flag: a refresh clears it while it re-reads, and the image read before is still
+    // the device's configuration.
+    if (!record->configImageComplete || record->configImage.length == 0) return ZORV_DI_NoConfigs;
+    const uint32_t n = std::min({record->configImage.length, out.capacity, config2::kImageDataBytes});
+    std::memcpy(out.data.data(), record->configImage.data.data(), n);
+    out.length = n;
+    return ZORV_DI_OKAY;
+}
+
+int DeviceList::SetDeviceName(DeviceEntry& entry, const char* name) {
+    CommandScope scope(*this, entry);
+    DeviceRecord* record = nullptr;
+    TpSession session;
+    if (const int result = BeginCommand(entry, record, session, tpRxBuffer_, kBufferSize, true); result != 0) {
+        return result;
+    }
+    scope.DeviceChanged();
+
+    // {op, 0, n, n name bytes}; an empty name goes as two zero bytes.
+    uint8_t request[wire::kNameTextAt + kMaxNameBytes] = {diag_requests::kSetName.op, 0x00};
+    std::size_t n = name == nullptr ? 0 : strnlen(name, kMaxNameBytes);
+    if (n == 0) {
+        n = 2;
+    } else {
+        std::memcpy(request + wire::kNameTextAt, name, n);
+    }
+    request[wire::kSetNameLengthAt] = static_cast<uint8_t>(n);
+    if (!AskWith(session, *record, diag_requests::kSetName, request, wire::kNameTextAt + n)) {
+        return ZORV_DI_CouldNotReqSetDesc;
+    }
+
+    if (HasFlags(*record, kFlagSupportsConfigs)) {
+        session.SendOp(record->entry.busName, diag_requests::kGetName.op);
+        {
+            std::lock_guard<std::mutex> lock(recordsMutex_);
+            std::memset(record->nameText, 0, sizeof record->nameText);
+            record->entry.replyFlags &= ~kFlagName;
+        }
+        AwaitReply(session, *record, diag_requests::kGetName);
+    }
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    BuildName(*record);
+    entry = record->entry;
+    return ZORV_DI_OKAY;
+}
+
+}  // namespace zorv::aldrith::diagnostics

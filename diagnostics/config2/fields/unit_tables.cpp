@@ -1,0 +1,79 @@
+#include "diagnostics/config2/fields/unit_tables.h"
+
+#include "platform/string_util.h"
+
+namespace zorv::aldrith::diagnostics::config2 {
+
+namespace {
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence that starts at `at`, or 0 when the bytes from there do
+// not form one (a stray continuation or an invalid lead, a missing or cut-off continuation, an
+// overlong form, a surrogate, a value beyond the last code point).
+size_t SequenceLength(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    uint32_t value = 0;
+    uint32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if (!IsContinuation(byte)) return 0;
+        value = (value << 6) | (byte & 0x3F);
+    }
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string UnitNameTable_FindByCode(std::string_view code, const UnitNameTable& table) {
+    for (const UnitNameEntry& entry : table) {
+        if (entry.code == code) return std::string(entry.name);
+    }
+    return std::string(code);
+}
+
+std::string UnitNameTable_FindCodeByName(std::string_view name, int width, const UnitNameTable& table) {
+    if (width >= 0 && name.size() <= static_cast<size_t>(width)) return std::string(name);
+    const std::string lower = string_util::toLower(std::string(name));
+    for (const UnitNameEntry& entry : table) {
+        if (entry.name == lower) return std::string(entry.code);
+    }
+    return TruncateUtf8(name, width);
+}
+
+std::string UnitNameToCode(std::string_view name, int width) {
+    if (width == protocol::units::kUnitCodeWidth) return UnitNameTable_FindCodeByName(name, width, kUnitNameTable8);
+    if (width == protocol::units::kShortUnitCodeWidth) {
+        return UnitNameTable_FindCodeByName(name, width, kUnitNameTable4);
+    }
+    return {};
+}
+
+std::string TruncateUtf8(std::string_view text, int n) {
+    if (n < 1) return {};
+    const std::string_view head = text.substr(0, static_cast<size_t>(n));
+    size_t kept = 0;
+    while (kept < head.size()) {
+        const size_t length = SequenceLength(head, kept);
+        if (length == 0) break;
+        kept += length;
+    }
+    return std::string(head.substr(0, kept));
+}
+
+double VelocityTimeBaseText(int timeBase, std::string& text) { return protocol::units::TimeBaseToText(timeBase, text); }
+
+}  // namespace zorv::aldrith::diagnostics::config2

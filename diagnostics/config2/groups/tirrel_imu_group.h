@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "diagnostics/config2/groups/config_group.h"
+#include "diagnostics/config2/device_config_image.h"
+#include "diagnostics/config2/fields/field_table.h"
+
+namespace zorv::aldrith::diagnostics::config2 {
+
+// The IMU's one setting, "Invert", in the last word of its image.
+class TirrelGeneralGroup : public TableGroup<TirrelGeneralGroup> {
+public:
+    static constexpr std::string_view kType = "ConfigGroup";
+    static std::span<const FieldRow<TirrelGeneralGroup>> Fields();
+
+    int32_t invert = 0;
+};
+
+// The whole configuration of the first IMU model ("tirrel"): a 128-byte image with format word 1.
+class TirrelIMUGroup final : public IConfigGroup {
+public:
+    int FromJson(const nlohmann::json& document) override;
+    int ToJson(const std::string& model, nlohmann::json& out) const override;
+    int LoadFromImage(const DeviceConfigImage& image) override;
+    int StoreToImage(DeviceConfigImage& image) const override;
+
+    TirrelGeneralGroup general;
+};
+
+}  // namespace zorv::aldrith::diagnostics::config2

@@ -1,0 +1,227 @@
+#include "diagnostics/selftest/device_list_self_test_classes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <string>
+
+#include "diagnostics/backend/records/device_record.h"
+#include "diagnostics/selftest/formatters/gantrel_self_test.h"
+#include "diagnostics/selftest/formatters/lumetta_self_test.h"
+#include "diagnostics/selftest/formatters/motor_controller_self_test.h"
+#include "diagnostics/selftest/formatters/panel_self_test.h"
+#include "diagnostics/selftest/formatters/tirrel_self_test.h"
+#include "diagnostics/selftest/formatters/vortisk_self_test.h"
+#include "protocol/mot_controller_frames.h"
+
+namespace zorv::aldrith::diagnostics {
+namespace {
+
+using namespace std::chrono_literals;
+using selftest::FrameSlots;
+using selftest::SelfTestDevice;
+namespace mcapi = protocol::mot_controller::api;
+
+constexpr uint32_t kFramesPerRound = 101;
+constexpr uint32_t kFramesInAll = 20;
+constexpr auto kPollWait = 25ms;
+constexpr auto kShortPollWait = 5ms;
+
+constexpr std::string_view kClearsFooter = "\"Light Device LED\" clears sticky faults.";
+constexpr std::string_view kToClearFooter = "\"Light Device LED\" to clear sticky faults.";
+constexpr std::string_view kCompressorFooter =
+    "\"Light Device LED\" to clear sticky faults (disables compressor momentarily).";
+
+// Device classes (the device type of the ID).
+constexpr uint8_t kClassPellan = 1;
+constexpr uint8_t kClassMotorController = 2;
+constexpr uint8_t kClassIoBoard = 3;
+constexpr uint8_t kClassEncoder = 5;
+constexpr uint8_t kClassPowerPanel = 8;
+constexpr uint8_t kClassPneumatics = 9;
+constexpr uint8_t kClassImu = 21;
+constexpr uint8_t kClassLedController = 22;
+
+// An IMU reached through a motor controller is keyed on the controller's TP channel class.
+constexpr uint32_t kChannelClassBits = 0xFC00;
+constexpr uint32_t kImuThroughControllerChannel = 0xF400;
+constexpr std::string_view kSecondImuProductPrefix = "tirrel 2";  // as the device writes it
+constexpr std::string_view kIntegratedSensorModel = "morvo zd";
+
+// ---- slot orders ----
+constexpr uint32_t kMotorControllerSlots[] = {
+    mcapi::kStatusGeneral,         mcapi::kStatusFeedback0,  mcapi::kStatusQuadrature,   mcapi::kStatusAinTempVbat,
+    mcapi::kStatusPulseWidth,      mcapi::kStatusMotionProfile, mcapi::kStatusTrajectory0, mcapi::kStatusAccessoryPort,
+    mcapi::kStatusFeedback1,       mcapi::kStatusPidLoop0,   mcapi::kStatusPidLoop1,     mcapi::kStatusTrajectory1,
+    mcapi::kStatusCurrents,        mcapi::kStatusExtraFaults, mcapi::kStatusIntegratedSensor,
+    mcapi::kStatusTemperatures,    mcapi::kMusicFrequency};
+static_assert(std::size(kMotorControllerSlots) == selftest::kMotorControllerSlotCount);
+
+// The second IMU model's slots are the first model's and four more; the collection order differs,
+// the formatter's slot order is what counts here.
+constexpr uint32_t kImuSlots[] = {0x42000, 0x42040, 0x42080, 0x42140, 0x42200, 0x42240, 0x42280, 0x42380,
+                                  0x423C0, 0x41C40, 0x41CC0, 0x41D40, 0x42400, 0x42440, 0x42480, 0x420C0};
+constexpr size_t kFirstImuSlotCount = 12;
+constexpr std::span<const uint32_t> kFirstImuSlots{kImuSlots, kFirstImuSlotCount};
+
+constexpr uint32_t kIoBoardSlots[] = {0x41400, 0x41440, 0x41480, 0x414C0, 0x41500, 0x41540};
+constexpr uint32_t kEncoderSlots[] = {0x41400, 0x41440, 0x41480, 0x42480, 0x424C0};
+constexpr uint32_t kPowerPanelSlots[] = {0x41400, 0x41440, 0x41480, 0x41640};
+constexpr uint32_t kPneumaticsSlots[] = {0x41400, 0x41440};
+constexpr uint32_t kLedControllerSlots[] = {0x41400, 0x41480, 0x414C0, 0x41500, 0x41540, 0x41580,
+                                            0x41C00, 0x41C40, 0x41C80, 0x41CC0, 0x41D00, 0x41D40,
+                                            0x41D80, 0x41DC0, 0x41E00, 0x41E40};
+
+constexpr uint32_t AllSlots(std::span<const uint32_t> slots) { return (uint32_t{1} << slots.size()) - 1; }
+
+// The slot bits of the given API parts.
+constexpr uint32_t SlotBits(std::span<const uint32_t> slots, std::initializer_list<uint32_t> parts) {
+    uint32_t bits = 0;
+    for (uint32_t part : parts) {
+        for (size_t k = 0; k < slots.size(); ++k) {
+            if (slots[k] == part) bits |= uint32_t{1} << k;
+        }
+    }
+    return bits;
+}
+
+// Without the integrated sensor, the twelve frames every model sends often enough.
+constexpr uint32_t kMotorControllerCompletion = SlotBits(
+    kMotorControllerSlots,
+    {mcapi::kStatusGeneral, mcapi::kStatusFeedback0, mcapi::kStatusQuadrature, mcapi::kStatusAinTempVbat,
+     mcapi::kStatusPulseWidth, mcapi::kStatusMotionProfile, mcapi::kStatusTrajectory0, mcapi::kStatusAccessoryPort,
+     mcapi::kStatusFeedback1, mcapi::kStatusPidLoop0, mcapi::kStatusPidLoop1, mcapi::kStatusTrajectory1});
+constexpr uint32_t kIntegratedSensorCompletion = SlotBits(
+    kMotorControllerSlots,
+    {mcapi::kStatusGeneral, mcapi::kStatusFeedback0, mcapi::kStatusAinTempVbat, mcapi::kStatusMotionProfile,
+     mcapi::kStatusTrajectory0, mcapi::kStatusFeedback1, mcapi::kStatusPidLoop0, mcapi::kStatusPidLoop1,
+     mcapi::kStatusTrajectory1, mcapi::kStatusCurrents, mcapi::kStatusExtraFaults, mcapi::kStatusIntegratedSensor,
+     mcapi::kStatusTemperatures, mcapi::kMusicFrequency});
+
+// ---- formatters in the rows' one shape ----
+int FormatMotorController(std::ostream& report, FrameSlots frames, const SelfTestDevice& device,
+                          bool integratedSensor) {
+    return selftest::FormatMotorControllerSelfTest(report, frames, device, integratedSensor);
+}
+int FormatImu(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    return selftest::FormatTirrelSelfTest(report, frames, device);
+}
+int FormatSecondImu(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    return selftest::FormatTirrel2SelfTest(report, frames, device);
+}
+int FormatIoBoard(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    return selftest::FormatGantrelSelfTest(report, frames, device);
+}
+int FormatEncoder(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    return selftest::FormatVortiskSelfTest(report, frames, device);
+}
+int FormatLedController(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    return selftest::FormatLumettaSelfTest(report, frames, device);
+}
+
+// The panel's writers run in frame order; the first frame that never came ends the body there.
+int FormatPowerPanel(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    using ChannelWriter = int (*)(std::ostream&, const uint8_t*, int, int);
+    constexpr ChannelWriter kChannelWriters[] = {selftest::WriteKmbChannels0To5, selftest::WriteKmbChannels6To11,
+                                                 selftest::WriteKmbChannels12To15};
+    for (size_t k = 0; k < std::size(kChannelWriters); ++k) {
+        const uint8_t* frame = selftest::SlotAt(frames, k);
+        if (frame == nullptr) return selftest::kStatusFramesMissing;
+        const int result = kChannelWriters[k](report, frame, device.firmwareMajor, device.firmwareMinor);
+        if (result != 0) return result;
+    }
+    const uint8_t* faults = selftest::SlotAt(frames, std::size(kChannelWriters));
+    if (faults == nullptr) return selftest::kStatusFramesMissing;
+    return selftest::WriteKmbFaults(report, faults);
+}
+
+int FormatPneumatics(std::ostream& report, FrameSlots frames, const SelfTestDevice& device, bool) {
+    const uint8_t* first = selftest::SlotAt(frames, 0);
+    const uint8_t* second = selftest::SlotAt(frames, 1);
+    if (first == nullptr || second == nullptr) return selftest::kStatusFramesMissing;
+    return selftest::WriteVxmStatus(report, first, second, device.firmwareMajor, device.firmwareMinor);
+}
+
+constexpr SelfTestClassRow MotorControllerRow(std::string_view device, uint8_t streamKind) {
+    return {device,
+            streamKind,
+            kPollWait,
+            kFramesPerRound,
+            FrameBudgetScope::kPerRound,
+            kMotorControllerSlots,
+            kMotorControllerCompletion,
+            kIntegratedSensorCompletion,
+            SnapshotFamily::kMotorController,
+            FormatMotorController,
+            kClearsFooter};
+}
+
+constexpr SelfTestClassRow PerRoundRow(std::string_view device, uint8_t streamKind, std::span<const uint32_t> slots,
+                                       SnapshotFamily family, SelfTestFormatter format, std::string_view footer) {
+    return {device, streamKind, kPollWait,     kFramesPerRound, FrameBudgetScope::kPerRound, slots,
+            AllSlots(slots), AllSlots(slots), family, format, footer};
+}
+
+constexpr SelfTestClassRow TotalBudgetRow(std::string_view device, uint8_t streamKind,
+                                          std::span<const uint32_t> slots, SelfTestFormatter format,
+                                          std::string_view footer) {
+    return {device,        streamKind,  kShortPollWait, kFramesInAll, FrameBudgetScope::kTotal, slots,
+            AllSlots(slots), AllSlots(slots), SnapshotFamily::kPlain, format, footer};
+}
+
+constexpr SelfTestClassRow kPellanRow = MotorControllerRow("PellanTVK", 8);
+constexpr SelfTestClassRow kMotorControllerRow = MotorControllerRow("MorvoQRK, MorvoZD", 4);
+constexpr SelfTestClassRow kImuThroughControllerRow =
+    PerRoundRow("IMU reached through a motor controller", 6, kFirstImuSlots, SnapshotFamily::kImu, FormatImu,
+                kClearsFooter);
+constexpr SelfTestClassRow kIoBoardRow =
+    PerRoundRow("Gantrel", 7, kIoBoardSlots, SnapshotFamily::kIoBoard, FormatIoBoard, kToClearFooter);
+constexpr SelfTestClassRow kEncoderRow =
+    PerRoundRow("Vortisk", 9, kEncoderSlots, SnapshotFamily::kEncoder, FormatEncoder, kToClearFooter);
+constexpr SelfTestClassRow kPowerPanelRow = TotalBudgetRow("KMB", 2, kPowerPanelSlots, FormatPowerPanel, kToClearFooter);
+constexpr SelfTestClassRow kPneumaticsRow = TotalBudgetRow("VXM", 3, kPneumaticsSlots, FormatPneumatics, kCompressorFooter);
+constexpr SelfTestClassRow kSecondImuRow =
+    PerRoundRow("Tirrel2", 5, kImuSlots, SnapshotFamily::kImu, FormatSecondImu, kClearsFooter);
+constexpr SelfTestClassRow kImuRow =
+    PerRoundRow("TirrelIMU", 5, kFirstImuSlots, SnapshotFamily::kImu, FormatImu, kClearsFooter);
+constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", 10, kLedControllerSlots, SnapshotFamily::kPlain,
+                                                           FormatLedController, kToClearFooter);
+
+}  // namespace
+
+bool HasIntegratedSensor(const DeviceRecord& record) {
+    // The model is the device's own product name ("Morvo ZD"), so its case is not the table's.
+    std::string model = EntryText(record.entry.model);
+    std::transform(model.begin(), model.end(), model.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return model.find(kIntegratedSensorModel) != std::string::npos;
+}
+
+const SelfTestClassRow* FindSelfTestClass(const DeviceRecord& record) {
+    switch (record.deviceType) {
+        case kClassPellan:
+            return &kPellanRow;
+        case kClassMotorController:
+            return (record.entry.keyId & kChannelClassBits) == kImuThroughControllerChannel ? &kImuThroughControllerRow
+                                                                                           : &kMotorControllerRow;
+        case kClassIoBoard:
+            return &kIoBoardRow;
+        case kClassEncoder:
+            return &kEncoderRow;
+        case kClassPowerPanel:
+            return &kPowerPanelRow;
+        case kClassPneumatics:
+            return &kPneumaticsRow;
+        case kClassImu: {
+            // The product name is a fixed field: read it only up to its end.
+            const std::string product = EntryText(record.productName);
+            return product.starts_with(kSecondImuProductPrefix) ? &kSecondImuRow : &kImuRow;
+        }
+        case kClassLedController:
+            return &kLedControllerRow;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace zorv::aldrith::diagnostics

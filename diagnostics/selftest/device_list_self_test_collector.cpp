@@ -1,0 +1,63 @@
+#include "diagnostics/selftest/device_list_self_test_collector.h"
+
+#include <algorithm>
+
+#include "diagnostics/transport/transport_sleep.h"
+
+namespace zorv::aldrith::diagnostics {
+namespace {
+
+constexpr uint32_t kDeviceNumberBits = 0x3F;
+constexpr uint32_t kTypeAndManufacturerBits = 0xFFFF0000;
+
+bool AllSeen(std::span<const StatusFrameSlot> slots, uint32_t completion) {
+    for (size_t k = 0; k < slots.size(); ++k) {
+        if ((completion >> k & 1u) != 0 && !slots[k].Seen()) return false;
+    }
+    return true;
+}
+
+// The slot a frame of the device belongs to, or null.
+StatusFrameSlot* SlotOf(std::span<StatusFrameSlot> slots, uint32_t arbId, uint32_t idWord) {
+    if ((arbId & kDeviceNumberBits) != (idWord & kDeviceNumberBits)) return nullptr;
+    const uint32_t family = idWord & kTypeAndManufacturerBits;
+    for (StatusFrameSlot& slot : slots) {
+        if ((family | slot.apiPart) == (arbId & ~kDeviceNumberBits)) return &slot;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int CollectStatusFrames(DiagCanRings& rings, const SelfTestClassRow& row, uint32_t idWord, bool integratedSensor,
+                        std::span<StatusFrameSlot> slots) {
+    const size_t used = std::min(slots.size(), row.apiParts.size());
+    slots = slots.first(used);
+    for (size_t k = 0; k < used; ++k) slots[k] = StatusFrameSlot{row.apiParts[k], {}, 0};
+    const uint32_t completion = integratedSensor ? row.integratedCompletion : row.completion;
+    const bool totalBudget = row.budgetScope == FrameBudgetScope::kTotal;
+
+    uint32_t budget = row.frameBudget;
+    int rounds = 0;
+    while (rounds < kSelfTestRounds) {
+        ++rounds;
+        if (!totalBudget) budget = row.frameBudget;
+        TransportSleep(row.pollWait);
+        rings.ReadStream();
+        DiagRxRing& rx = rings.Rx();
+        while (rx.Count() > 0 && budget > 0 && !AllSeen(slots, completion)) {
+            const DiagRxSlot& frame = rx.Oldest();
+            if (StatusFrameSlot* slot = SlotOf(slots, frame.arbId, idWord)) {
+                slot->data = frame.data;
+                ++slot->count;
+            }
+            rx.Pop();
+            --budget;
+        }
+        if (AllSeen(slots, completion)) break;
+        if (totalBudget && budget == 0) break;
+    }
+    return rounds;
+}
+
+}  // namespace zorv::aldrith::diagnostics
