@@ -11,6 +11,7 @@
 #include "diagnostics/backend/records/next_id.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/transport/tp_reply_id.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -100,7 +101,7 @@ void DeviceList::OnReply(const char* bus, uint32_t arbId, const uint8_t* bytes, 
         key = mapped;
     }
 
-    const uint8_t code = bytes[0];
+    const uint8_t code = bytes[wire::kOpAt];
     if (code == wire::kReplyDiscovery) {
         key = KeyOfReplyId(key);
         if (ManufacturerOfId(key) != kDiagManufacturer) return;
