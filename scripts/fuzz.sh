@@ -2,7 +2,8 @@
 # Builds every fuzz target with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer straight
 # from its sources, then runs each for a bounded time from its committed seed corpus
 # (fuzz/corpus/<target>). Any finding (crash, sanitizer report, failed property, leak, timeout)
-# fails the script. FUZZ_SECONDS is the time per target; FUZZ_TARGETS picks some of them.
+# fails the script. Targets run side by side, one per core, each output shown whole only when it
+# fails. FUZZ_SECONDS is the time per target; FUZZ_TARGETS picks some of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,8 @@ seconds=${FUZZ_SECONDS:-20}
 out=build/fuzz
 mkdir -p "$out/obj"
 
-flags=(-std=c++20 -O1 -g -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined
+# Line tables only: a finding's stack keeps file and line, and the objects build faster.
+flags=(-std=c++20 -O1 -g1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -fno-omit-frame-pointer -I. -Iinclude)
 
 # Each target: its sources besides fuzz/<target>_fuzz.cpp, and the longest input it is given.
@@ -73,9 +75,32 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+declare -A running=()
+failed=()
+reap_one() {  # waits for one running target and reports it
+  local pid rc=0
+  wait -n -p pid || rc=$?
+  local target=${running[$pid]}
+  unset "running[$pid]"
+  if [ "$rc" -eq 0 ]; then
+    echo "== fuzz: ${target}_fuzz passed ($(grep -h -m1 'stat::number_of_executed_units' "$work/$target.log" || echo 'no stats'))"
+  else
+    echo "== fuzz: ${target}_fuzz FAILED (exit $rc):"
+    cat "$work/$target.log"
+    failed+=("$target")
+  fi
+}
+echo "== fuzz: running every target for ${seconds}s, $(nproc) at a time"
 for target in $targets; do
-  echo "== fuzz: running ${target}_fuzz for ${seconds}s"
   mkdir -p "$work/$target"
   "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$target]}" \
-    -print_final_stats=1 -artifact_prefix="$out/${target}-" "$work/$target" "fuzz/corpus/$target"
+    -print_final_stats=1 -artifact_prefix="$out/${target}-" "$work/$target" "fuzz/corpus/$target" \
+    >"$work/$target.log" 2>&1 &
+  running[$!]=$target
+  while (( ${#running[@]} >= $(nproc) )); do reap_one; done
 done
+while (( ${#running[@]} > 0 )); do reap_one; done
+if (( ${#failed[@]} > 0 )); then
+  echo "== fuzz: failed: ${failed[*]}"
+  exit 1
+fi

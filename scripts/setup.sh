@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev
   openjdk-17-jdk-headless
   clang libclang-rt-dev
-  curl python3 binutils
+  curl python3 binutils lld
 )
 
 missing=()

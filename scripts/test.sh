@@ -32,9 +32,11 @@ phase() {  # <name> <command...>: runs one phase and records its time
 
 configure() {  # <build dir> <sanitizer>
   # -O1 with line tables: sanitizer reports keep file and line, and the build takes half the time.
+  # lld links the test executables in half the time of the default linker; the installed library
+  # keeps the default one.
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZA_SANITIZER="$2" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DZA_BUILD_BENCHMARKS=OFF >/dev/null
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZA_BUILD_BENCHMARKS=OFF >/dev/null
 }
 build() { configure "$1" "$2" && cmake --build "$1"; }
 run_tests() {  # <build dir> [ctest arguments...]

@@ -2,11 +2,10 @@
 backend's refresh, report their status frames through the product's diagnostics server."""
 import json
 import os
-import time
 import unittest
 import urllib.parse
 
-from diag_harness import WAIT_SECONDS, Host, connection, free_port, get
+from diag_harness import Host, connection, free_port, get, wait_until
 
 MORVO_QRK, TIRREL_IMU, MORVO_ZD, VORTISK = 0, 2, 4, 5
 
@@ -133,35 +132,42 @@ class SelfTestOverHttp(unittest.TestCase):
         return json.loads(body)
 
     def wait_listed(self, model, number):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
+        def listed():
             devices = self.request({"action": "getdevices"})["DeviceArray"]
-            if any(d["Model"].lower() == model and d["ID"] == number for d in devices):
-                return
-            time.sleep(0.1)
-        self.fail(f"{model} {number} never listed")
+            return any(d["Model"].lower() == model and d["ID"] == number for d in devices)
+        if not wait_until(listed):
+            self.fail(f"{model} {number} never listed")
 
-    def self_test(self, model, number):
+    def self_test(self, model, number, shows=lambda text: True):
+        """(error, report) of the device's self test once the device is listed and its report
+        shows(text): a report holds only the status frames the host has received so far, and a
+        loaded machine can list a device before its slower frames have arrived."""
         self.wait_listed(model, number)
-        reply = self.request({"model": model, "canbus": "", "id": number, "action": "selftest"})
-        return reply["GeneralReturn"]["Error"], reply["SelfTest"]
+
+        def read():
+            reply = self.request({"model": model, "canbus": "", "id": number, "action": "selftest"})
+            return reply["GeneralReturn"]["Error"], reply.get("SelfTest", "")
+        return wait_until(read, lambda reply: shows(reply[1]))
+
+    def assert_report(self, model, number, expected):
+        self.assertEqual(self.self_test(model, number, lambda text: text == expected), (0, expected))
 
     def test_morvo_qrk_at_rest(self):
         self.host.create(MORVO_QRK, 3)
-        self.assertEqual(self.self_test("morvo qrk", 3), (0, QRK_AT_REST))
+        self.assert_report("morvo qrk", 3, QRK_AT_REST)
 
     def test_morvo_qrk_enabled(self):
         self.host.create(MORVO_QRK, 3)
         self.host.command("enable 60000")
-        self.assertEqual(self.self_test("morvo qrk", 3),
-                         (0, QRK_AT_REST.replace("Device NOT ENABLED!\n", "Device enabled\n")))
+        self.assert_report("morvo qrk", 3, QRK_AT_REST.replace("Device NOT ENABLED!\n", "Device enabled\n"))
 
     def test_scrambled_status_frames_read_as_plain(self):
         for number, scheme in ((3, 1), (7, 2)):
             self.host.create(MORVO_QRK, number)
             self.host.input(MORVO_QRK, number, "ScrambleSelector", scheme)
         for number in (3, 7):
-            self.assertEqual(self.self_test("morvo qrk", number), (0, QRK_AT_REST), number)
+            with self.subTest(number=number):
+                self.assert_report("morvo qrk", number, QRK_AT_REST)
 
     def test_closed_forward_limit_switch(self):
         self.host.create(MORVO_QRK, 3)
@@ -172,13 +178,11 @@ class SelfTestOverHttp(unittest.TestCase):
             "Faults\n"
             "                (Fault)         (Now)   (Sticky) \n"
             "         Fwd Limit Switch:        1        1\n\n")
-        self.assertEqual(self.self_test("morvo qrk", 3), (0, expected))
+        self.assert_report("morvo qrk", 3, expected)
 
     def test_morvo_zd_brushless_lines(self):
         self.host.create(MORVO_ZD, 4)
-        error, text = self.self_test("morvo zd", 4)
-        self.assertEqual(error, 0)
-        for block in (
+        blocks = (
                 "Device NOT ENABLED!\nMotor Type: Brushless\n",
                 "Inverted: F  |  Drive Direction:counter-clockwise (positive), clockwise (negative).\n",
                 "PID0 (primary)\n  Feedback: Integrated Sensor\n",
@@ -186,7 +190,10 @@ class SelfTestOverHttp(unittest.TestCase):
                 "  Absolute Position (unsigned):0.000 units\n  On power cycle, sensor position resets to zero.\n"
                 "  Units Per Rotation: 2048\n",
                 "I-Supply: 0.00A   |   I-Stator: 0.00A   |   Bus: 12.00V    |    Device Temp: 25C    |    "
-                "CPU Temp: 25C\n"):
+                "CPU Temp: 25C\n")
+        error, text = self.self_test("morvo zd", 4, lambda text: all(block in text for block in blocks))
+        self.assertEqual(error, 0)
+        for block in blocks:
             self.assertIn(block, text)
         self.assertNotIn("Quad/MagEnc(rel)\n  Pos", text)
         self.assertNotIn("Analog:", text)
@@ -194,18 +201,19 @@ class SelfTestOverHttp(unittest.TestCase):
 
     def test_imu_report(self):
         self.host.create(TIRREL_IMU, 5)
-        error, text = self.self_test("tirrel", 5)
+        lines = ("Quaternion (w,x,y,z): 1, 0, 0, 0\n", "Accel: (   0.00,    0.00, 16384.00) units\n",
+                 "Faults:0\nStickyFlts:0\n")
+        error, text = self.self_test("tirrel", 5, lambda text: all(line in text for line in lines))
         self.assertEqual(error, 0)
         self.assertTrue(text.startswith(DEFAULT_BUS + "Description:Tirrel is running normally.\n"
                                         "Tirrel State:Ready\n"), text)
-        for line in ("Quaternion (w,x,y,z): 1, 0, 0, 0\n", "Accel: (   0.00,    0.00, 16384.00) units\n",
-                     "Faults:0\nStickyFlts:0\n"):
+        for line in lines:
             self.assertIn(line, text)
         self.assertTrue(text.endswith("\nFRC Locked:0\n\n" + CLEARS_FOOTER), text)
 
     def test_encoder_report(self):
         self.host.create(VORTISK, 6)
-        self.assertEqual(self.self_test("vortisk", 6), (0, VORTISK_AT_REST))
+        self.assert_report("vortisk", 6, VORTISK_AT_REST)
 
     def test_a_device_not_listed_has_no_report(self):
         reply = self.request({"model": "morvo qrk", "canbus": "", "id": 9, "action": "selftest"})
