@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/device_list_command_scope.h"
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_requests.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "platform/can/can_comm.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "diagnostics/backend/device_list.h"
-#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_requests.h"
-#include "diagnostics/transport/diag_stream_kind.h"
 #include "diagnostics/backend/files/qfw_file.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "diagnostics/transport/diag_can_rings.h"
+#include "diagnostics/transport/diag_stream_kind.h"
 #include "diagnostics/transport/transport_sleep.h"
 #include "protocol/diag_messages.h"
 

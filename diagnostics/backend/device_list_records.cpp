@@ -3,11 +3,11 @@
 
 #include <optional>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/records/device_record_copy.h"
 #include "diagnostics/backend/records/device_record_reply.h"
-#include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/records/next_id.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/transport/tp_reply_id.h"

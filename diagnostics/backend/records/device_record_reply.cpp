@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
-#include "diagnostics/config2/groups/motor_controller_subgroups.h"
+#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/groups/morvo_zd_subgroups.h"
+#include "diagnostics/config2/groups/motor_controller_subgroups.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 

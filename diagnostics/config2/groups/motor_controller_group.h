@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
+#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/groups/group_dispatch.h"
 #include "diagnostics/config2/groups/motor_controller_subgroups.h"
 

@@ -8,8 +8,8 @@
 
 #include "diagnostics/config2/schema/config_schema_codec.h"
 #include "diagnostics/selftest/fault_table.h"
-#include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/formatters/tirrel_general_status.h"
+#include "diagnostics/selftest/number_text.h"
 #include "lowlevel/tirrel_imu_decode.h"
 #include "protocol/bit_field.h"
 #include "protocol/tirrel_imu_frames.h"
