@@ -201,7 +201,10 @@ class FieldUpgradeTest(unittest.TestCase):
         listed = wait_until(self.listed_device, lambda listed: listed is not None and listed["CurrentVers"] == "22.2")
         self.assertEqual((listed or {}).get("CurrentVers"), "22.2", f"still listed as {listed}")
         self.assertEqual(self.host.physics("FirmwareVersion"), 0x1602)
-        self.assertEqual(self.host.firmware_version(), (0, 0x1602), "the robot program reads the new version")
+        # The robot program learns the version from the device's own version frame, which can come a
+        # little after the diagnostics listing shows it.
+        self.assertEqual(wait_until(self.host.firmware_version, lambda read: read == (0, 0x1602)), (0, 0x1602),
+                         "the robot program reads the new version")
 
     def test_bad_files_are_refused_before_the_device_is_touched(self):
         good, _ = firmware(sectors=2)
