@@ -31,13 +31,17 @@ inline bool HasHeader(std::span<const uint8_t> image) {
     return image.size() >= sizeof kHeader && std::equal(std::begin(kHeader), std::end(kHeader), image.begin());
 }
 
-inline void AppendHeader(std::vector<uint8_t>& image) { image.insert(image.end(), std::begin(kHeader), std::end(kHeader)); }
+// Appended byte by byte: g++ 12 at -O3 warns falsely (-Wstringop-overflow) on a range insert of a
+// constant array into a vector that may be empty.
+inline void AppendHeader(std::vector<uint8_t>& image) {
+    for (const uint8_t byte : kHeader) image.push_back(byte);
+}
 
 inline void AppendRecord(std::vector<uint8_t>& image, const Record& record) {
     uint8_t bytes[kRecordBytes] = {};
     codec::WriteLe(bytes, kNumberOffset, 2, record.number);
     codec::WriteLe(bytes, kValueOffset, 4, record.value);
-    image.insert(image.end(), std::begin(bytes), std::end(bytes));
+    for (const uint8_t byte : bytes) image.push_back(byte);
 }
 
 // The whole records after the header's place, in image order; a trailing partial record is left out.
