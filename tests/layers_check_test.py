@@ -1,20 +1,11 @@
 """The layer checker itself: it passes on downward includes and fails on one that goes up."""
-import pathlib
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECKER = pathlib.Path(__file__).resolve().parents[1] / "scripts" / "check_layers.py"
+from checker_tree import run_checker
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in files.items():
-            path = pathlib.Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text)
-        return subprocess.run([sys.executable, str(CHECKER), root], capture_output=True, text=True)
+    return run_checker("check_layers.py", files)
 
 
 class LayerCheck(unittest.TestCase):

@@ -1,21 +1,12 @@
 """The wire-format checker itself: it passes on fields read through protocol/ and lists each byte offset,
 byte shift or byte mask written outside it."""
-import pathlib
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECKER = pathlib.Path(__file__).resolve().parents[1] / "scripts" / "check_wire_formats.py"
+from checker_tree import run_checker
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in files.items():
-            path = pathlib.Path(root) / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text)
-        return subprocess.run([sys.executable, str(CHECKER), root], capture_output=True, text=True)
+    return run_checker("check_wire_formats.py", files)
 
 
 class WireFormatCheck(unittest.TestCase):
