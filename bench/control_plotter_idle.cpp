@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/idle_cpu.h"
-#include "diagnostics/control/control.h"
 #include "diagnostics/backend/device_entry.h"
+#include "diagnostics/control/control.h"
 #include "diagnostics/control/plotter.h"
 #include "platform/sim/sim_platform.h"
 

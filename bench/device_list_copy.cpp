@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/backend/files/version_files.h"
 #include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/backend/records/device_record_copy.h"
 #include "diagnostics/backend/reply_flags.h"
-#include "diagnostics/backend/files/version_files.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/transport/diag_can_rings.h"
-#include "diagnostics/backend/diag_requests.h"
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/diag_requests.h"
+#include "diagnostics/transport/diag_can_rings.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/worker.h"
 #include "protocol/diag_transport.h"

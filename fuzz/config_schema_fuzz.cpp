@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/schema/config_schema_codec.h"
 #include "diagnostics/config2/schema/configs_match_by_schema.h"
-#include "diagnostics/config2/device_config_image.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diagnostics/backend/files/qfw_file.h"
 #include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/backend/records/device_record_reply.h"
-#include "diagnostics/backend/files/qfw_file.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -56,28 +56,28 @@ SilentBus g_bus;
 class ScriptedDevices final : public zorv::aldrith::diagnostics::DeviceOperations {
 public:
     using Image = zorv::aldrith::diagnostics::config2::DeviceConfigImage;
-    int Blink(DeviceEntry&, uint8_t) override { return 1; }
-    int EnterCalibration(DeviceEntry&, uint32_t) override { return 0; }
-    int FactoryDefault(DeviceEntry&) override { return 0; }
-    int SetId(DeviceEntry& device, uint32_t newId) override {
-        device.keyId = (device.keyId & ~0x3Fu) | (newId & 0x3Fu);
+    int Blink(DeviceEntry*, uint8_t) override { return 1; }
+    int EnterCalibration(DeviceEntry*, uint32_t) override { return 0; }
+    int FactoryDefault(DeviceEntry*) override { return 0; }
+    int SetId(DeviceEntry* device, uint32_t newId) override {
+        device->keyId = (device->keyId & ~0x3Fu) | (newId & 0x3Fu);
         return 0;
     }
-    int SetName(DeviceEntry& device, const char* name) override {
-        SetEntryText(device.name, name);
+    int SetName(DeviceEntry* device, const char* name) override {
+        SetEntryText(device->name, name);
         return 0;
     }
-    int SetConfigs(DeviceEntry&, const Image& image, Image& readBack) override {
-        stored_ = image;
-        readBack = image;
+    int SetConfigs(DeviceEntry*, const Image* image, Image* readBack) override {
+        stored_ = *image;
+        *readBack = *image;
         return 0;
     }
-    int GetConfigs(DeviceEntry&, Image& image) override {
-        image = stored_;
+    int GetConfigs(DeviceEntry*, Image* image) override {
+        *image = stored_;
         return 0;
     }
-    int SelfTest(DeviceEntry&, char* text, uint32_t capacity) override { return Write("Self-test report", text, capacity); }
-    int FieldUpgrade(DeviceEntry&, const uint8_t*, uint32_t size, char* message, uint32_t capacity) override {
+    int SelfTest(DeviceEntry*, char* text, uint32_t capacity) override { return Write("Self-test report", text, capacity); }
+    int FieldUpgrade(DeviceEntry*, const uint8_t*, uint32_t size, char* message, uint32_t capacity) override {
         return Write(size % 2 == 0 ? "Upgrade finished" : "Upgrade refused", message, capacity) + (size % 2 == 0 ? 0 : -1);
     }
     void GetUpgradeProgress(uint32_t& percent, bool& inProgress) override {

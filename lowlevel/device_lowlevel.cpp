@@ -7,14 +7,14 @@
 
 #include "lowlevel/config_param_conversions.h"
 #include "lowlevel/config_param_frame.h"
-#include "protocol/frame_codec.h"
+#include "protocol/common_frames.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/console_print.h"
 #include "platform/logger.h"
 
 namespace zorv::aldrith::lowlevel {
 
-namespace codec = protocol::codec;
+namespace frames = protocol::common_frames;
 
 namespace {
 
@@ -76,8 +76,8 @@ ErrorCode Device_LowLevel::ReadFirmVers() {
     uint8_t len = 0;
     const ErrorCode rc = ReceiveFrame(canbus_, static_cast<uint32_t>(firmVersStatusId_), data, &len, true);
     if (rc == error::kOk) {
-        firmVers_ = (int32_t{data[0]} << 8) | data[1];
-        firmVersFlag_ = data[7] & 1;
+        firmVers_ = protocol::ReadField(data, frames::kFirmwareVersion);
+        firmVersFlag_ = protocol::ReadFlag(data, frames::kFirmwareFlag);
     }
     return rc;
 }
@@ -111,21 +111,22 @@ void Device_LowLevel::CheckFirmVers(int minMajor, int minMinor, ErrorCode errorC
         return;
     }
     firmReadFailures_ = 0;
-    if (version < ((minMajor << 8) | (minMinor & 0xFF))) {
+    if (version < frames::VersionWord(minMajor, minMinor)) {
         LogFirmware(errorCode,
                     description_ + ", firm must be >= " + std::to_string(minMajor) + "." + std::to_string(minMinor));
     }
     if (version >= 0x0A00 && version <= 0x13FF) {
         LogFirmware(error::kFirmwareNonFrc, description_ + " has unsupported firmware version:" +
-                                                std::to_string(version >> 8) + "." + std::to_string(version & 0xFF));
+                                                std::to_string(frames::VersionMajor(version)) + "." +
+                                                std::to_string(frames::VersionMinor(version)));
     }
 }
 
 // ---- Reset tracking ----
 
 void Device_LowLevel::DecodeResetFrame(const uint8_t data[8]) {
-    resetCount_ = codec::ReadU(data, 0, 2);
-    resetFlags_ = codec::ReadU(data, 2, 2);
+    resetCount_ = static_cast<uint32_t>(protocol::ReadField(data, frames::kResetCount));
+    resetFlags_ = static_cast<uint32_t>(protocol::ReadField(data, frames::kResetFlags));
 }
 
 ErrorCode Device_LowLevel::ReadResetStatus() {

@@ -6,7 +6,7 @@
 
 #include "lowlevel/device_lowlevel.h"
 #include "platform/can/network_state_manager.h"
-#include "protocol/gantrel_frames.h"
+#include "protocol/power_panel_frames.h"
 
 namespace zorv::aldrith::lowlevel {
 

@@ -1,5 +1,6 @@
 #include "lowlevel/mot_controller_control_frame.h"
 
+#include "protocol/bit_field.h"
 #include "protocol/frame_codec.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel::control_frame {
@@ -14,22 +15,12 @@ uint32_t GetField(const uint8_t frame[8], Field field) {
     return codec::Bits(frame[field.byte], field.lsb, field.width);
 }
 
-void WriteDemand0(uint8_t frame[8], int32_t demand0) {
-    codec::Write(frame, 0, 3, static_cast<uint32_t>(codec::SaturateSigned(demand0, kDemand0Bits)));
-}
+void WriteDemand0(uint8_t frame[8], int32_t demand0) { protocol::WriteField(frame, row::kDemand0, demand0); }
 
-void WriteDemand1(uint8_t frame[8], int32_t demand1) {
-    const uint32_t bits = static_cast<uint32_t>(codec::SaturateSigned(demand1, kDemand1Bits));
-    frame[3] = static_cast<uint8_t>(bits >> 10);
-    frame[4] = static_cast<uint8_t>(bits >> 2);
-    codec::SetBits(frame[5], 6, 2, bits & 3);
-}
+void WriteDemand1(uint8_t frame[8], int32_t demand1) { protocol::WriteField(frame, row::kDemand1, demand1); }
 
-int32_t ReadDemand0(const uint8_t frame[8]) { return codec::ReadS(frame, 0, 3); }
+int32_t ReadDemand0(const uint8_t frame[8]) { return protocol::ReadField(frame, row::kDemand0); }
 
-int32_t ReadDemand1(const uint8_t frame[8]) {
-    const uint32_t bits = (uint32_t{frame[3]} << 10) | (uint32_t{frame[4]} << 2) | codec::Bits(frame[5], 6, 2);
-    return codec::SignExtend(bits, kDemand1Bits);
-}
+int32_t ReadDemand1(const uint8_t frame[8]) { return protocol::ReadField(frame, row::kDemand1); }
 
 }  // namespace zorv::aldrith::motorcontrol::lowlevel::control_frame

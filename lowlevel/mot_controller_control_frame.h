@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#include "protocol/mot_controller_frames.h"
+
 namespace zorv::aldrith::motorcontrol::lowlevel::control_frame {
+
+namespace row = protocol::mot_controller::main_control;
 
 // A bit field of one byte of the frame.
 struct Field {
@@ -15,23 +19,27 @@ struct Field {
     int width;
 };
 
-inline constexpr Field kSoftLimitsOverridden{5, 5, 1};  // 1 = soft limits off
-inline constexpr Field kVoltageCompensation{5, 4, 1};
-inline constexpr Field kMode{5, 0, 4};
-inline constexpr Field kLimitSwitchesOverridden{6, 7, 1};  // 1 = limit switches off
-inline constexpr Field kDemand1Type{6, 5, 2};              // 0 none, 1 raw, 2 percent scaled
-inline constexpr Field kDemand1TypePercent{6, 6, 1};
-inline constexpr Field kInversionType{6, 2, 1};  // set by inversion types 2 and 3
-inline constexpr Field kNeutralMode{6, 0, 2};
-inline constexpr Field kSensorPhase{7, 7, 1};
-inline constexpr Field kInvertOutput{7, 6, 1};
-inline constexpr Field kFirmStatusFrameDisabled{7, 5, 1};
-inline constexpr Field kCurrentLimit{7, 4, 1};
-inline constexpr Field kProfileSlotPid1{7, 2, 2};
-inline constexpr Field kProfileSlotPid0{7, 0, 2};
+// The one-byte fields of the frame's row in protocol/.
+constexpr Field FieldOf(protocol::BitField f) { return {f.byte, f.bit - f.width + 1, f.width}; }
+constexpr Field FieldOf(protocol::Flag f) { return {f.byte, f.bit, 1}; }
 
-inline constexpr int kDemand0Bits = 24;  // bytes 0-2
-inline constexpr int kDemand1Bits = 18;  // bytes 3-4 and byte 5 bits 7-6
+inline constexpr Field kSoftLimitsOverridden = FieldOf(row::kSoftLimitsOff);  // 1 = soft limits off
+inline constexpr Field kVoltageCompensation = FieldOf(row::kVoltageCompensation);
+inline constexpr Field kMode = FieldOf(row::kMode);
+inline constexpr Field kLimitSwitchesOverridden = FieldOf(row::kLimitSwitchesOff);  // 1 = limit switches off
+inline constexpr Field kDemand1Type = FieldOf(row::kDemand1Type);  // 0 none, 1 raw, 2 percent scaled
+inline constexpr Field kDemand1TypePercent = FieldOf(row::kDemand1TypePercent);
+inline constexpr Field kInversionType = FieldOf(row::kInversionType);  // set by inversion types 2 and 3
+inline constexpr Field kNeutralMode = FieldOf(row::kNeutralMode);
+inline constexpr Field kSensorPhase = FieldOf(row::kSensorPhase);
+inline constexpr Field kInvertOutput = FieldOf(row::kInvertOutput);
+inline constexpr Field kFirmStatusFrameDisabled = FieldOf(row::kFirmwareFrameOff);
+inline constexpr Field kCurrentLimit = FieldOf(row::kCurrentLimit);
+inline constexpr Field kProfileSlotPid1 = FieldOf(row::kProfileSlot1);
+inline constexpr Field kProfileSlotPid0 = FieldOf(row::kProfileSlot0);
+
+inline constexpr int kDemand0Bits = row::kDemand0.width;  // bytes 0-2
+inline constexpr int kDemand1Bits = row::kDemand1.width;  // bytes 3-4 and byte 5 bits 7-6
 
 // Demand1 types as written into kDemand1Type.
 inline constexpr uint32_t kDemand1TypeNone = 0;

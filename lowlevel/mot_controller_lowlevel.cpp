@@ -8,6 +8,7 @@
 #include "lowlevel/mot_controller_modes.h"
 #include "lowlevel/simulated_counterpart.h"
 #include "platform/can/network_state_manager.h"
+#include "protocol/common_frames.h"
 #include "platform/sim/sim_platform.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
@@ -34,8 +35,8 @@ constexpr ErrorCode kFirmwareBelow3_8 = -701;
 
 // Firmware 3.x and 4.0 to 4.25 takes no main control frame.
 bool FirmwareTakesNoControlFrame(int version) {
-    const int major = version >> 8;
-    const int minor = version & 0xFF;
+    const int major = protocol::common_frames::VersionMajor(version);
+    const int minor = protocol::common_frames::VersionMinor(version);
     return major == 3 || (major == 4 && minor <= 25);
 }
 

@@ -9,8 +9,12 @@
 #include <cstddef>
 #include <string>
 
+#include "protocol/music_file.h"
+
 namespace zorv::aldrith::music {
 namespace {
+
+namespace file = protocol::music_file;
 
 // Reads little-endian fields and keeps the unsigned sum of every byte read.
 class SummingReader {
@@ -29,29 +33,24 @@ public:
     bool ReadU16(uint16_t& value) {
         std::array<uint8_t, 2> b;
         const bool complete = Read(b);
-        value = LittleU16(b.data());
+        value = file::ReadU16(b.data());
         return complete;
     }
     bool ReadU32(uint32_t& value) {
         std::array<uint8_t, 4> b;
         const bool complete = Read(b);
-        value = LittleU32(b.data());
+        value = file::ReadU32(b.data());
         return complete;
     }
     uint32_t Sum() const { return sum_; }
 
-    static uint16_t LittleU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-    static uint32_t LittleU32(const uint8_t* p) {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-               (static_cast<uint32_t>(p[3]) << 24);
-    }
 
 private:
     std::istream& in_;
     uint32_t sum_ = 0;
 };
 
-constexpr size_t kNoteBytes = 12;
+constexpr size_t kNoteBytes = file::kNoteBytes;
 
 // A descriptor of path when it is a regular file, else -1. A pipe or a device would make the open
 // or the reads wait for a writer that may never come, so the open does not wait and anything but a
@@ -68,8 +67,8 @@ int OpenRegularFile(const std::string& path) {
 }
 
 Note DecodeNote(const std::array<uint8_t, kNoteBytes>& b) {
-    return Note{SummingReader::LittleU16(&b[0]), SummingReader::LittleU16(&b[2]), SummingReader::LittleU32(&b[4]),
-                SummingReader::LittleU32(&b[8])};
+    const file::NoteRecord note = file::DecodeNote(b);
+    return Note{note.value0, note.value1, note.startMs, note.endMs};
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ ErrorCode OrchestraMusic::Load(std::istream& in) {
     SummingReader reader(in);
 
     if (!reader.ReadU32(headerWord_)) return error::kMusicFileWrongSize;
-    const auto version = static_cast<uint8_t>(headerWord_ >> 24);
+    const uint8_t version = file::VersionOfHeader(headerWord_);
     if (version < kMinimumVersion) return error::kMusicFileTooOld;
     if (version > kMaximumVersion) return error::kMusicFileTooNew;
 

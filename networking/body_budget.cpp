@@ -10,6 +10,14 @@ namespace {
 // process tens of megabytes bigger for good.
 constexpr uint64_t kTrimAfterBytes = 1024 * 1024;
 
+// One trim at a time: the C library sets its allocator up on first use, and two threads whose first
+// call is a trim (as under a sanitizer, whose own allocator serves every block) race in that set-up.
+void TrimAllocator() {
+    static std::mutex* const trimMutex = new std::mutex;  // threads may outlive main
+    std::lock_guard<std::mutex> lock(*trimMutex);
+    ::malloc_trim(0);
+}
+
 }  // namespace
 
 BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
@@ -55,7 +63,7 @@ void BodyBudget::Give(uint64_t bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         inUse_ -= bytes;
     }
-    if (bytes >= kTrimAfterBytes) ::malloc_trim(0);
+    if (bytes >= kTrimAfterBytes) TrimAllocator();
 }
 
 }  // namespace zorv::aldrith::networking

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The diagnostic side of the bus, shared by the diagnostics backend and the simulated devices: the
@@ -54,6 +55,43 @@ enum TpFrameType : uint8_t {
     kTpConsecutiveFrame = 0x2,
     kTpFlowControl = 0x3,
 };
+
+// The header of a transport frame. Byte 0: frame type in the high nibble, and in the low nibble the
+// length of a single frame, the top four bits of a first frame's 12-bit length, the sequence number
+// of a consecutive frame or the status of a flow control. A first frame carries the low eight length
+// bits in byte 1; a flow control carries its block size in byte 1 and separation time in byte 2. The
+// sessions of both sides read and write headers only through these.
+constexpr int kTpSingleHeaderLength = 1;       // single and consecutive frames
+constexpr int kTpFirstHeaderLength = 2;
+constexpr uint8_t kTpFlowContinue = 0x0;
+constexpr uint8_t kTpFlowWait = 0x1;
+
+constexpr uint8_t TpType(const uint8_t* frame) { return static_cast<uint8_t>(frame[0] >> 4); }
+constexpr uint8_t TpLowNibble(const uint8_t* frame) { return static_cast<uint8_t>(frame[0] & 0x0F); }
+// The whole message length a first frame announces (needs two bytes).
+constexpr uint16_t TpFirstFrameLength(const uint8_t* frame) {
+    return static_cast<uint16_t>((TpLowNibble(frame) << 8) | frame[1]);
+}
+constexpr uint8_t TpFlowBlockSize(const uint8_t* frame) { return frame[1]; }
+constexpr uint8_t TpFlowSeparationTime(const uint8_t* frame) { return frame[2]; }
+
+constexpr uint8_t TpHeaderByte(TpFrameType type, uint32_t low) {
+    return static_cast<uint8_t>((type << 4) | (low & 0x0F));
+}
+constexpr uint8_t TpSingleHeader(size_t length) { return TpHeaderByte(kTpSingleFrame, static_cast<uint32_t>(length)); }
+constexpr uint8_t TpConsecutiveHeader(uint8_t sequence) { return TpHeaderByte(kTpConsecutiveFrame, sequence); }
+// The two header bytes of a first frame announcing `length` (at most kTpMaxMessageLength) bytes.
+constexpr void WriteTpFirstHeader(uint8_t* frame, size_t length) {
+    frame[0] = TpHeaderByte(kTpFirstFrame, static_cast<uint32_t>(length >> 8));
+    frame[1] = static_cast<uint8_t>(length & 0xFF);
+}
+// The three bytes of a flow control frame.
+constexpr void WriteTpFlowControl(uint8_t* frame, uint8_t status, uint8_t blockSize, uint8_t separationTime) {
+    frame[0] = TpHeaderByte(kTpFlowControl, status);
+    frame[1] = blockSize;
+    frame[2] = separationTime;
+}
+constexpr int kTpFlowControlLength = 3;
 
 // Request op codes: the first payload byte of a transport request.
 enum DiagOp : uint8_t {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The frames of the CAN IO board and of the power panel: one row per frame, with every field, the
+// The frames of the CAN IO board: one row per frame, with every field, the
 // scales of the values they carry and the board's parameter numbers. The device layer reads and
 // edits frames through these rows; the tests build the frames a board would send through them.
 
@@ -59,6 +59,11 @@ namespace bus_voltage {
 inline constexpr BitField kRaw{5, 7, 8, false};
 inline constexpr double kVoltsPerBit = 0.1;
 inline constexpr double kOffsetVolts = 4.0;
+// The status side of the LED outputs and the quadrature auto-zero settings, which the self test
+// shows; the device layer reads only the voltage.
+inline constexpr BitField kLed[kLedChannels] = {{0, 7, 10, false}, {1, 5, 10, false}, {2, 3, 10, false}};
+inline constexpr Flag kZeroOnIndexPolarity{3, 0};
+inline constexpr Flag kZeroOnIndexEnable{3, 1};
 }  // namespace bus_voltage
 
 // General inputs and the quadrature encoder; scrambled, selector in bits 1-0 of byte 7.
@@ -66,6 +71,7 @@ namespace inputs {
 inline constexpr ScaledField kPosition{{0, 7, 24, true}, {5, 7}};
 inline constexpr ScaledField kVelocity{{3, 7, 16, true}, {5, 6}};
 inline constexpr BitField kLevels{5, 2, kPins, false};  // bit k = pin k
+inline constexpr Flag kRobotLocked{7, 3};
 }  // namespace inputs
 
 // A PWM input; scrambled, selector in bits 1-0 of byte 7. The period is a count of 0.256 us steps,
@@ -73,6 +79,9 @@ inline constexpr BitField kLevels{5, 2, kPins, false};  // bit k = pin k
 namespace pwm_input {
 inline constexpr BitField kDutyFraction{0, 7, 24, false};
 inline constexpr BitField kPeriodCount{3, 7, 19, false};
+// The same frame read as an encoded pulse position (signed) with its velocity, as the self test shows it.
+inline constexpr ScaledField kEncodedPosition{{0, 7, 24, true}, {7, 4}};
+inline constexpr ScaledField kEncodedVelocity{{5, 4, 16, true}, {7, 3}};
 inline constexpr double kMicrosecondsPerCount = 0.256;
 inline constexpr double kDutyFractionScale = 1.0 / 4096.0;
 }  // namespace pwm_input
@@ -125,39 +134,3 @@ inline constexpr int kFactoryDefaultValue = 0xA5A5;
 }  // namespace param
 
 }  // namespace zorv::aldrith::protocol::gantrel
-
-// The power panel: three status frames of 10-bit channel currents packed one after the other from
-// the most significant bit of byte 0, and the bus voltage. Never scrambled.
-namespace zorv::aldrith::protocol::kmb {
-
-inline constexpr uint32_t kBaseId = 0x08040000;
-inline constexpr int32_t kStatusMaxAgeMs = 100;
-inline constexpr int kChannels = 16;
-inline constexpr int kChannelsPerFrame = 6;
-inline constexpr double kAmperesPerBit = 0.125;
-inline constexpr float kVoltsPerBit = 0.05f;
-inline constexpr float kOffsetVolts = 4.0f;
-
-inline constexpr uint32_t kStatusApi[3] = {0x1400, 0x1440, 0x1480};
-
-// Channel i of a frame: 10 bits at bit offset 10 * i.
-inline constexpr BitField kChannel[kChannelsPerFrame] = {{0, 7, 10, false}, {1, 5, 10, false}, {2, 3, 10, false},
-                                                         {3, 1, 10, false}, {5, 7, 10, false}, {6, 5, 10, false}};
-inline constexpr BitField kVoltage{6, 7, 8, false};  // third frame only
-
-inline constexpr FieldRow kCurrentsFields[] = {{"channel 0", kChannel[0]}, {"channel 1", kChannel[1]},
-                                               {"channel 2", kChannel[2]}, {"channel 3", kChannel[3]},
-                                               {"channel 4", kChannel[4]}, {"channel 5", kChannel[5]}};
-inline constexpr FieldRow kLastFields[] = {{"channel 12", kChannel[0]},
-                                           {"channel 13", kChannel[1]},
-                                           {"channel 14", kChannel[2]},
-                                           {"channel 15", kChannel[3]},
-                                           {"bus voltage", kVoltage}};
-
-inline constexpr FrameRow kFrames[] = {
-    {"channels 0-5", kStatusApi[0], std::nullopt, 0, kCurrentsFields},
-    {"channels 6-11", kStatusApi[1], std::nullopt, 0, kCurrentsFields},
-    {"channels 12-15 and voltage", kStatusApi[2], std::nullopt, 0, kLastFields},
-};
-
-}  // namespace zorv::aldrith::protocol::kmb

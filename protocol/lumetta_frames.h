@@ -164,6 +164,9 @@ inline constexpr BitField kRailVoltage{4, 7, 8, false};
 inline constexpr double kMillivoltsPerVolt = 1000.0;
 inline constexpr int kRailMillivoltsPerUnit = 32;
 inline constexpr double kAmpsPerUnit = 0.064;
+// The faults the self test shows. Now: byte 6 bits 3-0 over byte 5; sticky: byte 7 over byte 6 bits 7-4.
+inline constexpr SplitField kFaultsNow{{{{BitField{5, 7, 8, false}, 0}, {BitField{6, 3, 4, false}, 8}}}, 2};
+inline constexpr SplitField kFaultsSticky{{{{BitField{6, 7, 4, false}, 0}, {BitField{7, 7, 8, false}, 4}}}, 2};
 inline constexpr FieldRow kFields[] = {{"busVoltage", kBusVoltage},
                                        {"current", kCurrent},
                                        {"temperature", kTemperature},
@@ -179,10 +182,41 @@ inline constexpr BitField kMode{6, 4, 2, false};
 inline constexpr int kModeFull = 0;
 inline constexpr int kModeOff = 1;
 inline constexpr int kModeDutyCycle = 2;
+// What the self test shows besides: how many LEDs the output drives, and the robot's state.
+inline constexpr SplitField kLedCapacity{{{{BitField{6, 7, 3, false}, 0}, {BitField{7, 5, 6, false}, 3}}}, 2};
+inline constexpr Flag kRobotLocked{7, 7};
+inline constexpr Flag kRobotEnabled{7, 6};
 inline constexpr FieldRow kFields[] = {{"dutyCycle", kDutyCycle}, {"mode", kMode}};
 inline constexpr FrameRow kFrame{"modulationState", api::kStatusModulation, std::nullopt, kStatusPeriodUnknown,
                                  kFields};
 }  // namespace status_modulation
+
+// ---- Status: the state of one animation slot ----
+namespace status_animation_slot {
+inline constexpr BitField kType{0, 7, 8, false};
+inline constexpr SplitField kOffset{{{{BitField{1, 7, 8, false}, 0}, {BitField{2, 0, 1, false}, 8}}}, 2};
+inline constexpr SplitField kPixels{{{{BitField{2, 7, 7, false}, 0}, {BitField{3, 1, 2, false}, 7}}}, 2};
+}  // namespace status_animation_slot
+
+// ---- Status: LED colours, four LEDs per frame as 16-bit little-endian words: red in bits 4-0,
+// green in bits 10-5, blue in bits 15-11 ----
+namespace status_colours {
+inline constexpr int kLedsPerFrame = 4;
+inline constexpr int kRedBits = 5;
+inline constexpr int kGreenBits = 6;
+inline constexpr int kBlueBits = 5;
+struct LedColour {
+    int red;
+    int green;
+    int blue;
+};
+constexpr LedColour ReadLed(const uint8_t frame[8], int led) {
+    const auto word = codec::ReadULe(frame, 2 * led, 2);
+    return LedColour{static_cast<int>(word & ((1u << kRedBits) - 1)),
+                     static_cast<int>((word >> kRedBits) & ((1u << kGreenBits) - 1)),
+                     static_cast<int>(word >> (kRedBits + kGreenBits))};
+}
+}  // namespace status_colours
 
 // ---- Status: the number of animations the controller runs at once ----
 namespace status_animations {

@@ -329,6 +329,28 @@ inline constexpr FrameRow kFrame{"temperatures", api::kStatusTemperatures, std::
 namespace music {
 inline constexpr BitField kFrequencyHz{4, 7, 16, true};
 }  // namespace music
+// ---- The main control frame, which the device layer sends and the simulated controllers obey ----
+// Check bit as described in control_frame_check_bit.h.
+namespace main_control {
+inline constexpr BitField kDemand0{0, 7, 24, true};
+inline constexpr BitField kDemand1{3, 7, 18, true};  // bytes 3-4, then byte 5 bits 7-6
+inline constexpr Flag kSoftLimitsOff{5, 5};
+inline constexpr Flag kVoltageCompensation{5, 4};
+inline constexpr BitField kMode{5, 3, 4, false};
+inline constexpr Flag kLimitSwitchesOff{6, 7};
+inline constexpr BitField kDemand1Type{6, 6, 2, false};  // 0 none, 1 raw, 2 percent scaled
+inline constexpr Flag kDemand1TypePercent{6, 6};
+inline constexpr Flag kCheckBit{6, 4};
+inline constexpr Flag kInversionType{6, 2};  // set by inversion types 2 and 3
+inline constexpr BitField kNeutralMode{6, 1, 2, false};
+inline constexpr Flag kSensorPhase{7, 7};
+inline constexpr Flag kInvertOutput{7, 6};
+inline constexpr Flag kFirmwareFrameOff{7, 5};
+inline constexpr Flag kCurrentLimit{7, 4};
+inline constexpr BitField kProfileSlot1{7, 3, 2, false};
+inline constexpr BitField kProfileSlot0{7, 1, 2, false};
+}  // namespace main_control
+
 // ---- 0x40200: the diagnostic control frame, sent by the diagnostics server to drive one motor ----
 // Check bit as the main control frame's (control_frame_check_bit.h). Invert and sensor phase apply
 // only when their override bit asks for them.

@@ -95,6 +95,15 @@ inline constexpr BitField kTempCompensationCount = Unsigned(4, 3, 4);
 inline constexpr BitField kCalibrationMode = Unsigned(5, 7, 4);
 inline constexpr BitField kCalibrationError = Signed(6, 7, 8);
 inline constexpr BitField kUpTimeSeconds = Unsigned(7, 7, 8);
+// What the self test shows besides: the boot calibration it calls biasing, the no-motion biasing
+// switch, the robot lock, the temperature calibration state (bits 1-0 of byte 5) with its switch,
+// and the last calibration error in the low nibble of byte 5.
+inline constexpr Flag kBiasing = kBootCalibrating;
+inline constexpr Flag kNoMotionBiasing{3, 1};
+inline constexpr Flag kRobotLocked{3, 2};
+inline constexpr BitField kTemperatureCalibration = Unsigned(5, 1, 2);
+inline constexpr Flag kTemperatureCompensationDisabled{5, 2};
+inline constexpr BitField kLastCalibrationError = Signed(5, 3, 4);
 // Modes: 14 running, 15 and 16 in a user calibration, anything else still starting up.
 inline constexpr int kModeReady = 14;
 inline constexpr int kModeUserCalibration = 15;
@@ -126,7 +135,17 @@ inline constexpr BitField kHeading = Signed(0, 7, 20);
 inline constexpr BitField kFusingBits = Unsigned(2, 2, 3);
 inline constexpr int32_t kFusingAllSet = 7;
 inline constexpr Flag kValid{2, 3};
+// The whole flags nibble, the good-criteria count and the fusion faults, as the self test shows them.
+inline constexpr BitField kFlags = Unsigned(2, 3, 4);
+inline constexpr BitField kGoodCriteria = Unsigned(3, 3, 4);
+inline constexpr BitField kFaults = Unsigned(4, 7, 8);
+inline constexpr BitField kStickyFaults = Unsigned(5, 7, 8);
 }  // namespace fused_heading
+
+// The raw accelerometer frame: three signed 16-bit axes (kXyz16), and a flag saying they read in g.
+namespace accelerometer {
+inline constexpr Flag kInG{7, 2};
+}  // namespace accelerometer
 
 namespace yaw_pitch_roll {
 // With the wide flag set, yaw carries four more low bits from byte 6: 1/2^17 of a turn.
@@ -172,6 +191,8 @@ inline constexpr double kFullScale = 32767.0;
 // magnetometer, accelerometer and gyro faults.
 inline constexpr std::array<Flag, 10> kFaultRows{
     {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {0, 6}, {0, 7}, {0, 5}, {0, 0}, {1, 6}, {1, 7}}};
+// The second model's boot-into-motion fault: bit 2 of byte 0 of the same frames.
+inline constexpr Flag kBootIntoMotion{0, 2};
 
 // ---- Status frames: one row each, with every field it carries ----
 // A scrambled frame keeps its selector in bits 1-0 of byte 7. The period is what the receiver

@@ -44,6 +44,13 @@ inline constexpr BitField kInitStrategy{1, 5, 2, false};    // echo of parameter
 inline constexpr int kFaultCount = 5;
 inline constexpr std::array<Flag, kFaultCount> kFaults{{{6, 0}, {6, 1}, {6, 2}, {6, 3}, {6, 7}}};
 inline constexpr std::array<Flag, kFaultCount> kStickyFaults{{{5, 4}, {5, 5}, {5, 6}, {5, 7}, {4, 3}}};
+// The whole fault fields the self test shows (the flags above name only some of their bits), and
+// the robot's state.
+inline constexpr BitField kFaultsNow{5, 3, 12, false};
+inline constexpr BitField kFaultsStickyHigh{4, 7, 8, false};
+inline constexpr BitField kFaultsStickyLow{5, 7, 4, false};
+inline constexpr Flag kRobotLocked{2, 5};
+inline constexpr Flag kRobotEnabled{2, 7};
 }  // namespace health
 
 // ---- 0x42480: the unit code, ended by the first NUL or after 8 bytes ----

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Lists the include edges between the layers of the source tree and fails on one that goes up.
 
-Every quoted include of a product source names its layer by its first folder (diagnostics/config2
-counts as its own layer). An edge from one layer to another must be in ALLOWED; tests, benchmarks,
-examples and the public headers are not layers and are not checked.
+Every quoted include of a product source names its layer by its first folder; under diagnostics/
+each room (config2, transport, backend, selftest, control, http) counts as a layer of its own. An
+edge from one layer to another must be in ALLOWED; tests, benchmarks, examples and the public headers
+are not layers and are not checked.
 
 Usage: check_layers.py <source root> [--list]
 """
@@ -24,6 +25,12 @@ ALLOWED = {
     "diagnostics": {"config2", "networking", "lowlevel", "platform", "protocol", "zorv_aldrith"},
     "sim": {"protocol"},
 }
+# The rooms of diagnostics/ above config2, bottom up: each may include the rooms before it and what
+# the diagnostics layer may include.
+DIAGNOSTICS_ROOMS = ["transport", "backend", "selftest", "control", "http"]
+for position, room in enumerate(DIAGNOSTICS_ROOMS):
+    ALLOWED["diagnostics/" + room] = ALLOWED["diagnostics"] | {
+        "diagnostics/" + below for below in DIAGNOSTICS_ROOMS[:position]}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -33,6 +40,8 @@ def layer_of(relative):
         return None
     if parts[:2] == ("diagnostics", "config2"):
         return "config2"
+    if len(parts) > 2 and parts[0] == "diagnostics" and parts[1] in DIAGNOSTICS_ROOMS:
+        return "diagnostics/" + parts[1]
     if parts[0].startswith("com_zorv_aldrith_"):  # the JNI headers javac writes
         return "jni_headers"
     return parts[0]

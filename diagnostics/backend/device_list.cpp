@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/backend/diag_log.h"
+#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "platform/clock.h"

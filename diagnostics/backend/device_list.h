@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/backend/device_entry.h"
-#include "diagnostics/transport/device_inventory.h"
 #include "diagnostics/backend/records/device_record.h"
+#include "diagnostics/config2/device_config_image.h"
+#include "diagnostics/transport/device_inventory.h"
 #include "diagnostics/transport/tp_session.h"
 #include "platform/worker.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "diagnostics/backend/device_list.h"
 #include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/transport/diag_stream_kind.h"
-#include "diagnostics/backend/device_list.h"
 
 namespace zorv::aldrith::diagnostics {
 

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/device_list_command_scope.h"
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_requests.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "platform/can/can_comm.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -162,9 +163,9 @@ int DeviceList::SetConfigs(const DeviceEntry& entry, const config2::DeviceConfig
     if (const int result = OpenCommandSession(session, *record, buffer, sizeof buffer); result != 0) return result;
     scope.DeviceChanged();
 
-    txBuffer_[0] = diag_requests::kConfigWrite.op;
-    std::memcpy(txBuffer_ + 1, image.data.data(), image.length);
-    if (!AskWith(session, *record, diag_requests::kConfigWrite, txBuffer_, image.length + 1u)) {
+    txBuffer_[wire::kOpAt] = diag_requests::kConfigWrite.op;
+    std::memcpy(txBuffer_ + wire::kConfigImageAt, image.data.data(), image.length);
+    if (!AskWith(session, *record, diag_requests::kConfigWrite, txBuffer_, image.length + wire::kConfigImageAt)) {
         return ZORV_DI_CouldNotWriteConfigs;
     }
     if (HasFlags(*record, kFlagConfigWritable)) ReadConfigs(session, *record);
@@ -201,15 +202,17 @@ int DeviceList::SetDeviceName(DeviceEntry& entry, const char* name) {
     scope.DeviceChanged();
 
     // {op, 0, n, n name bytes}; an empty name goes as two zero bytes.
-    uint8_t request[3 + kMaxNameBytes] = {diag_requests::kSetName.op, 0x00};
+    uint8_t request[wire::kNameTextAt + kMaxNameBytes] = {diag_requests::kSetName.op, 0x00};
     std::size_t n = name == nullptr ? 0 : strnlen(name, kMaxNameBytes);
     if (n == 0) {
         n = 2;
     } else {
-        std::memcpy(request + 3, name, n);
+        std::memcpy(request + wire::kNameTextAt, name, n);
     }
-    request[2] = static_cast<uint8_t>(n);
-    if (!AskWith(session, *record, diag_requests::kSetName, request, 3 + n)) return ZORV_DI_CouldNotReqSetDesc;
+    request[wire::kSetNameLengthAt] = static_cast<uint8_t>(n);
+    if (!AskWith(session, *record, diag_requests::kSetName, request, wire::kNameTextAt + n)) {
+        return ZORV_DI_CouldNotReqSetDesc;
+    }
 
     if (HasFlags(*record, kFlagSupportsConfigs)) {
         session.SendOp(record->entry.busName, diag_requests::kGetName.op);

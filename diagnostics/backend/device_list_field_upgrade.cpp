@@ -10,13 +10,14 @@
 #include <string>
 
 #include "diagnostics/backend/device_list.h"
-#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_requests.h"
-#include "diagnostics/transport/diag_stream_kind.h"
 #include "diagnostics/backend/files/qfw_file.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "diagnostics/transport/diag_can_rings.h"
+#include "diagnostics/transport/diag_stream_kind.h"
 #include "diagnostics/transport/transport_sleep.h"
+#include "protocol/diag_messages.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -24,17 +25,11 @@ namespace {
 using namespace field_upgrade;
 namespace req = diag_requests;
 
-constexpr std::size_t kSectorRequestHeader = 5;  // op and big-endian address
-constexpr std::size_t kUploadPieceHeader = 5;    // op, big-endian offset, 0, length
+constexpr std::size_t kSectorRequestHeader = protocol::diag::kFlashWriteHeader;
+constexpr std::size_t kUploadPieceHeader = protocol::diag::kUploadPieceHeader;
 
 void SleepMs(int ms) { TransportSleep(std::chrono::milliseconds(ms)); }
 
-void PutBe32(uint8_t* out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value >> 24);
-    out[1] = static_cast<uint8_t>(value >> 16);
-    out[2] = static_cast<uint8_t>(value >> 8);
-    out[3] = static_cast<uint8_t>(value);
-}
 
 }  // namespace
 
@@ -173,7 +168,7 @@ private:
                            std::chrono::milliseconds(req::kAppStatusUpgrade.timeoutMs));
         if (!Has(kFlagMinAppVersion)) return 0;
         const uint16_t version = file.FirmwareVersion();
-        const uint16_t minimum = static_cast<uint16_t>((record_.minAppVersion[0] << 8) | record_.minAppVersion[1]);
+        const uint16_t minimum = protocol::diag::MinAppVersion(record_.minAppVersion);
         if (version >= minimum && version != kUnversionedFirmware) return 0;
         if (Has(kFlagAppStatus | kFlagAppPresent)) {
             if (tracked_) list_.ClearReady(bus_);
@@ -201,8 +196,7 @@ private:
 
     bool SendSector(uint32_t address, const uint8_t* data) {
         uint8_t* const tx = list_.txBuffer_;
-        tx[0] = req::kFlashWrite.op;
-        PutBe32(tx + 1, address);
+        protocol::diag::WriteFlashHeader(tx, req::kFlashWrite.op, address);
         std::memcpy(tx + kSectorRequestHeader, data, QfwFile::SectorDataSize());
         return list_.AskWith(session_, record_, req::kFlashWrite, tx,
                              kSectorRequestHeader + QfwFile::SectorDataSize());
@@ -303,16 +297,11 @@ int DeviceList::UploadSector(DeviceEntry& entry, TpSession& session, uint32_t ad
 
     for (uint32_t offset = 0; offset < length; offset += req::kUploadMaxChunk) {
         const uint32_t piece = std::min(req::kUploadMaxChunk, length - offset);
-        txBuffer_[0] = req::kUpload.op;
-        txBuffer_[1] = static_cast<uint8_t>(offset >> 8);
-        txBuffer_[2] = static_cast<uint8_t>(offset);
-        txBuffer_[3] = 0x00;
-        txBuffer_[4] = static_cast<uint8_t>(piece);
+        protocol::diag::WriteUploadPieceHeader(txBuffer_, offset, piece);
         std::memcpy(txBuffer_ + kUploadPieceHeader, data + offset, piece);
         if (!sendAndWait(req::kUpload, kUploadPieceHeader + piece)) return ZORV_DI_CouldNotSendFlash;
     }
-    txBuffer_[0] = req::kUploadEnd.op;
-    PutBe32(txBuffer_ + 1, address);
+    protocol::diag::WriteFlashHeader(txBuffer_, req::kUploadEnd.op, address);
     if (!sendAndWait(req::kUploadEnd, 1 + 4)) return ZORV_DI_CouldNotSendFlash;
     return ZORV_DI_OKAY;
 }

@@ -3,14 +3,15 @@
 
 #include <optional>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/records/device_record_copy.h"
 #include "diagnostics/backend/records/device_record_reply.h"
-#include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/records/next_id.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/transport/tp_reply_id.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -100,7 +101,7 @@ void DeviceList::OnReply(const char* bus, uint32_t arbId, const uint8_t* bytes, 
         key = mapped;
     }
 
-    const uint8_t code = bytes[0];
+    const uint8_t code = bytes[wire::kOpAt];
     if (code == wire::kReplyDiscovery) {
         key = KeyOfReplyId(key);
         if (ManufacturerOfId(key) != kDiagManufacturer) return;

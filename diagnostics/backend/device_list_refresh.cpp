@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "diagnostics/backend/device_list.h"
-#include "diagnostics/backend/records/device_record_status.h"
-#include "diagnostics/transport/diag_can_rings.h"
+#include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/diag_requests.h"
-#include "diagnostics/backend/diag_error_code.h"
-#include "diagnostics/transport/transport_sleep.h"
 #include "diagnostics/backend/files/version_text.h"
+#include "diagnostics/backend/records/device_record_status.h"
+#include "diagnostics/transport/diag_can_rings.h"
+#include "diagnostics/transport/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "protocol/diag_transport.h"
 

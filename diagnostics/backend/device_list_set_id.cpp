@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/device_list_command_scope.h"
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_requests.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/transport/transport_sleep.h"
 #include "protocol/diag_transport.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "diagnostics/backend/device_entry.h"
-#include "diagnostics/transport/diag_can_port.h"
 #include "diagnostics/control/query.h"
+#include "diagnostics/transport/diag_can_port.h"
 #include "platform/worker.h"
 
 namespace zorv::aldrith::diagnostics {

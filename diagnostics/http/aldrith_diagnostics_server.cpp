@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "diagnostics/backend/device_backend.h"
 #include "diagnostics/backend/diag_log.h"
-#include "diagnostics/backend/impl_device_interface.h"
 #include "diagnostics/backend/files/version_text.h"
 #include "platform/clock.h"
 
@@ -130,8 +130,8 @@ void AldrithDiagnosticsServer::OpenPort() {
 }
 
 void AldrithDiagnosticsServer::PollDevices() {
-    const int found = ImplDeviceInterface::RefreshDevices(worker_);
-    const int copied = std::clamp(ImplDeviceInterface::GetDevices(deviceCache_.data(), kDeviceCacheSize), 0,
+    const int found = DeviceBackend::GetInstance()->RefreshDevices(worker_);
+    const int copied = std::clamp(DeviceBackend::GetInstance()->GetDevices(deviceCache_.data(), kDeviceCacheSize), 0,
                                   static_cast<int>(kDeviceCacheSize));
     std::string text;
     if (copied > 0) {
@@ -143,7 +143,7 @@ void AldrithDiagnosticsServer::PollDevices() {
 }
 
 void AldrithDiagnosticsServer::StopBackendAndClose() {
-    ImplDeviceInterface::Stop();
+    DeviceBackend::Stop();
     front_.Close();
     SetState(kStateStopped);
 }

@@ -5,8 +5,8 @@
 
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/backend/diag_log.h"
-#include "diagnostics/http/multipart.h"
 #include "diagnostics/backend/files/version_text.h"
+#include "diagnostics/http/multipart.h"
 #include "networking/bounded_json.h"
 #include "platform/can/can_comm.h"
 #include "platform/string_util.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/control/control.h"
 #include "diagnostics/backend/device_entry.h"
-#include "diagnostics/transport/diag_can_port.h"
-#include "diagnostics/http/device_operations.h"
+#include "diagnostics/backend/device_operations.h"
+#include "diagnostics/control/control.h"
 #include "diagnostics/control/plotter.h"
 #include "diagnostics/control/query.h"
 #include "diagnostics/http/zorv_file.h"
+#include "diagnostics/transport/diag_can_port.h"
 #include "networking/body_budget.h"
 #include "networking/tcp_server.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics/config2/config_by_model.h"
-#include "diagnostics/config2/schema/config_schema_codec.h"
-#include "diagnostics/config2/configs_match.h"
-#include "diagnostics/config2/schema/configs_match_by_schema.h"
 #include "diagnostics/backend/diag_error_code.h"
+#include "diagnostics/config2/config_by_model.h"
+#include "diagnostics/config2/configs_match.h"
+#include "diagnostics/config2/schema/config_schema_codec.h"
+#include "diagnostics/config2/schema/configs_match_by_schema.h"
 #include "diagnostics/http/json_server.h"
 #include "diagnostics/http/multipart.h"
 #include "diagnostics/http/zorv_file.h"
@@ -59,7 +59,7 @@ std::optional<std::string_view> FindDocumentText(const ActionRequest& request, c
 int JsonServer::GetConfig(ActionRequest& request, json& root, json&) {
     DeviceConfigImage image;
     json document;
-    int result = devices_.GetConfigs(request.device, image);
+    int result = devices_.GetConfigs(&request.device, &image);
     if (result == ZORV_DI_OKAY) result = Decode(request, image, document);
     root["Device"] = std::move(document);
     return result;
@@ -85,7 +85,7 @@ int JsonServer::SetConfig(ActionRequest& request, json& root, json&) {
         return result;
     }
     DeviceConfigImage readBackImage;
-    result = devices_.SetConfigs(request.device, image, readBackImage);
+    result = devices_.SetConfigs(&request.device, &image, &readBackImage);
     if (result != ZORV_DI_OKAY) {
         root["Device"] = std::move(written);
         return result;

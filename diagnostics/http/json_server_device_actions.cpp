@@ -43,21 +43,23 @@ uint8_t ListedNumber(const ActionRequest& request) { return static_cast<uint8_t>
 }  // namespace
 
 int JsonServer::Blink(ActionRequest& request, json&, json&) {
-    const int result = devices_.Blink(request.device, kBlinkOn);
+    const int result = devices_.Blink(&request.device, kBlinkOn);
     return result == kBlinkAcknowledged ? ZORV_DI_OKAY : result;
 }
 
 int JsonServer::EnterCalibration(ActionRequest& request, json&, json&) {
-    return devices_.EnterCalibration(request.device, QueryGetUnsigned(request.query, "caltype"));
+    return devices_.EnterCalibration(&request.device, QueryGetUnsigned(request.query, "caltype"));
 }
 
-int JsonServer::FactoryDefault(ActionRequest& request, json&, json&) { return devices_.FactoryDefault(request.device); }
+int JsonServer::FactoryDefault(ActionRequest& request, json&, json&) {
+    return devices_.FactoryDefault(&request.device);
+}
 
 // The list keeps the device under its old number until the next refresh; the updated entry
 // replaces it at once so that the tool finds it by its new number.
 int JsonServer::SetId(ActionRequest& request, json& root, json&) {
     const uint32_t newId = QueryGetUnsigned(request.query, "newid");
-    const int result = devices_.SetId(request.device, newId);
+    const int result = devices_.SetId(&request.device, newId);
     UpdateDevice(request.model, ListedNumber(request), &request.device);
     root["NewID"] = newId;
     return result;
@@ -65,7 +67,7 @@ int JsonServer::SetId(ActionRequest& request, json& root, json&) {
 
 int JsonServer::SetName(ActionRequest& request, json& root, json&) {
     const std::string newName = QueryGetText(request.query, "newname");
-    const int result = devices_.SetName(request.device, newName.c_str());
+    const int result = devices_.SetName(&request.device, newName.c_str());
     UpdateDevice(request.model, ListedNumber(request), &request.device);
     root["NewName"] = newName;
     return result;

@@ -13,7 +13,7 @@ constexpr uint32_t kSelfTestTextSize = 8092;
 
 int JsonServer::SelfTest(ActionRequest& request, nlohmann::json& root, nlohmann::json&) {
     std::vector<char> text(kSelfTestTextSize, '\0');
-    const int error = devices_.SelfTest(request.device, text.data(), kSelfTestTextSize);
+    const int error = devices_.SelfTest(&request.device, text.data(), kSelfTestTextSize);
     root["SelfTest"] = std::string(text.data());
     return error;
 }

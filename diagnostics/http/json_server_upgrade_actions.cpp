@@ -22,7 +22,7 @@ constexpr uint32_t kUpgradeMessageCapacity = 255;
 
 int RunUpgrade(DeviceOperations& devices, DeviceEntry& device, std::string_view bytes, json& root) {
     char message[kUpgradeMessageCapacity] = {};
-    const int result = devices.FieldUpgrade(device, reinterpret_cast<const uint8_t*>(bytes.data()),
+    const int result = devices.FieldUpgrade(&device, reinterpret_cast<const uint8_t*>(bytes.data()),
                                             static_cast<uint32_t>(bytes.size()), message, kUpgradeMessageCapacity);
     root["UpdateMessage"] = std::string(message);
     return result;

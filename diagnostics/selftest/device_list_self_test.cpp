@@ -5,10 +5,10 @@
 #include <string>
 
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/selftest/device_list_self_test_report.h"
 #include "diagnostics/selftest/device_list_self_test_texts.h"
 #include "diagnostics/transport/diag_can_rings.h"
-#include "diagnostics/backend/reply_flags.h"
 #include "platform/can/can_comm.h"
 
 namespace zorv::aldrith::diagnostics {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "diagnostics/selftest/device_list_self_test_classes.h"
-#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/selftest/status_snapshot.h"
+#include "diagnostics/transport/diag_can_rings.h"
 
 namespace zorv::aldrith::diagnostics {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <sstream>
 
+#include "diagnostics/backend/diag_error_code.h"
+#include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/selftest/device_list_self_test_classes.h"
 #include "diagnostics/selftest/device_list_self_test_collector.h"
 #include "diagnostics/selftest/device_list_self_test_texts.h"
-#include "diagnostics/backend/records/device_record.h"
-#include "diagnostics/backend/diag_error_code.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {

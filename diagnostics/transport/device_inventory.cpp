@@ -5,6 +5,7 @@
 
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/clock.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -28,8 +29,6 @@ constexpr uint32_t kRoutedClass = 0xF400;     // class 0x3D
 constexpr uint32_t kSlotClass = 0xF000;       // class 0x3C
 constexpr int kStreamOverflow = -6;
 constexpr std::chrono::milliseconds kReadyCheckPause{10};
-
-uint32_t BigEndian16(const uint8_t* bytes) { return (uint32_t{bytes[0]} << 8) | bytes[1]; }
 
 }  // namespace
 
@@ -174,14 +173,14 @@ void DeviceInventory::ReadFrames() {
         if ((id & kSlotFrameMask) == kSlotRequestFrames) {
             if (!offerSent) {
                 const uint32_t counter = answerCounter_.load();
-                const uint8_t offer[8] = {0, 0, 0, 0, 0, 0, static_cast<uint8_t>(counter >> 8),
-                                          static_cast<uint8_t>(counter & 0xFF)};
+                uint8_t offer[8] = {};
+                tp::WriteSlotCounter(offer, static_cast<uint16_t>(counter));
                 offerSent = Send(tp::kSlotOfferId, offer, sizeof offer);
             }
             idleTicks_.store(0);
         } else if ((id & kSlotFrameMask) == kSlotTakeFrames) {
             const uint32_t counter = answerCounter_.load();
-            if (BigEndian16(&frame.data[6]) == counter && Send(tp::kSlotConfirmId, frame.data, 8)) {
+            if (tp::SlotCounter(frame.data) == counter && Send(tp::kSlotConfirmId, frame.data, 8)) {
                 answerCounter_.store(counter >= kLastAnswerCounter ? 0 : counter + 1);
             }
             idleTicks_.store(0);
@@ -193,7 +192,7 @@ void DeviceInventory::ReadFrames() {
 
 void DeviceInventory::OnReport(const can::_canframe_t& frame) {
     const uint32_t dynamicKey = (frame.arbID & kKeyBits) | kDynamicClass | tp::kManufacturerBits;
-    const uint32_t realId = (frame.data[7] & 63) | (frame.arbID & kFamilyBits) | kRealClass | tp::kManufacturerBits;
+    const uint32_t realId = tp::ReportId(frame.data) | (frame.arbID & kFamilyBits) | kRealClass | tp::kManufacturerBits;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         dynamicMap_[dynamicKey] = realId;

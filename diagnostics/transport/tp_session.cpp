@@ -71,27 +71,27 @@ void TpSession::ResetReceive() {
 
 void TpSession::OnFrame(const DiagRxSlot& frame) {
     if (!Accepts(frame)) return;
-    const uint8_t pci = frame.data[0];
-    const uint8_t type = pci >> 4;
+    const uint8_t* bytes = frame.data.data();
+    const uint8_t type = tp::TpType(bytes);
 
     if (rxState_ == kRxIdle && type == tp::kTpSingleFrame) {
-        uint16_t length = std::min<uint16_t>(pci, rxCapacity_);
+        uint16_t length = std::min<uint16_t>(tp::TpLowNibble(bytes), rxCapacity_);
         if (length >= 8) length = tp::kTpSingleFrameMax;
         messageArbId_ = frame.arbId;
         messageFlags_ = frame.flags;
-        if (length > 0) std::memcpy(rxBuffer_, &frame.data[1], length);
+        if (length > 0) std::memcpy(rxBuffer_, bytes + tp::kTpSingleHeaderLength, length);
         rxReceived_ = length;
         rxExpected_ = length;
         rxState_ = kRxComplete;
     } else if (rxState_ == kRxIdle && type == tp::kTpFirstFrame) {
-        const uint16_t total = static_cast<uint16_t>(((pci & 0x0F) << 8) | frame.data[1]);
+        const uint16_t total = tp::TpFirstFrameLength(bytes);
         messageArbId_ = frame.arbId;
         messageFlags_ = frame.flags;
         rxReceived_ = 0;
         // A message larger than the buffer is not taken at all: no flow control invites the rest.
         if (total <= rxCapacity_) {
             const uint16_t n = std::min<uint16_t>(total, tp::kTpFirstFrameData);
-            if (n > 0) std::memcpy(rxBuffer_, &frame.data[2], n);
+            if (n > 0) std::memcpy(rxBuffer_, bytes + tp::kTpFirstHeaderLength, n);
             rxReceived_ = n;
             rxExpected_ = total;
             rxState_ = kRxFlowControlOwed;
@@ -102,7 +102,7 @@ void TpSession::OnFrame(const DiagRxSlot& frame) {
         const uint16_t stillExpected = static_cast<uint16_t>(rxExpected_ - rxReceived_);
         const uint16_t room = static_cast<uint16_t>(rxCapacity_ - rxReceived_);
         const uint16_t n = std::min<uint16_t>({tp::kTpConsecutiveFrameData, stillExpected, room});
-        if (n > 0) std::memcpy(rxBuffer_ + rxReceived_, &frame.data[1], n);
+        if (n > 0) std::memcpy(rxBuffer_ + rxReceived_, bytes + tp::kTpSingleHeaderLength, n);
         rxReceived_ = static_cast<uint16_t>(rxReceived_ + n);
         messageFlags_ |= frame.flags;
         if (rxReceived_ >= rxExpected_) {
@@ -114,8 +114,8 @@ void TpSession::OnFrame(const DiagRxSlot& frame) {
     }
 
     if (txState_ == kTxAwaitFlowControl && type == tp::kTpFlowControl) {
-        peerBlockSize_ = frame.data[1];
-        peerSeparationTime_ = frame.data[2];
+        peerBlockSize_ = tp::TpFlowBlockSize(bytes);
+        peerSeparationTime_ = tp::TpFlowSeparationTime(bytes);
         txState_ = kTxConsecutive;
         txTimer_ = 0;
     }
@@ -135,7 +135,8 @@ void TpSession::Queue(DiagTxRing& ring, const uint8_t* head, size_t headLength, 
 void TpSession::Service(DiagTxRing& ring) {
     if (ring.Full()) return;
     if (rxState_ == kRxFlowControlOwed) {
-        const uint8_t flowControl[3] = {static_cast<uint8_t>(tp::kTpFlowControl << 4), 0x00, separationTime_};
+        uint8_t flowControl[tp::kTpFlowControlLength];
+        tp::WriteTpFlowControl(flowControl, tp::kTpFlowContinue, 0x00, separationTime_);
         Queue(ring, flowControl, sizeof flowControl, nullptr, 0);
         rxState_ = kRxConsecutive;
         rxTimer_ = kReceiveStallTicks;
@@ -144,22 +145,22 @@ void TpSession::Service(DiagTxRing& ring) {
     if (rxState_ > kRxComplete) ResetReceive();
 
     if (txState_ == kTxFirstQueued) {
-        const uint8_t head[2] = {static_cast<uint8_t>((tp::kTpFirstFrame << 4) | (txLength_ >> 8)),
-                                 static_cast<uint8_t>(txLength_ & 0xFF)};
+        uint8_t head[tp::kTpFirstHeaderLength];
+        tp::WriteTpFirstHeader(head, txLength_);
         Queue(ring, head, sizeof head, txData_, tp::kTpFirstFrameData);
         txSent_ = tp::kTpFirstFrameData;
         txSequence_ = 1;
         txState_ = kTxAwaitFlowControl;
         txTimer_ = kFlowControlTimeoutTicks;
     } else if (txState_ == kTxConsecutive) {
-        const uint8_t head = static_cast<uint8_t>((tp::kTpConsecutiveFrame << 4) | txSequence_);
+        const uint8_t head = tp::TpConsecutiveHeader(txSequence_);
         const size_t n = std::min<size_t>(tp::kTpConsecutiveFrameData, txLength_ - txSent_);
         Queue(ring, &head, 1, txData_ + txSent_, n);
         txSent_ = static_cast<uint16_t>(txSent_ + n);
         txSequence_ = static_cast<uint8_t>((txSequence_ + 1) & 0x0F);
         if (txSent_ >= txLength_) txState_ = kTxIdle;
     } else if (txState_ == kTxSingleQueued) {
-        const uint8_t head = static_cast<uint8_t>(txLength_);
+        const uint8_t head = tp::TpSingleHeader(txLength_);
         Queue(ring, &head, 1, txData_, txLength_);
         txState_ = kTxIdle;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/device_params.h"
+#include "protocol/frame_codec.h"
 #include "protocol/mot_controller_params.h"
 #include "protocol/vortisk_frames.h"
 
@@ -51,13 +52,12 @@ inline int32_t ParamValueOf(const ImageView& view, uint32_t word) {
 inline uint32_t ReadImageWord(std::span<const uint8_t> image, uint32_t index) {
     const size_t at = size_t{index} * 4;
     if (at + 4 > image.size()) return 0;
-    return uint32_t{image[at]} | (uint32_t{image[at + 1]} << 8) | (uint32_t{image[at + 2]} << 16) |
-           (uint32_t{image[at + 3]} << 24);
+    return protocol::codec::ReadULe(image.data(), static_cast<int>(at), 4);
 }
 inline void WriteImageWord(std::vector<uint8_t>& image, uint32_t index, uint32_t value) {
     const size_t at = size_t{index} * 4;
     if (at + 4 > image.size()) return;
-    for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    protocol::codec::WriteLe(image.data(), static_cast<int>(at), 4, value);
 }
 inline bool HasImageWord(std::span<const uint8_t> image, uint32_t index) { return size_t{index} * 4 + 4 <= image.size(); }
 

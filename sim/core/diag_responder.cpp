@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/common_frames.h"
+#include "protocol/diag_device_info.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 #include "protocol/error_codes.h"
 #include "sim/core/application_image.h"
@@ -24,14 +27,12 @@ constexpr uint8_t kMonth = 8;
 constexpr uint16_t kYear = 2022;
 constexpr uint8_t kHardwareMajor = 1;
 constexpr uint8_t kHardwareMinor = 0;
-constexpr size_t kProductNameAt = 33;
 constexpr size_t kProductNameMax = 31;
 constexpr int kNoFirmware = 0xFFFF;
 }  // namespace info
 
-constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[0];
+constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[diag::kOpAt];
 constexpr uint8_t kApplicationRunning = 0x01;
-constexpr size_t kFlashAddressBytes = 4;
 constexpr int kDefaultFirmwareVersion = 0x1600;  // 22.0
 // API parts 0xF000-0xFFC0: the diagnostic classes 0x3C-0x3F.
 constexpr uint32_t kDiagnosticClasses = 0xF000;
@@ -65,13 +66,16 @@ void DiagResponder::OnBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len
     }
     if (arbId != diag::kDiscoveryRequestId || data == nullptr || len < 2) return;
     // A single frame whose payload is the discovery op.
-    const uint8_t payload = data[0] & 0x0F;
-    if ((data[0] >> 4) != diag::kTpSingleFrame || payload == 0 || payload > len - 1 || data[1] != kDiscoveryOp) return;
+    const uint8_t payload = diag::TpLowNibble(data);
+    if (diag::TpType(data) != diag::kTpSingleFrame || payload == 0 || payload > len - 1 ||
+        data[diag::kTpSingleHeaderLength] != kDiscoveryOp) {
+        return;
+    }
     if (Ignores(kDiscoveryOp)) return;
     uint8_t frame[diag::kTpFrameLength];
     std::fill(std::begin(frame), std::end(frame), diag::kTpPad);
-    frame[0] = 0x01;
-    frame[1] = diag::kReplyDiscovery;
+    frame[diag::kOpAt] = diag::TpSingleHeader(1);
+    frame[diag::kTpSingleHeaderLength] = diag::kReplyDiscovery;
     sink_.Send(diag::DiagId(base_, diag::kDiscoveryReplyPart, deviceId_), frame, diag::kTpFrameLength);
 }
 
@@ -95,7 +99,7 @@ void DiagResponder::Update(int elapsedMs) {
 }
 
 void DiagResponder::OnRequest(std::span<const uint8_t> request) {
-    if (request.empty() || Ignores(request[0])) return;
+    if (request.empty() || Ignores(request[diag::kOpAt])) return;
     if (inBootloader_) {
         OnBootloaderRequest(request);
     } else {
@@ -105,7 +109,7 @@ void DiagResponder::OnRequest(std::span<const uint8_t> request) {
 
 void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
     const SimDevice::DiagProfile profile = device_.DiagnosticProfile();
-    switch (request[0]) {
+    switch (request[diag::kOpAt]) {
         case diag::kOpDeviceInfo:
             Reply(DeviceInfo());
             break;
@@ -127,10 +131,7 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
             SetId(request);
             break;
         case diag::kOpGetName: {
-            std::vector<uint8_t> reply{diag::kReplyName, static_cast<uint8_t>(name_.size() >> 8),
-                                       static_cast<uint8_t>(name_.size() & 0xFF)};
-            reply.insert(reply.end(), name_.begin(), name_.end());
-            Reply(reply);
+            Reply(diag::EncodeNameReply(name_));
             break;
         }
         case diag::kOpSetName:
@@ -147,14 +148,14 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
             break;
         case diag::kOpConfigCommand:
             if (request.size() < 2) break;
-            if (request[1] == diag::kConfigCommandBlink) {
+            if (request[diag::kArgAt] == diag::kConfigCommandBlink) {
                 device_.ClearStickyFaults();
                 ++blinkCount_;
                 Reply({diag::kReplyConfigCommand, diag::kConfigCommandBlink});
-            } else if (request[1] == diag::kConfigCommandFactoryDefault) {
+            } else if (request[diag::kArgAt] == diag::kConfigCommandFactoryDefault) {
                 device_.FactoryDefault();
                 Reply({diag::kReplyConfigCommand, diag::kConfigCommandFactoryDefault});
-            } else if (request[1] == diag::kConfigCommandRead) {
+            } else if (request[diag::kArgAt] == diag::kConfigCommandRead) {
                 Reply(ConfigImage({diag::kReplyConfigCommand, diag::kConfigCommandRead}));
             }
             break;
@@ -164,7 +165,7 @@ void DiagResponder::OnApplicationRequest(std::span<const uint8_t> request) {
 }
 
 void DiagResponder::OnBootloaderRequest(std::span<const uint8_t> request) {
-    switch (request[0]) {
+    switch (request[diag::kOpAt]) {
         case diag::kOpDeviceInfo:
             Reply(DeviceInfo());
             break;
@@ -200,33 +201,30 @@ void DiagResponder::Reply(std::initializer_list<uint8_t> bytes) {
 }
 
 std::vector<uint8_t> DiagResponder::DeviceInfo() const {
-    std::vector<uint8_t> b(diag::kDeviceInfoReplyLength, 0);
     const SimDevice::DiagProfile profile = device_.DiagnosticProfile();
     const int firmware = inBootloader_ && !applicationPresent_ ? info::kNoFirmware : FirmwareVersion();
-    b[0] = diag::kReplyDeviceInfo;
-    b[1] = static_cast<uint8_t>(firmware >> 8);
-    b[2] = static_cast<uint8_t>(firmware & 0xFF);
-    b[3] = info::kBootloaderMajor;
-    b[4] = info::kBootloaderMinor;
-    b[5] = static_cast<uint8_t>(number_);
-    b[6] = static_cast<uint8_t>(arbid::DeviceTypeField(base_));
-    b[7] = info::kSerialMark;
-    b[13] = info::kDay;
-    b[14] = info::kMonth;
-    b[15] = static_cast<uint8_t>(info::kYear & 0xFF);
-    b[16] = static_cast<uint8_t>(info::kYear >> 8);
-    b[17] = info::kHardwareMajor;
-    b[18] = info::kHardwareMinor;
-    b[19] = profile.productCode;
+    diag::DeviceInfoReply r;
+    r.firmwareMajor = static_cast<uint8_t>(protocol::common_frames::VersionMajor(firmware));
+    r.firmwareMinor = static_cast<uint8_t>(protocol::common_frames::VersionMinor(firmware));
+    r.bootloaderMajor = info::kBootloaderMajor;
+    r.bootloaderMinor = info::kBootloaderMinor;
+    r.serialLow[0] = static_cast<uint8_t>(number_);
+    r.serialLow[1] = static_cast<uint8_t>(arbid::DeviceTypeField(base_));
+    r.serialLow[2] = info::kSerialMark;
+    r.day = info::kDay;
+    r.month = info::kMonth;
+    r.year = info::kYear;
+    r.hardwareMajor = info::kHardwareMajor;
+    r.hardwareMinor = info::kHardwareMinor;
+    r.productCode = profile.productCode;
     const std::string_view name = profile.productName == nullptr ? "" : profile.productName;
-    std::copy_n(name.begin(), std::min(name.size(), info::kProductNameMax), b.begin() + info::kProductNameAt);
-    return b;
+    std::copy_n(name.begin(), std::min(name.size(), info::kProductNameMax), r.productName.begin());
+    return diag::EncodeDeviceInfoReply(r);
 }
 
 std::vector<uint8_t> DiagResponder::AppStatus() const {
     const bool present = inBootloader_ ? applicationPresent_ : true;
-    return {diag::kReplyAppStatus, static_cast<uint8_t>(present ? 1 : 0), static_cast<uint8_t>(minAppVersion_ >> 8),
-            static_cast<uint8_t>(minAppVersion_ & 0xFF)};
+    return diag::EncodeAppStatus(present, static_cast<uint16_t>(minAppVersion_));
 }
 
 std::vector<uint8_t> DiagResponder::ConfigImage(std::initializer_list<uint8_t> head) {
@@ -246,7 +244,8 @@ std::vector<uint8_t> DiagResponder::ConfigImage(std::initializer_list<uint8_t> h
 void DiagResponder::SetName(std::span<const uint8_t> request) {
     // {C7, 00, k, k bytes}: the name ends at its first NUL.
     if (request.size() < 3) return;
-    const std::span<const uint8_t> bytes = request.subspan(3, std::min<size_t>(request[2], request.size() - 3));
+    const std::span<const uint8_t> bytes = request.subspan(
+        diag::kNameTextAt, std::min<size_t>(request[diag::kSetNameLengthAt], request.size() - diag::kNameTextAt));
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
     const size_t length = std::min<size_t>(static_cast<size_t>(end - bytes.begin()), kMaxNameLength);
     name_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -255,9 +254,10 @@ void DiagResponder::SetName(std::span<const uint8_t> request) {
 
 void DiagResponder::SetId(std::span<const uint8_t> request) {
     // {BD, x, m, FF} asks for m; {BD, 02} confirms it. Blink requests and anything else only get the answer.
-    if (request.size() == 4 && request[3] == 0xFF && request[2] <= kMaxDeviceId) {
-        pendingId_ = request[2];
-    } else if (request.size() == 2 && request[1] == diag::kSetIdConfirm && pendingId_) {
+    if (request.size() == diag::kSetIdRequestLength && request[diag::kSetIdAskAt] == diag::kSetIdAsk &&
+        request[diag::kSetIdNumberAt] <= kMaxDeviceId) {
+        pendingId_ = request[diag::kSetIdNumberAt];
+    } else if (request.size() == 2 && request[diag::kArgAt] == diag::kSetIdConfirm && pendingId_) {
         deviceId_ = *pendingId_;
         pendingId_.reset();
     }
@@ -266,10 +266,9 @@ void DiagResponder::SetId(std::span<const uint8_t> request) {
 
 void DiagResponder::FlashWrite(std::span<const uint8_t> request) {
     // {B1, address u32 big-endian, data}: at least one data byte.
-    if (request.size() < 2 + kFlashAddressBytes) return;
-    const std::span<const uint8_t> data = request.subspan(1 + kFlashAddressBytes);
-    const uint32_t address = (uint32_t{request[1]} << 24) | (uint32_t{request[2]} << 16) |
-                             (uint32_t{request[3]} << 8) | uint32_t{request[4]};
+    if (request.size() < diag::kFlashWriteHeader + 1) return;
+    const std::span<const uint8_t> data = request.subspan(diag::kFlashWriteHeader);
+    const uint32_t address = diag::FlashAddress(request.data());
     if (!lowestFlashedAddress_ || address < *lowestFlashedAddress_) {
         lowestFlashedAddress_ = address;
         flashedVersion_ = application_image::VersionOf(data);
@@ -296,7 +295,7 @@ void DiagResponder::ScheduleRestart(bool intoApplication) {
 
 void DiagResponder::SendReport() {
     uint8_t report[diag::kTpFrameLength] = {};
-    report[7] = static_cast<uint8_t>(deviceId_);
+    diag::WriteReportId(report, static_cast<uint8_t>(deviceId_));
     sink_.Send(diag::DiagId(base_, diag::kReportPart, number_), report, diag::kTpFrameLength);
 }
 

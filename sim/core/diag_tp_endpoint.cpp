@@ -10,31 +10,30 @@ namespace {
 
 namespace diag = protocol::diag;
 
-// Flow-control status in the low nibble of its first byte.
-constexpr uint8_t kFlowContinue = 0;
-constexpr uint8_t kFlowWait = 1;
-
 }  // namespace
 
 std::optional<std::vector<uint8_t>> DiagTpEndpoint::OnFrame(const uint8_t* data, uint8_t len) {
     if (data == nullptr || len == 0) return std::nullopt;
-    const uint8_t type = data[0] >> 4;
-    const uint8_t low = data[0] & 0x0F;
+    const uint8_t type = diag::TpType(data);
+    const uint8_t low = diag::TpLowNibble(data);
     switch (type) {
         case diag::kTpSingleFrame: {
             if (low == 0 || low > diag::kTpSingleFrameMax || low > len - 1) return std::nullopt;
             DropRequest();
             tx_ = Tx::Idle;
-            return std::vector<uint8_t>(data + 1, data + 1 + low);
+            const uint8_t* payload = data + diag::kTpSingleHeaderLength;
+            return std::vector<uint8_t>(payload, payload + low);
         }
         case diag::kTpFirstFrame: {
-            if (len < 2) return std::nullopt;
-            const size_t total = (size_t{low} << 8) | data[1];
+            if (len < diag::kTpFirstHeaderLength) return std::nullopt;
+            const size_t total = diag::TpFirstFrameLength(data);
             if (total == 0) return std::nullopt;
             DropRequest();
             tx_ = Tx::Idle;
-            const size_t first = std::min({total, size_t{diag::kTpFirstFrameData}, size_t(len - 2)});
-            rx_.assign(data + 2, data + 2 + first);
+            const size_t first =
+                std::min({total, size_t{diag::kTpFirstFrameData}, size_t(len - diag::kTpFirstHeaderLength)});
+            const uint8_t* payload = data + diag::kTpFirstHeaderLength;
+            rx_.assign(payload, payload + first);
             rxExpected_ = total;
             SendFlowControl();
             if (rx_.size() == rxExpected_) return std::exchange(rx_, {});
@@ -46,21 +45,25 @@ std::optional<std::vector<uint8_t>> DiagTpEndpoint::OnFrame(const uint8_t* data,
             if (!receiving_) return std::nullopt;
             const size_t take =
                 std::min({size_t{diag::kTpConsecutiveFrameData}, rxExpected_ - rx_.size(), size_t(len - 1)});
-            rx_.insert(rx_.end(), data + 1, data + 1 + take);
+            const uint8_t* payload = data + diag::kTpSingleHeaderLength;
+            rx_.insert(rx_.end(), payload, payload + take);
             rxIdleMs_ = 0;
             if (rx_.size() < rxExpected_) return std::nullopt;
             receiving_ = false;
             return std::exchange(rx_, {});
         }
         case diag::kTpFlowControl: {
-            if (tx_ != Tx::AwaitingFlowControl || low == kFlowWait) return std::nullopt;
-            if (low != kFlowContinue) {  // overflow or a status we do not know: the reply is abandoned
+            if (tx_ != Tx::AwaitingFlowControl || low == diag::kTpFlowWait) return std::nullopt;
+            if (low != diag::kTpFlowContinue) {  // overflow or a status we do not know: the reply is abandoned
                 tx_ = Tx::Idle;
                 return std::nullopt;
             }
-            blockSize_ = len > 1 ? data[1] : 0;
+            // A short flow control reads its missing bytes as 0.
+            uint8_t flow[diag::kTpFlowControlLength] = {};
+            std::copy_n(data, std::min<int>(len, diag::kTpFlowControlLength), flow);
+            blockSize_ = diag::TpFlowBlockSize(flow);
             blockLeft_ = blockSize_;
-            separationMs_ = std::min<int>(len > 2 ? data[2] : 0, kMaxSeparationMs);
+            separationMs_ = std::min<int>(diag::TpFlowSeparationTime(flow), kMaxSeparationMs);
             dueMs_ = 0;
             tx_ = Tx::Sending;
             return std::nullopt;
@@ -74,14 +77,15 @@ void DiagTpEndpoint::Reply(std::span<const uint8_t> message) {
     const size_t length = std::min(message.size(), size_t{diag::kTpMaxMessageLength});
     if (length == 0) return;
     if (length <= static_cast<size_t>(diag::kTpSingleFrameMax)) {
-        SendFrame(static_cast<uint8_t>(length), message.first(length));
+        const uint8_t header[] = {diag::TpSingleHeader(length)};
+        SendFrame(header, message.first(length));
         tx_ = Tx::Idle;
         return;
     }
     reply_.assign(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
-    SendFrame(static_cast<uint8_t>((diag::kTpFirstFrame << 4) | (length >> 8)),
-              std::span<const uint8_t>(reply_).first(diag::kTpFirstFrameData), static_cast<uint8_t>(length & 0xFF),
-              true);
+    uint8_t header[diag::kTpFirstHeaderLength];
+    diag::WriteTpFirstHeader(header, length);
+    SendFrame(header, std::span<const uint8_t>(reply_).first(diag::kTpFirstFrameData));
     sent_ = diag::kTpFirstFrameData;
     sequence_ = 1;
     tx_ = Tx::AwaitingFlowControl;
@@ -107,8 +111,8 @@ void DiagTpEndpoint::Update(int elapsedMs) {
 
 void DiagTpEndpoint::SendConsecutive() {
     const size_t take = std::min(reply_.size() - sent_, size_t{diag::kTpConsecutiveFrameData});
-    SendFrame(static_cast<uint8_t>((diag::kTpConsecutiveFrame << 4) | sequence_),
-              std::span<const uint8_t>(reply_).subspan(sent_, take));
+    const uint8_t header[] = {diag::TpConsecutiveHeader(static_cast<uint8_t>(sequence_))};
+    SendFrame(header, std::span<const uint8_t>(reply_).subspan(sent_, take));
     sent_ += take;
     sequence_ = (sequence_ + 1) & 0x0F;
     if (sent_ >= reply_.size()) {
@@ -119,20 +123,20 @@ void DiagTpEndpoint::SendConsecutive() {
     if (blockSize_ > 0 && --blockLeft_ == 0) tx_ = Tx::AwaitingFlowControl;
 }
 
-void DiagTpEndpoint::SendFrame(uint8_t pci, std::span<const uint8_t> bytes, uint8_t second, bool hasSecond) {
+void DiagTpEndpoint::SendFrame(std::span<const uint8_t> header, std::span<const uint8_t> bytes) {
     uint8_t frame[diag::kTpFrameLength];
     std::fill(std::begin(frame), std::end(frame), diag::kTpPad);
-    frame[0] = pci;
-    size_t at = 1;
-    if (hasSecond) frame[at++] = second;
+    std::copy(header.begin(), header.end(), frame);
+    const size_t at = header.size();
     std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof frame - at), frame + at);
     sink_.Send(replyId_, frame, diag::kTpFrameLength);
 }
 
 void DiagTpEndpoint::SendFlowControl() {
     // Block size 0 and separation time 0: the host may send the rest back to back.
-    const uint8_t rest[] = {0x00};
-    SendFrame(static_cast<uint8_t>(diag::kTpFlowControl << 4), rest, 0x00, true);
+    uint8_t flow[diag::kTpFlowControlLength];
+    diag::WriteTpFlowControl(flow, diag::kTpFlowContinue, 0x00, 0x00);
+    SendFrame(flow, {});
 }
 
 void DiagTpEndpoint::DropRequest() {

@@ -37,7 +37,7 @@ public:
 private:
     enum class Tx { Idle, AwaitingFlowControl, Sending };
 
-    void SendFrame(uint8_t pci, std::span<const uint8_t> bytes, uint8_t second = 0, bool hasSecond = false);
+    void SendFrame(std::span<const uint8_t> header, std::span<const uint8_t> bytes);
     void SendFlowControl();
     void SendConsecutive();
     void DropRequest();

@@ -1,16 +1,11 @@
 #include "sim/core/motor_control_frame.h"
 
-#include "protocol/frame_codec.h"
 #include "protocol/bit_field.h"
 #include "protocol/control_frame_check_bit.h"
 #include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::sim {
 namespace {
-
-namespace codec = protocol::codec;
-
-bool Flag(uint8_t byte, int bit) { return codec::Bits(byte, bit, 1) != 0; }
 
 constexpr int kNeutralCoast = 1;
 
@@ -20,23 +15,24 @@ std::optional<MotorControlFrame> DecodeMotorControlFrame(const uint8_t* data, ui
     if (data == nullptr || len < 8) return std::nullopt;
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = data[i];
-    if (protocol::ControlFrameCheckBit(bytes) != Flag(bytes[6], 4)) return std::nullopt;
+    namespace mc = protocol::mot_controller::main_control;
+    if (protocol::ControlFrameCheckBit(bytes) != protocol::ReadFlag(bytes, mc::kCheckBit)) return std::nullopt;
     MotorControlFrame f;
-    f.demand0 = codec::ReadS(bytes, 0, 3);
-    f.demand1 = codec::SignExtend((codec::ReadU(bytes, 3, 2) << 2) | codec::Bits(bytes[5], 6, 2), 18);
-    f.softLimitsOff = Flag(bytes[5], 5);
-    f.voltageCompensation = Flag(bytes[5], 4);
-    f.mode = static_cast<int>(codec::Bits(bytes[5], 0, 4));
-    f.limitSwitchesOff = Flag(bytes[6], 7);
-    f.demand1Type = static_cast<int>(codec::Bits(bytes[6], 5, 2));
-    f.inversionTypeBit = Flag(bytes[6], 2);
-    f.neutralMode = static_cast<int>(codec::Bits(bytes[6], 0, 2));
-    f.sensorPhase = Flag(bytes[7], 7);
-    f.invertOutput = Flag(bytes[7], 6);
-    f.firmwareFrameOff = Flag(bytes[7], 5);
-    f.currentLimit = Flag(bytes[7], 4);
-    f.profileSlot[1] = static_cast<int>(codec::Bits(bytes[7], 2, 2));
-    f.profileSlot[0] = static_cast<int>(codec::Bits(bytes[7], 0, 2));
+    f.demand0 = protocol::ReadField(bytes, mc::kDemand0);
+    f.demand1 = protocol::ReadField(bytes, mc::kDemand1);
+    f.softLimitsOff = protocol::ReadFlag(bytes, mc::kSoftLimitsOff);
+    f.voltageCompensation = protocol::ReadFlag(bytes, mc::kVoltageCompensation);
+    f.mode = protocol::ReadField(bytes, mc::kMode);
+    f.limitSwitchesOff = protocol::ReadFlag(bytes, mc::kLimitSwitchesOff);
+    f.demand1Type = protocol::ReadField(bytes, mc::kDemand1Type);
+    f.inversionTypeBit = protocol::ReadFlag(bytes, mc::kInversionType);
+    f.neutralMode = protocol::ReadField(bytes, mc::kNeutralMode);
+    f.sensorPhase = protocol::ReadFlag(bytes, mc::kSensorPhase);
+    f.invertOutput = protocol::ReadFlag(bytes, mc::kInvertOutput);
+    f.firmwareFrameOff = protocol::ReadFlag(bytes, mc::kFirmwareFrameOff);
+    f.currentLimit = protocol::ReadFlag(bytes, mc::kCurrentLimit);
+    f.profileSlot[1] = protocol::ReadField(bytes, mc::kProfileSlot1);
+    f.profileSlot[0] = protocol::ReadField(bytes, mc::kProfileSlot0);
     return f;
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "protocol/frame_codec.h"
+#include "protocol/common_frames.h"
 #include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-namespace codec = protocol::codec;
+namespace common = protocol::common_frames;
 using protocol::ScrambleSelector;
 
 constexpr int kMaxFirmwareVersion = 0xFFFF;
@@ -52,7 +52,9 @@ int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_
 }
 
 void ProtocolDevice::OnRobotEnableFrame(const uint8_t* data, uint8_t len) {
-    robotEnabled_ = len > 0 && (data[0] & 1) != 0;
+    uint8_t frame[8] = {};
+    std::copy_n(data, std::min<int>(len, 8), frame);
+    robotEnabled_ = len > 0 && protocol::ReadFlag(frame, common::kRobotEnabled);
     sinceEnableFrameMs_ = 0;
 }
 
@@ -216,16 +218,15 @@ void ProtocolDevice::StartSchedule() {
 
 void ProtocolDevice::SendResetFrame() {
     uint8_t data[kMaxPayload] = {};
-    codec::Write(data, 0, 2, resetCount_);
-    codec::Write(data, 2, 2, resetFlags_);
+    protocol::WriteField(data, common::kResetCount, resetCount_);
+    protocol::WriteField(data, common::kResetFlags, resetFlags_);
     Send(api_.resetStatus, data, kMaxPayload);
 }
 
 void ProtocolDevice::SendFirmwareFrame() {
     uint8_t data[kMaxPayload] = {};
-    data[0] = static_cast<uint8_t>(firmwareVersion_ >> 8);
-    data[1] = static_cast<uint8_t>(firmwareVersion_ & 0xFF);
-    data[7] = firmwareFlag_ ? 1 : 0;
+    protocol::WriteField(data, common::kFirmwareVersion, firmwareVersion_);
+    protocol::WriteFlag(data, common::kFirmwareFlag, firmwareFlag_);
     Send(api_.firmwareVersion, data, kMaxPayload);
 }
 

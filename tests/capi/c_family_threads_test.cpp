@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/sim.h"
 
 namespace {
+
+using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int kReaders = 8;
 
@@ -54,10 +56,8 @@ TEST(CFamilyThreads, GettersRunWhileAnotherThreadCreatesAndDestroysDevices) {
         }
     });
     churn.join();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readersWithAnswer < kReaders && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The readers go on until each has an answer, or the wait gives up on a failing test.
+    WaitUntil([&] { return readersWithAnswer.load() == kReaders; });
     done = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(readersWithAnswer.load(), kReaders) << "every reader got its device's status";

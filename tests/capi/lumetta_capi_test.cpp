@@ -10,6 +10,8 @@
 #include "capi/lumetta_from_c.h"
 #include "support/log_probe.h"
 #include "lowlevel/lumetta/lumetta_bench.h"
+#include "platform/sim/sim_engine.h"
+#include "support/wait_until.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/lumetta.h"
 
@@ -21,6 +23,7 @@ using zorv::aldrith::testing_support::LogProbe;
 using zorv::aldrith::testing_support::LumettaBench;
 using zorv::aldrith::testing_support::ParamResponder;
 using zorv::aldrith::testing_support::Payload;
+using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int kLed = 9;
 
@@ -91,6 +94,10 @@ TEST_F(LumettaCapiTest, AGetterSetsTheTimestampAndGetStatusFramePeriodClearsIt) 
     double seconds = -1;
     EXPECT_EQ(c_Lumetta_GetLastTimestamp(handle_, &seconds), 0);
     EXPECT_EQ(seconds, 0.0);
+    // A frame is stamped with the simulation's own time when it is read, and that time starts at
+    // 0: the frame goes out once the simulation has run, so its stamp cannot be 0 however late the
+    // engine's thread got to run.
+    ASSERT_TRUE(WaitUntil([] { return zorv::aldrith::platform::SimEngine::Instance().SimulatedTimeMs() > 0; }));
     bench_.Feed(api::kStatusPower, Payload{0x10, 0x27, 0, 0, 0, 0, 0, 0});
     double volts = 0;
     ASSERT_EQ(c_Lumetta_GetBusVoltage(handle_, &volts), 0);

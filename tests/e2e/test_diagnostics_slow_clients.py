@@ -209,20 +209,21 @@ class BodyBudget(ServerUnderLoad):
             for sock in clients:
                 sock.sendall(head + b"--b\r\n")
             # A refusal comes at once; a held body waits for the rest of its bytes, which keep
-            # coming a byte at a time (the server allows 1 s between two blocks of a body).
+            # coming a byte at a time. The wait ends once as many were refused as the budget has no
+            # room for; that no held one is refused shows when the held ones are answered, below.
+            fits = self.BUDGET // self.DECLARED
             replies = {}
             trickled = {sock: 0 for sock in clients}
-            settle = time.monotonic() + 3.0
-            while time.monotonic() < settle:
+            deadline = time.monotonic() + WAIT_SECONDS
+            while len(replies) < len(clients) - fits and time.monotonic() < deadline:
                 waiting = [sock for sock in clients if sock not in replies]
                 readable, _, _ = select.select(waiting, [], [], 0.2)
                 for sock in readable:
                     replies[sock] = sock.recv(65536)
                 for sock in waiting:
-                    if sock not in readable:
+                    if sock not in readable and trickled[sock] < 32:
                         sock.sendall(b"d")
                         trickled[sock] += 1
-            fits = self.BUDGET // self.DECLARED
             self.assertEqual(len(replies), len(clients) - fits)
             for reply in replies.values():
                 self.assertIn(b'"Error": -127', reply)
@@ -257,6 +258,9 @@ class BodyBudget(ServerUnderLoad):
                     self.assertTrue(chunk, "closed without a reply")
                     data += chunk
                 self.assertIn(b'"POSTResponse": "action=getversion"', data)
+            # Answered after every refusal was sent: a held one refused as well would be readable.
+            readable, _, _ = select.select(held[2:], [], [], 0)
+            self.assertEqual(readable, [], "a held body was refused")
         finally:
             for sock in clients:
                 sock.close()

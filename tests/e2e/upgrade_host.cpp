@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "diagnostics/backend/impl_device_interface.h"
+#include "diagnostics/backend/device_backend.h"
 #include "platform/sim/sim_platform.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
             const int32_t status = c_MotController_GetFirmwareVersion(controller, &version);
             std::cout << "firmware " << status << " " << version << std::endl;
         } else if (command == "stopbackend") {
-            std::cout << "stopbackend " << ImplDeviceInterface::Stop() << std::endl;
+            std::cout << "stopbackend " << zorv::aldrith::diagnostics::DeviceBackend::Stop() << std::endl;
         } else {
             std::cout << "unknown " << line << std::endl;
         }

@@ -149,9 +149,12 @@ TEST_F(MotControllerWithBufferTest, NothingMoreIsSentWhileTheDeviceDoesNotEchoTh
     ASSERT_TRUE(WaitUntil([&] { return PointsSentTo(hooks_, Id(kPointFrameApi)).size() == deviceCapacity + 1; }));
     const int sequence = controller_->GetMotionProfileSequence();
 
-    for (int i = 0; i < 50; ++i) {
+    // Each pass is followed by two later transmissions of the periodic point frame: the second
+    // surely carries whatever that pass put into the frame, however the threads were scheduled.
+    for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(controller_->ProcessMotionProfileBuffer(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const size_t sent = FramesSentTo(hooks_, Id(kPointFrameApi)).size();
+        ASSERT_TRUE(WaitUntil([&] { return FramesSentTo(hooks_, Id(kPointFrameApi)).size() >= sent + 2; }));
     }
     EXPECT_EQ(TopCount(), 1u);
     EXPECT_EQ(controller_->GetMotionProfileSequence(), sequence);

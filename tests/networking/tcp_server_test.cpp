@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "diagnostics/backend/diag_log.h"
-#include "platform/clock.h"
 #include "networking/test_client.h"
+#include "platform/clock.h"
 #include "support/wait_until.h"
 
 using testing_support::Get;

@@ -3,17 +3,12 @@
 #include <algorithm>
 
 #include "diagnostics/backend/diag_error_code.h"
+#include "protocol/firmware_file.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-constexpr std::size_t kAddressOffset = 1;
-constexpr std::size_t kSizeOffset = 5;
+namespace file = protocol::firmware_file;
 
 }  // namespace
 
@@ -30,11 +25,10 @@ int QfwFile::Open(const uint8_t* bytes, std::size_t size, int expectedProductCod
     if (bytes != nullptr) bytes_.assign(bytes, bytes + size);
 
     // Without the text-length byte there is no header to read.
-    if (bytes_.size() <= kTextLengthOffset || bytes_[0] != kMagic) return Fail(ZORV_DI_QfwBadHeader);
-    version_[0] = bytes_[1];
-    version_[1] = bytes_[2];
-    headerByte_ = bytes_[3];
-    productCode_ = bytes_[4];
+    if (bytes_.size() <= kTextLengthOffset || bytes_[file::kMagicAt] != kMagic) return Fail(ZORV_DI_QfwBadHeader);
+    version_ = file::Version(bytes_.data());
+    headerByte_ = bytes_[file::kHeaderByteAt];
+    productCode_ = bytes_[file::kProductCodeAt];
 
     const std::size_t textLength = std::min<std::size_t>(bytes_[kTextLengthOffset], kMaxTextLength);
     firstSector_ = kTextOffset + textLength;
@@ -56,8 +50,8 @@ int QfwFile::Open(const uint8_t* bytes, std::size_t size, int expectedProductCod
 
 int QfwFile::CheckSector(uint32_t index) {
     const uint8_t* sector = bytes_.data() + firstSector_ + static_cast<std::size_t>(index) * kSectorSize;
-    if (sector[0] != kMagic) return Fail(ZORV_DI_QfwBadSectorHeader);
-    if (ReadLe32(sector + kSizeOffset) != kSectorDataSize) return Fail(ZORV_DI_QfwBadSectorSize);
+    if (sector[file::kMagicAt] != kMagic) return Fail(ZORV_DI_QfwBadSectorHeader);
+    if (file::SectorDataSize(sector) != kSectorDataSize) return Fail(ZORV_DI_QfwBadSectorSize);
     return 0;
 }
 
@@ -70,7 +64,7 @@ int QfwFile::ReadSector(uint32_t index, uint32_t& address, const uint8_t*& data)
     }
     if (CheckSector(index) != 0) return -2;
     const uint8_t* sector = bytes_.data() + firstSector_ + static_cast<std::size_t>(index) * kSectorSize;
-    address = ReadLe32(sector + kAddressOffset);
+    address = file::SectorAddress(sector);
     data = sector + kSectorHeaderSize;
     percent_ = index * 100 / sectorCount_;
     return 0;

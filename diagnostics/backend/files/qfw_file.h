@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/firmware_file.h"
+
 // Reader of a firmware file: a header (magic, firmware version, a further byte, product code, a
 // short text) followed by whole sectors of 1536 data bytes each. Open checks the whole file, every
 // sector header included, so a bad file is refused before the device is touched.
@@ -12,12 +14,13 @@ namespace zorv::aldrith::diagnostics {
 
 class QfwFile {
 public:
-    static constexpr uint8_t kMagic = 0xAA;
-    static constexpr std::size_t kTextLengthOffset = 5;
-    static constexpr std::size_t kTextOffset = 6;
-    static constexpr std::size_t kMaxTextLength = 20;
-    static constexpr std::size_t kSectorHeaderSize = 9;
-    static constexpr std::size_t kSectorDataSize = 0x600;
+    // The layout lives in protocol/firmware_file.h.
+    static constexpr uint8_t kMagic = protocol::firmware_file::kMagic;
+    static constexpr std::size_t kTextLengthOffset = protocol::firmware_file::kTextLengthAt;
+    static constexpr std::size_t kTextOffset = protocol::firmware_file::kTextAt;
+    static constexpr std::size_t kMaxTextLength = protocol::firmware_file::kMaxTextLength;
+    static constexpr std::size_t kSectorHeaderSize = protocol::firmware_file::kSectorHeaderSize;
+    static constexpr std::size_t kSectorDataSize = protocol::firmware_file::kSectorDataSize;
     static constexpr std::size_t kSectorSize = kSectorHeaderSize + kSectorDataSize;
     static constexpr int kAnyProduct = -1;
 
@@ -38,7 +41,7 @@ public:
     uint32_t Percent() const { return percent_; }
     uint8_t ProductCode() const { return productCode_; }
     uint8_t HeaderByte() const { return headerByte_; }
-    uint16_t FirmwareVersion() const { return static_cast<uint16_t>((version_[0] << 8) | version_[1]); }
+    uint16_t FirmwareVersion() const { return version_; }
     static constexpr uint32_t SectorDataSize() { return kSectorDataSize; }
 
 private:
@@ -57,7 +60,7 @@ private:
     bool opened_ = false;
     uint8_t productCode_ = 0;
     uint8_t headerByte_ = 0;
-    uint8_t version_[2]{};
+    uint16_t version_ = 0;
 };
 
 }  // namespace zorv::aldrith::diagnostics

@@ -1,10 +1,12 @@
 #include "diagnostics/backend/records/device_info.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "diagnostics/backend/reply_flags.h"
+#include "protocol/diag_device_info.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -53,21 +55,23 @@ std::string Format(const char* format, auto... args) {
     return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
-// A device text of up to 31 bytes starting at `b`, empty when its first byte is 0.
-template <std::size_t N>
-void TakeDeviceText(char (&field)[N], const uint8_t* b) {
+// A device text of up to N - 1 bytes, empty when its first byte is 0.
+template <std::size_t N, std::size_t M>
+void TakeDeviceText(char (&field)[N], const std::array<uint8_t, M>& text) {
+    static_assert(M >= N - 1);
     std::memset(field, 0, N);
-    if (b[0] == 0) return;
-    std::memcpy(field, b, N - 1);
+    if (text[0] == 0) return;
+    std::memcpy(field, text.data(), N - 1);
 }
 
 }  // namespace
 
-DeviceInfoTexts DecodeDeviceInfoTexts(const uint8_t* b, bool inventoryKnowsKey) {
+DeviceInfoTexts DecodeDeviceInfoTexts(const uint8_t* bytes, bool inventoryKnowsKey) {
+    const protocol::diag::DeviceInfoReply r = protocol::diag::DecodeDeviceInfoReply(bytes, kDeviceInfoBytesUsed);
     DeviceInfoTexts texts;
-    const int day = b[13];
-    const int month = b[14];
-    const int year = b[15] + 256 * b[16];
+    const int day = r.day;
+    const int month = r.month;
+    const int year = r.year;
 
     bool plainBootloader = false;
     if (month == 26 && day == 1 && year == 2022) {
@@ -84,23 +88,27 @@ DeviceInfoTexts DecodeDeviceInfoTexts(const uint8_t* b, bool inventoryKnowsKey) 
         texts.manufactureDate += " (Alpha)";
     }
 
-    const int bootloaderWord = (b[3] << 8) | b[4];
-    const bool noDynIds = !plainBootloader && bootloaderWord <= 0x0202 && year <= 2015;
-    texts.bootloaderRev = Format(noDynIds ? "%i.%i (no support for dynIds)" : "%i.%i", b[3], b[4]);
+    // Bootloaders up to 2.2 from 2015 and before predate dynamic IDs.
+    const bool oldBootloader = r.bootloaderMajor < 2 || (r.bootloaderMajor == 2 && r.bootloaderMinor <= 2);
+    const bool noDynIds = !plainBootloader && oldBootloader && year <= 2015;
+    texts.bootloaderRev =
+        Format(noDynIds ? "%i.%i (no support for dynIds)" : "%i.%i", r.bootloaderMajor, r.bootloaderMinor);
 
-    for (int k = 32; k >= 25; --k) texts.serialNumber += Format("%02X", b[k]);
-    for (int k = 12; k >= 5; --k) texts.serialNumber += Format("%02X", b[k]);
+    // The serial reads most significant byte first: the high part, then the low part, each backwards.
+    for (auto k = r.serialHigh.rbegin(); k != r.serialHigh.rend(); ++k) texts.serialNumber += Format("%02X", *k);
+    for (auto k = r.serialLow.rbegin(); k != r.serialLow.rend(); ++k) texts.serialNumber += Format("%02X", *k);
 
-    if (b[20] > 3) {
-        texts.firmwareVersion = Format("%i.%i.%i.%i", b[1], b[2], b[23], b[24]);
+    if (r.versionFields > 3) {
+        texts.firmwareVersion =
+            Format("%i.%i.%i.%i", r.firmwareMajor, r.firmwareMinor, r.firmwareThird, r.firmwareFourth);
         texts.versionFormat = 4;
     } else {
-        texts.firmwareVersion = Format("%i.%i", b[1], b[2]);
+        texts.firmwareVersion = Format("%i.%i", r.firmwareMajor, r.firmwareMinor);
         texts.versionFormat = 2;
     }
-    if (b[3] == 255) {
+    if (r.bootloaderMajor == 255) {
         texts.firmwareVersion += " (Debug Build)";
-    } else if ((b[1] & b[2]) == 255) {
+    } else if ((r.firmwareMajor & r.firmwareMinor) == 255) {
         texts.firmwareVersion += " (No firmware)";
     }
     if (!inventoryKnowsKey) texts.firmwareVersion += " (no dynId support)";
@@ -111,6 +119,7 @@ void DecodeDeviceInfo(DeviceRecord& record, const uint8_t* bytes, std::size_t le
                       bool inventoryKnowsKey) {
     uint8_t b[kDeviceInfoBytesUsed]{};
     if (bytes != nullptr) std::memcpy(b, bytes, std::min(length, kDeviceInfoBytesUsed));
+    const protocol::diag::DeviceInfoReply r = protocol::diag::DecodeDeviceInfoReply(b, sizeof b);
 
     const DeviceInfoTexts texts = DecodeDeviceInfoTexts(b, inventoryKnowsKey);
     DeviceEntry& entry = record.entry;
@@ -121,16 +130,17 @@ void DecodeDeviceInfo(DeviceRecord& record, const uint8_t* bytes, std::size_t le
     entry.versionFormat = texts.versionFormat;
 
     entry.replyFlags |= kFlagDeviceInfo;
-    record.productCode = b[19];
-    record.firmwareMajor = b[1];
-    record.firmwareMinor = b[2];
-    record.firmwareThird = b[23];
-    record.firmwareFourth = b[24];
+    record.productCode = r.productCode;
+    record.firmwareMajor = r.firmwareMajor;
+    record.firmwareMinor = r.firmwareMinor;
+    record.firmwareThird = r.firmwareThird;
+    record.firmwareFourth = r.firmwareFourth;
     record.deviceType = deviceType;
-    TakeDeviceText(record.productName, b + 33);
-    TakeDeviceText(record.customVendor, b + 65);
+    TakeDeviceText(record.productName, r.productName);
+    TakeDeviceText(record.customVendor, r.customVendor);
 
-    SetHardwareAndModel(record, deviceType, b[19], b[17], b[18], b[21], b[22]);
+    SetHardwareAndModel(record, deviceType, r.productCode, r.hardwareMajor, r.hardwareMinor, r.moduleMajor,
+                        r.moduleMinor);
     SetEntryText(entry.softwareStatus, "");
     SetEntryText(entry.vendor, VendorText(record, deviceType));
 }

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/backend/device_entry.h"
+#include "diagnostics/config2/device_config_image.h"
 
 namespace zorv::aldrith::diagnostics {
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -59,13 +60,13 @@ ReplyOutcome ApplyQueryReply(DeviceRecord& record, const uint8_t* bytes, std::si
     if (length < 2) return ReplyOutcome::kIgnored;
     DeviceEntry& entry = record.entry;
     entry.replyFlags |= kFlagQuery;
-    if (bytes[1] != 0) entry.replyFlags |= kFlagAppRunning;
+    if (bytes[wire::kQueryRunningAt] != 0) entry.replyFlags |= kFlagAppRunning;
     if (length == 2) {
         entry.SupportsConfigs = 0;
         entry.UsesConfigSchema = 0;
         return ReplyOutcome::kApplied;
     }
-    const uint8_t b = bytes[2];
+    const uint8_t b = bytes[wire::kQueryFeaturesAt];
     entry.SupportsConfigs = (b & kQuerySupportsConfigs) != 0 ? 1 : 0;
     if (entry.SupportsConfigs) entry.replyFlags |= kFlagSupportsConfigs;
     if ((b & kQueryConfigWritable) != 0 && FirmwareWritesConfigs(record)) entry.replyFlags |= kFlagConfigWritable;
@@ -79,10 +80,10 @@ ReplyOutcome ApplyQueryReply(DeviceRecord& record, const uint8_t* bytes, std::si
 ReplyOutcome ApplyAppStatus(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
     if (length < 2) return ReplyOutcome::kIgnored;
     record.entry.replyFlags |= kFlagAppStatus;
-    if (bytes[1] != 0) record.entry.replyFlags |= kFlagAppPresent;
-    if (length >= 4) {
-        record.minAppVersion[0] = bytes[2];
-        record.minAppVersion[1] = bytes[3];
+    if (bytes[wire::kAppPresentAt] != 0) record.entry.replyFlags |= kFlagAppPresent;
+    if (length >= wire::kAppStatusLength) {
+        record.minAppVersion[0] = bytes[wire::kMinAppVersionAt];
+        record.minAppVersion[1] = bytes[wire::kMinAppVersionAt + 1];
         record.entry.replyFlags |= kFlagMinAppVersion;
     }
     return ReplyOutcome::kApplied;
@@ -90,13 +91,13 @@ ReplyOutcome ApplyAppStatus(DeviceRecord& record, const uint8_t* bytes, std::siz
 
 ReplyOutcome ApplyConfigCommand(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
     if (length < 2) return ReplyOutcome::kIgnored;
-    switch (bytes[1]) {
+    switch (bytes[wire::kArgAt]) {
         case 0:
         case 1:
             record.entry.replyFlags |= kFlagConfigCommand;
             return ReplyOutcome::kApplied;
         case 2:
-            StoreConfigData(record, bytes + 2, length - 2);
+            StoreConfigData(record, bytes + wire::kArgAt + 1, length - wire::kArgAt - 1);
             return ReplyOutcome::kApplied;
         case 3:
             record.entry.replyFlags |= kFlagConfigWritten;
@@ -124,8 +125,8 @@ void StoreConfigData(DeviceRecord& record, const uint8_t* data, std::size_t leng
 }
 
 void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t length) {
-    constexpr std::size_t kTextStart = 3;
-    std::size_t stated = length >= kTextStart ? (static_cast<std::size_t>(bytes[1]) << 8) | bytes[2] : 0;
+    constexpr std::size_t kTextStart = wire::kNameTextAt;
+    const std::size_t stated = wire::NameReplyLength(bytes, length);
     const std::size_t carried = length > kTextStart ? length - kTextStart : 0;
     const std::size_t n = std::min({stated, carried, sizeof record.nameText - 1});
     std::memset(record.nameText, 0, sizeof record.nameText);
@@ -136,7 +137,7 @@ void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t len
 ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t length,
                         const ReplyContext& context) {
     if (bytes == nullptr || length == 0) return ReplyOutcome::kIgnored;
-    const uint8_t code = bytes[0];
+    const uint8_t code = bytes[wire::kOpAt];
     for (const ReplyFlag& row : kFlagOnlyReplies) {
         if (row.code == code) {
             record.entry.replyFlags |= row.flag;
@@ -152,7 +153,7 @@ ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t 
         case wire::kReplyAppStatus:
             return ApplyAppStatus(record, bytes, length);
         case wire::kReplyConfigData:
-            StoreConfigData(record, bytes + 1, length - 1);
+            StoreConfigData(record, bytes + wire::kConfigImageAt, length - wire::kConfigImageAt);
             return ReplyOutcome::kApplied;
         case wire::kReplyConfigCommand:
             return ApplyConfigCommand(record, bytes, length);
@@ -165,9 +166,7 @@ ReplyOutcome ApplyReply(DeviceRecord& record, const uint8_t* bytes, std::size_t 
 }
 
 std::optional<uint32_t> DiscoverySender(const uint8_t* bytes, std::size_t length) {
-    if (bytes == nullptr || length < 6 || bytes[0] != wire::kReplyDiscovery || bytes[5] == 255) return std::nullopt;
-    return (static_cast<uint32_t>(bytes[1] & 0x3F) << 24) | (static_cast<uint32_t>(bytes[2] & 0x3F) << 16) |
-           (static_cast<uint32_t>(bytes[3] & 0x3F) << 8) | static_cast<uint32_t>(bytes[4] & 0x3F) | 0x4FC00u;
+    return wire::DiscoverySenderId(bytes, length);
 }
 
 void LogUnexpectedMessage(const std::string& busName, uint32_t arbitrationId, const uint8_t* bytes,

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/backend/files/version_files.h"
+#include "diagnostics/backend/reply_flags.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {

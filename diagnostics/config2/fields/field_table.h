@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/fields/field_conversion.h"
+#include "diagnostics/config2/groups/config_group.h"
 
 // A sub-group described as data: one row per config value (its JSON key, its image word, its
 // conversion and the field that holds it). The functions below read and write every row, so a

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "diagnostics/config2/config_result.h"
-#include "diagnostics/config2/groups/group_dispatch.h"
 #include "diagnostics/config2/fields/unit_tables.h"
 #include "diagnostics/config2/fields/utf8_text.h"
+#include "diagnostics/config2/groups/group_dispatch.h"
 
 namespace zorv::aldrith::diagnostics::config2 {
 

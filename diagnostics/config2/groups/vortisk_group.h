@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/fields/field_table.h"
+#include "diagnostics/config2/groups/config_group.h"
 #include "diagnostics/config2/groups/group_dispatch.h"
 
 // The magnetic encoder's configuration. Its rows (JSON key, image word, conversion) live in

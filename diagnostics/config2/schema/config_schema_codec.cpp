@@ -9,15 +9,18 @@
 
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/schema/config_schema_documents.h"
+#include "protocol/schema_config_image.h"
 
 namespace zorv::aldrith::diagnostics {
 
 namespace {
 
 using nlohmann::json;
-using ValueBytes = std::array<uint8_t, 4>;
+namespace image_format = protocol::schema_image;
+// A parameter's 32-bit word as the image carries it.
+using ValueWord = uint32_t;
 // Ordered by number, so the encoder writes its records in ascending order.
-using RecordTable = std::map<uint16_t, ValueBytes>;
+using RecordTable = std::map<uint16_t, ValueWord>;
 
 enum class FormatKind { Boolean, Integer, Float, None };
 
@@ -45,17 +48,7 @@ std::optional<Definition> ReadDefinition(const json& definition) {
     return Definition{definition.at("Name").get<std::string>(), kind, static_cast<uint16_t>(number)};
 }
 
-uint32_t LittleEndianWord(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-ValueBytes BytesOfWord(uint32_t word) {
-    return {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
-            static_cast<uint8_t>(word >> 24)};
-}
-
-json DecodeValue(FormatKind kind, const ValueBytes& bytes) {
-    const uint32_t word = LittleEndianWord(bytes.data());
+json DecodeValue(FormatKind kind, ValueWord word) {
     switch (kind) {
         case FormatKind::Boolean:
             return word != 0;
@@ -79,10 +72,10 @@ uint32_t Low32BitsOf(double whole) {
 // The 4 value bytes of a request value, or nullopt for a value the parameter does not accept: a
 // non-boolean for a boolean; a non-number, non-boolean for a number; a number that is not finite,
 // or a float parameter beyond the single-precision range.
-std::optional<ValueBytes> EncodeValue(FormatKind kind, const json& value) {
+std::optional<ValueWord> EncodeValue(FormatKind kind, const json& value) {
     if (kind == FormatKind::Boolean) {
         if (!value.is_boolean()) return std::nullopt;
-        return BytesOfWord(value.get<bool>() ? 1u : 0u);
+        return value.get<bool>() ? 1u : 0u;
     }
     if (!value.is_number() && !value.is_boolean()) return std::nullopt;
     if (kind == FormatKind::Float) {
@@ -91,15 +84,15 @@ std::optional<ValueBytes> EncodeValue(FormatKind kind, const json& value) {
         if (!std::isfinite(single)) return std::nullopt;
         uint32_t word = 0;
         std::memcpy(&word, &single, sizeof word);
-        return BytesOfWord(word);
+        return word;
     }
     // Integers keep their low 32 bits, so a 64-bit value wraps as it would in the device's word.
-    if (value.is_boolean()) return BytesOfWord(value.get<bool>() ? 1u : 0u);
-    if (value.is_number_unsigned()) return BytesOfWord(static_cast<uint32_t>(value.get<uint64_t>()));
-    if (value.is_number_integer()) return BytesOfWord(static_cast<uint32_t>(value.get<int64_t>()));
+    if (value.is_boolean()) return value.get<bool>() ? 1u : 0u;
+    if (value.is_number_unsigned()) return static_cast<uint32_t>(value.get<uint64_t>());
+    if (value.is_number_integer()) return static_cast<uint32_t>(value.get<int64_t>());
     const double whole = std::trunc(value.get<double>());
     if (!std::isfinite(whole)) return std::nullopt;
-    return BytesOfWord(Low32BitsOf(whole));
+    return Low32BitsOf(whole);
 }
 
 // The request's "Configs" elements: an array's elements, an object's member values in key order,
@@ -145,26 +138,22 @@ int Encode(const json& document, const json& values, std::vector<uint8_t>& bytes
             if (!definition) continue;
             const auto named = names->find(definition->name);
             if (named == names->end()) continue;
-            const std::optional<ValueBytes> value = EncodeValue(definition->kind, *named->second);
+            const std::optional<ValueWord> value = EncodeValue(definition->kind, *named->second);
             if (!value) return kSchemaConfigInvalid;
             records.emplace(definition->number, *value);
         }
     }
     if (records.empty()) return kSchemaConfigInvalid;
-    bytes.insert(bytes.end(), std::begin(kSchemaImageHeader), std::end(kSchemaImageHeader));
-    for (const auto& [number, value] : records) {
-        bytes.push_back(static_cast<uint8_t>(number));
-        bytes.push_back(static_cast<uint8_t>(number >> 8));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-    }
+    image_format::AppendHeader(bytes);
+    for (const auto& [number, value] : records) image_format::AppendRecord(bytes, {number, value});
     return config2::ZORV_DI_OKAY;
 }
 
 int Decode(const uint8_t* data, size_t length, const json& document, json& out) {
     RecordTable records;
-    for (size_t at = sizeof kSchemaImageHeader; at + kSchemaRecordBytes <= length; at += kSchemaRecordBytes) {
-        const auto number = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
-        records.emplace(number, ValueBytes{data[at + 2], data[at + 3], data[at + 4], data[at + 5]});
+    // The first record of a number wins.
+    for (const image_format::Record& record : image_format::Records({data, length})) {
+        records.emplace(record.number, record.value);
     }
     json entries = json::array();
     for (const json& group : document.at("Configs")) {
@@ -219,8 +208,7 @@ int SetConfigBySchema(const std::string& model, const nlohmann::json& values, co
 
 int DecodeConfigFromSchema(const uint8_t* data, int length, const nlohmann::json& document, nlohmann::json& out) {
     out.clear();
-    if (data == nullptr || length < static_cast<int>(sizeof kSchemaImageHeader) ||
-        std::memcmp(data, kSchemaImageHeader, sizeof kSchemaImageHeader) != 0) {
+    if (data == nullptr || length < 0 || !image_format::HasHeader({data, static_cast<size_t>(length)})) {
         return kSchemaConfigInvalid;
     }
     try {

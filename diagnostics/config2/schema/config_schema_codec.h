@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/schema_config_image.h"
+
 #include "diagnostics/config2/device_config_image.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -21,8 +23,9 @@ inline constexpr int kSchemaConfigInvalid = -2;
 // No description document serves the model text.
 inline constexpr int kSchemaModelUnknown = -135;
 
-inline constexpr uint8_t kSchemaImageHeader[4] = {0x00, 0x00, 0x00, 0x01};
-inline constexpr int kSchemaRecordBytes = 6;
+// The image layout lives in protocol/schema_config_image.h.
+inline constexpr const auto& kSchemaImageHeader = protocol::schema_image::kHeader;
+inline constexpr int kSchemaRecordBytes = static_cast<int>(protocol::schema_image::kRecordBytes);
 
 // The document of a model text ("battery management system" or "tirrel 2" anywhere in it, exact
 // case; the second wins when both are there), or null.

@@ -1,24 +1,23 @@
 #include "diagnostics/config2/schema/configs_match_by_schema.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "diagnostics/config2/schema/config_schema_codec.h"
+#include "protocol/schema_config_image.h"
 
 namespace zorv::aldrith::diagnostics {
 
 namespace {
 
-using Records = std::map<uint16_t, std::array<uint8_t, 4>>;
+using Records = std::map<uint16_t, uint32_t>;
 
-// The records of an image the encoder made (header, then whole 6-byte records).
+// The records of an image the encoder made (header, then whole records); the last of a number wins.
 Records RecordsOf(const std::vector<uint8_t>& image) {
     Records records;
-    for (size_t at = sizeof kSchemaImageHeader; at + kSchemaRecordBytes <= image.size(); at += kSchemaRecordBytes) {
-        records[static_cast<uint16_t>(image[at] | image[at + 1] << 8)] = {image[at + 2], image[at + 3], image[at + 4],
-                                                                           image[at + 5]};
+    for (const protocol::schema_image::Record& record : protocol::schema_image::Records(image)) {
+        records[record.number] = record.value;
     }
     return records;
 }

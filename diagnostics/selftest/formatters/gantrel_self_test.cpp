@@ -20,24 +20,12 @@ using protocol::ScaledField;
 
 enum Slot : size_t { kOutputs = 0, kInputs = 1, kFirstPwm = 2 };
 
-// The status side of the LED outputs and the quadrature auto-zero settings (0x1400); the device
-// layer reads only the bus voltage of this frame.
 namespace outputs {
-inline constexpr std::array<BitField, wire::kLedChannels> kLed{
-    {{0, 7, 10, false}, {1, 5, 10, false}, {2, 3, 10, false}}};
-inline constexpr Flag kZeroOnIndexPolarity{3, 0};
-inline constexpr Flag kZeroOnIndexEnable{3, 1};
+using wire::bus_voltage::kZeroOnIndexEnable;
+using wire::bus_voltage::kZeroOnIndexPolarity;
+inline constexpr const auto& kLed = wire::bus_voltage::kLed;
 inline constexpr double kPercentPerDutyUnit = 100.0 / wire::kMaxDuty;
 }  // namespace outputs
-
-inline constexpr Flag kRobotLocked{7, 3};
-
-// A PWM input read as an encoded pulse position (signed) with its velocity; the period as the
-// device layer reads it.
-namespace pwm {
-inline constexpr ScaledField kPosition{{0, 7, 24, true}, {7, 4}};
-inline constexpr ScaledField kVelocity{{5, 4, 16, true}, {7, 3}};
-}  // namespace pwm
 
 struct PinRow {
     std::string_view label;
@@ -81,7 +69,7 @@ int FormatGantrelSelfTest(std::ostream& report, FrameSlots frames, const SelfTes
                                           wire::bus_voltage::kOffsetVolts))
                << '\n';
         report << '\n' << "LED Output" << '\n';
-        for (size_t i = 0; i < outputs::kLed.size(); ++i) {
+        for (size_t i = 0; i < std::size(outputs::kLed); ++i) {
             if (i > 0) report << kColumnSeparator;
             const auto duty = static_cast<uint32_t>(protocol::ReadField(outputFrame, outputs::kLed[i]));
             report << kLedLabels[i] << TrimLeft(ScaledUnsignedText(duty, 1, outputs::kPercentPerDutyUnit));
@@ -101,14 +89,14 @@ int FormatGantrelSelfTest(std::ostream& report, FrameSlots frames, const SelfTes
         if (pwmFrame == nullptr) continue;
         report << '\n' << "PWM Input " << k << '\n';
         WriteTachometerLines(report, static_cast<uint32_t>(protocol::ReadField(pwmFrame, wire::pwm_input::kPeriodCount)));
-        report << "  PosEncodedPulse " << PosVel(pwmFrame, pwm::kPosition, pwm::kVelocity) << '\n';
+        report << "  PosEncodedPulse " << PosVel(pwmFrame, wire::pwm_input::kEncodedPosition, wire::pwm_input::kEncodedVelocity) << '\n';
     }
 
     if (outputFrame != nullptr) {
         report << '\n' << "ZeroQuadOnIdxPol:" << Bit(outputFrame, outputs::kZeroOnIndexPolarity) << '\n';
         report << "ZeroQuadOnIdxEn:" << Bit(outputFrame, outputs::kZeroOnIndexEnable) << '\n';
     }
-    if (inputFrame != nullptr) report << '\n' << "FRC Locked:" << Bit(inputFrame, kRobotLocked) << '\n';
+    if (inputFrame != nullptr) report << '\n' << "FRC Locked:" << Bit(inputFrame, wire::inputs::kRobotLocked) << '\n';
 
     return outputFrame == nullptr || inputFrame == nullptr ? kStatusFramesMissing : 0;
 }

@@ -20,25 +20,14 @@ using protocol::SplitField;
 
 enum Slot : size_t { kPower = 0, kModulation = 2, kAnimations = 3, kColoursLow = 4, kColoursHigh = 5, kFirstAnimation = 6 };
 constexpr int kAnimationSlotsShown = 10;
-constexpr int kLedsPerColourFrame = 4;
+constexpr int kLedsPerColourFrame = wire::status_colours::kLedsPerFrame;
 
-// Fields of the status frames that only the report reads.
-namespace power {
-// Now: byte 6 bits 3-0 over byte 5; sticky: byte 7 over byte 6 bits 7-4.
-inline constexpr SplitField kFaultsNow{{{{BitField{5, 7, 8, false}, 0}, {BitField{6, 3, 4, false}, 8}}}, 2};
-inline constexpr SplitField kFaultsSticky{{{{BitField{6, 7, 4, false}, 0}, {BitField{7, 7, 8, false}, 4}}}, 2};
-}  // namespace power
+namespace power = wire::status_power;
 namespace modulation {
-inline constexpr SplitField kLedCapacity{{{{BitField{6, 7, 3, false}, 0}, {BitField{7, 5, 6, false}, 3}}}, 2};
-inline constexpr Flag kRobotLocked{7, 7};
-inline constexpr Flag kRobotEnabled{7, 6};
+using namespace wire::status_modulation;
 inline constexpr double kDutyUnitsPerPercent = 2.55;
 }  // namespace modulation
-namespace animation_state {
-inline constexpr BitField kType{0, 7, 8, false};
-inline constexpr SplitField kOffset{{{{BitField{1, 7, 8, false}, 0}, {BitField{2, 0, 1, false}, 8}}}, 2};
-inline constexpr SplitField kPixels{{{{BitField{2, 7, 7, false}, 0}, {BitField{3, 1, 2, false}, 7}}}, 2};
-}  // namespace animation_state
+namespace animation_state = wire::status_animation_slot;
 
 struct AnimationText {
     int type;
@@ -88,13 +77,12 @@ int EightBitColour(int value, int bits) {
 }
 
 void WriteLedColours(std::ostream& report, const uint8_t* colours, int firstLed) {
+    namespace c = wire::status_colours;
     for (int i = 0; i < kLedsPerColourFrame; ++i) {
-        const int even = colours[2 * i];
-        const int odd = colours[2 * i + 1];
-        const int word = even | odd << 8;
-        report << "  LED" << firstLed + i << "  " << ColourValueText(EightBitColour(even & 31, 5))
-               << ColourValueText(EightBitColour((word >> 5) & 63, 6)) << ColourValueText(EightBitColour(odd >> 3, 5))
-               << '\n';
+        const c::LedColour led = c::ReadLed(colours, i);
+        report << "  LED" << firstLed + i << "  " << ColourValueText(EightBitColour(led.red, c::kRedBits))
+               << ColourValueText(EightBitColour(led.green, c::kGreenBits))
+               << ColourValueText(EightBitColour(led.blue, c::kBlueBits)) << '\n';
     }
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/config2/groups/motor_controller_group.h"
 #include "diagnostics/backend/diag_error_code.h"
+#include "diagnostics/config2/groups/motor_controller_group.h"
 #include "diagnostics/selftest/fault_table.h"
 #include "diagnostics/selftest/formatters/motor_controller_faults.h"
 #include "diagnostics/selftest/formatters/motor_controller_loops.h"

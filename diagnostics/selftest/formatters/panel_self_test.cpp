@@ -8,7 +8,8 @@
 #include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/self_test_input.h"
 #include "protocol/bit_field.h"
-#include "protocol/gantrel_frames.h"
+#include "protocol/pneumatics_frames.h"
+#include "protocol/power_panel_frames.h"
 
 namespace zorv::aldrith::diagnostics::selftest {
 
@@ -21,22 +22,13 @@ using protocol::Flag;
 // ---- Power panel ----
 constexpr int kPanelNewScaleFirmware = FirmwareNumber(1, 25);
 constexpr int kChannelsInLastFrame = 4;
-inline constexpr BitField kTemperature{7, 7, 8, false};
 constexpr double kOldBatteryVoltsPerBit = 0.0554413328606877;
 constexpr double kBatteryVoltsPerBit = 0.05;
 constexpr double kBatteryOffsetVolts = 4.0;
 constexpr double kDegreesPerTemperatureBit = 1.03258849283384;
 constexpr double kTemperatureOffset = -67.8564500484966;
 
-namespace panel_faults {
-inline constexpr BitField kNow{0, 7, 16, false};
-inline constexpr BitField kSticky{2, 7, 16, false};
-inline constexpr Flag kHardware{4, 3};
-inline constexpr Flag kTemperature{4, 6};
-inline constexpr Flag kVbat{4, 7};
-inline constexpr Flag kStickyTemperature{4, 4};
-inline constexpr Flag kStickyVbat{4, 5};
-}  // namespace panel_faults
+namespace panel_faults = kmb::faults;
 
 void WriteChannels(std::ostream& report, const uint8_t* frame, int firstChannel, int count, int firmware) {
     for (int i = 0; i < count; ++i) {
@@ -50,26 +42,7 @@ int Bit(const uint8_t* frame, Flag flag) { return protocol::ReadFlag(frame, flag
 
 // ---- Pneumatics module ----
 namespace vxm {
-inline constexpr Flag kCompressorOn{1, 0};
-inline constexpr Flag kStickySolenoidFuse{1, 1};
-inline constexpr Flag kStickyCurrentTooHigh{1, 2};
-inline constexpr Flag kSolenoidFuse{1, 3};
-inline constexpr Flag kCurrentTooHigh{1, 4};
-inline constexpr Flag kHardwareIssue{1, 5};
-inline constexpr Flag kClosedLoop{1, 6};
-inline constexpr Flag kPressureFull{1, 7};
-inline constexpr Flag kStickyShortCircuit{5, 0};
-inline constexpr Flag kShortCircuit{5, 1};
-inline constexpr Flag kEnabled{5, 2};
-inline constexpr BitField kSolenoidStates{0, 7, 8, false};
-inline constexpr BitField kBattery{2, 7, 8, false};
-inline constexpr BitField kSolenoidVolts{3, 7, 10, false};
-inline constexpr BitField kCompressorCurrent{4, 5, 10, false};
-// Second frame.
-inline constexpr BitField kSolenoidFaults{0, 7, 8, false};
-inline constexpr Flag kCurrentTooLow{1, 5};
-inline constexpr Flag kStickyCurrentTooLow{1, 4};
-
+using namespace protocol::vxm;
 constexpr int kSolenoids = 8;
 constexpr int kNewBatteryFirmware = FirmwareNumber(1, 39);
 constexpr int kNewSolenoidFirmware = FirmwareNumber(1, 31);
@@ -144,7 +117,7 @@ int WriteKmbChannels12To15(std::ostream& report, const uint8_t frame[8], int maj
                              newScale ? kBatteryOffsetVolts : 0.0)
            << '\n';
     // A panel below freezing reads below zero: the sign follows the padding.
-    const double celsius = protocol::ReadField(frame, kTemperature) * kDegreesPerTemperatureBit + kTemperatureOffset;
+    const double celsius = protocol::ReadField(frame, kmb::kTemperature) * kDegreesPerTemperatureBit + kTemperatureOffset;
     report << "   Temp(C) : " << SignedValueText(celsius, 2) << '\n';
     return 0;
 }

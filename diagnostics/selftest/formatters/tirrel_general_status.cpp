@@ -14,8 +14,6 @@ namespace wire = protocol::tirrel_imu;
 namespace gs = protocol::tirrel_imu::general_status;
 namespace names = lowlevel::tirrel_imu_texts;
 
-// The report reads the last calibration error from the low nibble of byte 5.
-inline constexpr protocol::BitField kCalibrationError{5, 3, 4, true};
 
 // The report's own descriptions (the device class words some of them differently).
 constexpr std::string_view kRunningNormally = "Tirrel is running normally.";
@@ -52,7 +50,7 @@ void DecodeTirrelGeneralStatus(const uint8_t data[8], TirrelGeneralStatus& statu
     status.state = StateOfMode(protocol::ReadField(data, gs::kMode));
     status.biasing = protocol::ReadFlag(data, gs::kBootCalibrating);
     status.calibrationMode = protocol::ReadField(data, gs::kCalibrationMode);
-    status.calibrationError = protocol::ReadField(data, kCalibrationError);
+    status.calibrationError = protocol::ReadField(data, gs::kLastCalibrationError);
     status.noMotionBiasCount = protocol::ReadField(data, gs::kNoMotionBiasCount);
     status.temperatureCompensationCount = protocol::ReadField(data, gs::kTempCompensationCount);
     status.upTimeSeconds = protocol::ReadField(data, gs::kUpTimeSeconds);

@@ -8,8 +8,8 @@
 
 #include "diagnostics/config2/schema/config_schema_codec.h"
 #include "diagnostics/selftest/fault_table.h"
-#include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/formatters/tirrel_general_status.h"
+#include "diagnostics/selftest/number_text.h"
 #include "lowlevel/tirrel_imu_decode.h"
 #include "protocol/bit_field.h"
 #include "protocol/tirrel_imu_frames.h"
@@ -48,22 +48,8 @@ constexpr double kTiltDegreesPerUnit = wire::accelerometer_angles::kDegreesPerUn
 constexpr double kGyroDpsPerUnit = wire::raw_gyro::kDegreesPerSecondPerUnit;
 constexpr double kGPerAccelerometerUnit = 1.0 / 16384.0;
 
-namespace general {
-inline constexpr BitField kTemperatureCalibration{5, 1, 2, false};
-inline constexpr Flag kTemperatureCompensationDisabled{5, 2};
-inline constexpr Flag kBiasing{3, 0};
-inline constexpr Flag kNoMotionBiasing{3, 1};
-inline constexpr Flag kRobotLocked{3, 2};
-}  // namespace general
-
-namespace fused {
-inline constexpr BitField kFlags{2, 3, 4, false};
-inline constexpr BitField kGoodCriteria{3, 3, 4, false};
-inline constexpr BitField kFaults{4, 7, 8, false};
-inline constexpr BitField kStickyFaults{5, 7, 8, false};
-}  // namespace fused
-
-inline constexpr Flag kAccelerometerInG{7, 2};
+namespace general = wire::general_status;
+namespace fused = wire::fused_heading;
 
 // Temperature calibration texts by byte 5 bits 1-0 (and whether compensation is switched off).
 constexpr std::string_view kTempCalInsensitive =
@@ -80,9 +66,6 @@ struct Tirrel2FaultRow {
     Flag flag;
 };
 
-// The boot-into-motion fault is bit 2 of byte 0. It is not among the shared fault rows, and one flag
-// serves both whether the row shows and the values it shows, so they cannot disagree.
-inline constexpr Flag kBootIntoMotion{0, 2};
 constexpr std::array<Tirrel2FaultRow, 11> kTirrel2FaultRows{{
     {"\t  Hardware Fault :       ", wire::kFaultRows[0]},
     {"\t       API Fault :       ", wire::kFaultRows[1]},
@@ -91,7 +74,7 @@ constexpr std::array<Tirrel2FaultRow, 11> kTirrel2FaultRows{{
     {"    Saturated Acc :       ", wire::kFaultRows[4]},
     {"    Saturated Gyr :       ", wire::kFaultRows[5]},
     {"    Saturated Mag :       ", wire::kFaultRows[6]},
-    {" Boot Into Motion :       ", kBootIntoMotion},
+    {" Boot Into Motion :       ", wire::kBootIntoMotion},
     {"        Mag Fault :       ", wire::kFaultRows[7]},
     {"        Acc Fault :       ", wire::kFaultRows[8]},
     {"        Gyr Fault :       ", wire::kFaultRows[9]},
@@ -343,7 +326,7 @@ int FormatTirrel2SelfTest(std::ostream& report, FrameSlots frames, const SelfTes
         report << "  Accel: (" << protocol::ReadField(accel, wire::kXyz16[0]) << ", "
                << protocol::ReadField(accel, wire::kXyz16[1]) << ", " << protocol::ReadField(accel, wire::kXyz16[2])
                << ") units" << '\n';
-        if (protocol::ReadFlag(accel, kAccelerometerInG)) {
+        if (protocol::ReadFlag(accel, wire::accelerometer::kInG)) {
             report << "  Accel: " << ScaledTriple(accel, 2, kGPerAccelerometerUnit) << " g" << '\n';
         }
     }

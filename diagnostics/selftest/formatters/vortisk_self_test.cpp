@@ -20,12 +20,11 @@ using protocol::Flag;
 
 enum Slot : size_t { kMotion = 0, kHealth = 1, kUnitCode = 3, kCoefficient = 4 };
 
-// The health frame's whole fault fields (the device layer reads only the bits it names).
-inline constexpr BitField kFaultsNow{5, 3, 12, false};
-inline constexpr BitField kFaultsStickyHigh{4, 7, 8, false};
-inline constexpr BitField kFaultsStickyLow{5, 7, 4, false};
-inline constexpr Flag kRobotLocked{2, 5};
-inline constexpr Flag kRobotEnabled{2, 7};
+using wire::health::kFaultsNow;
+using wire::health::kFaultsStickyHigh;
+using wire::health::kFaultsStickyLow;
+using wire::health::kRobotEnabled;
+using wire::health::kRobotLocked;
 
 constexpr int kMagnetTooWeakBit = 7;
 constexpr std::array<FaultBitRow, 5> kFaultRows{{{"   Hardware Fault :       ", 0},

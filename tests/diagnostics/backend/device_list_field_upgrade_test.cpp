@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diag_bus_peer.h"
-#include "diagnostics/transport/diag_can_rings.h"
-#include "diagnostics/transport/diag_stream_kind.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/device_list_field_upgrade.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "diagnostics/diag_bus_peer.h"
+#include "diagnostics/transport/diag_can_rings.h"
+#include "diagnostics/transport/diag_stream_kind.h"
 #include "firmware_file_builder.h"
 #include "platform/clock.h"
 #include "scripted_bootloader.h"

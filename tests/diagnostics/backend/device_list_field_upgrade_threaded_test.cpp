@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/diag_bus_peer.h"
 #include "firmware_file_builder.h"
 #include "scripted_bootloader.h"
 #include "support/sim_test_util.h"

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <vector>
 
-#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/diag_error_code.h"
+#include "diagnostics/diag_bus_peer.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {

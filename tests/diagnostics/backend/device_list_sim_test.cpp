@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/backend/diag_requests.h"
+#include "diagnostics/transport/diag_can_rings.h"
 #include "sim_backend.h"
 
 namespace zorv::aldrith::diagnostics {

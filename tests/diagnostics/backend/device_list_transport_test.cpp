@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/backend/device_list.h"
+#include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/diag_requests.h"
 #include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/transport/diag_can_rings.h"
-#include "diagnostics/backend/diag_log.h"
-#include "diagnostics/backend/device_list.h"
-#include "diagnostics/backend/diag_requests.h"
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/clock.h"
 #include "support/sim_test_util.h"

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "config2_test_util.h"
+#include "conv_examples.h"
 #include "diagnostics/config2/config_templates.h"
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/groups/motor_controller_group.h"
-#include "conv_examples.h"
 #include "motor_controller_key_words.h"
 
 namespace {

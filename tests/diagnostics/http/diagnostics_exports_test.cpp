@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "diagnostics/http/aldrith_diagnostics_server.h"
 #include "diagnostics/backend/diag_log.h"
+#include "diagnostics/http/aldrith_diagnostics_server.h"
 #include "support/wait_until.h"
 
 using zorv::aldrith::diagnostics::AldrithDiagnosticsServer;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/http/device_operations.h"
+#include "diagnostics/backend/device_operations.h"
 
 namespace actions_test {
 
@@ -35,45 +35,45 @@ public:
     std::function<void(DeviceConfigImage&)> alterReadBack;
     std::vector<Call> calls;
 
-    int Blink(DeviceEntry& device, uint8_t on) override { return Record("blink", device, on); }
-    int EnterCalibration(DeviceEntry& device, uint32_t type) override { return Record("entercal", device, type); }
-    int FactoryDefault(DeviceEntry& device) override { return Record("factorydef", device, 0); }
-    int SetId(DeviceEntry& device, uint32_t newId) override {
-        const int result = Record("setid", device, newId);
-        if (result == 0) device.keyId = (device.keyId & ~0x3Fu) | newId;
+    int Blink(DeviceEntry* device, uint8_t on) override { return Record("blink", *device, on); }
+    int EnterCalibration(DeviceEntry* device, uint32_t type) override { return Record("entercal", *device, type); }
+    int FactoryDefault(DeviceEntry* device) override { return Record("factorydef", *device, 0); }
+    int SetId(DeviceEntry* device, uint32_t newId) override {
+        const int result = Record("setid", *device, newId);
+        if (result == 0) device->keyId = (device->keyId & ~0x3Fu) | newId;
         return result;
     }
-    int SetName(DeviceEntry& device, const char* name) override {
-        const int result = Record("setname", device, 0, name);
-        if (result == 0) zorv::aldrith::diagnostics::SetEntryText(device.name, name);
+    int SetName(DeviceEntry* device, const char* name) override {
+        const int result = Record("setname", *device, 0, name);
+        if (result == 0) zorv::aldrith::diagnostics::SetEntryText(device->name, name);
         return result;
     }
-    int SetConfigs(DeviceEntry& device, const DeviceConfigImage& image, DeviceConfigImage& readBack) override {
-        calls.push_back({"setconfigs", device.keyId, image.length, {}});
+    int SetConfigs(DeviceEntry* device, const DeviceConfigImage* image, DeviceConfigImage* readBack) override {
+        calls.push_back({"setconfigs", device->keyId, image->length, {}});
         if (setResult != 0) return setResult;
-        stored = image;
+        stored = *image;
         hasImage = true;
-        readBack = stored;
-        if (alterReadBack) alterReadBack(readBack);
+        *readBack = stored;
+        if (alterReadBack) alterReadBack(*readBack);
         return 0;
     }
-    int GetConfigs(DeviceEntry& device, DeviceConfigImage& image) override {
-        calls.push_back({"getconfigs", device.keyId, 0, {}});
-        image.length = 0;
+    int GetConfigs(DeviceEntry* device, DeviceConfigImage* image) override {
+        calls.push_back({"getconfigs", device->keyId, 0, {}});
+        image->length = 0;
         if (!hasImage) return -128;
         if (getResult != 0) return getResult;
-        image = stored;
+        *image = stored;
         return 0;
     }
 
     // The self-test and upgrade actions have tests of their own over the real backend.
-    int SelfTest(DeviceEntry& device, char* text, uint32_t capacity) override {
+    int SelfTest(DeviceEntry* device, char* text, uint32_t capacity) override {
         if (capacity > 0) text[0] = '\0';
-        return Record("selftest", device, capacity);
+        return Record("selftest", *device, capacity);
     }
-    int FieldUpgrade(DeviceEntry& device, const uint8_t*, uint32_t size, char* message, uint32_t capacity) override {
+    int FieldUpgrade(DeviceEntry* device, const uint8_t*, uint32_t size, char* message, uint32_t capacity) override {
         if (capacity > 0) message[0] = '\0';
-        return Record("fieldupgrade", device, size);
+        return Record("fieldupgrade", *device, size);
     }
     void GetUpgradeProgress(uint32_t& percent, bool& inProgress) override {
         percent = 0;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/selftest/device_list_self_test_report.h"
 #include "diagnostics/selftest/device_list_self_test_texts.h"
-#include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/selftest/formatters/gantrel_self_test.h"
 #include "diagnostics/selftest/formatters/lumetta_self_test.h"
 #include "diagnostics/selftest/formatters/motor_controller_self_test.h"

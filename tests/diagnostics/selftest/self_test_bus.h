@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/backend/records/device_record.h"
+#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/transport/diag_can_rings.h"
 #include "diagnostics/transport/transport_sleep.h"
 

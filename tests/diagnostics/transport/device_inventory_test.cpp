@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/records/next_id.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "protocol/diag_transport.h"

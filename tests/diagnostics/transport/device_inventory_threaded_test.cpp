@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "diagnostics/diag_bus_peer.h"
 #include "diagnostics/backend/device_list.h"
+#include "diagnostics/diag_bus_peer.h"
 #include "platform/worker.h"
 #include "support/sim_test_util.h"
 

@@ -12,10 +12,10 @@
 #include "diagnostics/http/aldrith_diagnostics_server.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/nsm/fake_bus.h"
-#include "support/network_state_manager_test_peer.h"
 #include "platform/sim/sim_platform.h"
-#include "support/sim_test_util.h"
 #include "platform/unmanaged.h"
+#include "support/network_state_manager_test_peer.h"
+#include "support/sim_test_util.h"
 #include "zorv_aldrith/diagnostics.h"
 
 namespace platform = zorv::aldrith::platform;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "diagnostics/config2/config2_test_util.h"
-#include "diagnostics/config2/groups/motor_controller_group.h"
 #include "diagnostics/config2/conv_examples.h"
+#include "diagnostics/config2/groups/motor_controller_group.h"
 #include "diagnostics/config2/motor_controller_key_words.h"
 
 namespace {

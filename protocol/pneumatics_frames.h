@@ -1,0 +1,32 @@
+#pragma once
+
+// The status frames of the pneumatics module, as the self test reads them. First frame: solenoid
+// states, compressor and fault flags, battery and solenoid voltages, compressor current; second frame:
+// the solenoid faults and the compressor's current-too-low flags.
+
+#include "protocol/bit_field.h"
+
+namespace zorv::aldrith::protocol::vxm {
+
+// First frame.
+inline constexpr Flag kCompressorOn{1, 0};
+inline constexpr Flag kStickySolenoidFuse{1, 1};
+inline constexpr Flag kStickyCurrentTooHigh{1, 2};
+inline constexpr Flag kSolenoidFuse{1, 3};
+inline constexpr Flag kCurrentTooHigh{1, 4};
+inline constexpr Flag kHardwareIssue{1, 5};
+inline constexpr Flag kClosedLoop{1, 6};
+inline constexpr Flag kPressureFull{1, 7};
+inline constexpr Flag kStickyShortCircuit{5, 0};
+inline constexpr Flag kShortCircuit{5, 1};
+inline constexpr Flag kEnabled{5, 2};
+inline constexpr BitField kSolenoidStates{0, 7, 8, false};
+inline constexpr BitField kBattery{2, 7, 8, false};
+inline constexpr BitField kSolenoidVolts{3, 7, 10, false};
+inline constexpr BitField kCompressorCurrent{4, 5, 10, false};
+// Second frame.
+inline constexpr BitField kSolenoidFaults{0, 7, 8, false};
+inline constexpr Flag kCurrentTooLow{1, 5};
+inline constexpr Flag kStickyCurrentTooLow{1, 4};
+
+}  // namespace zorv::aldrith::protocol::vxm

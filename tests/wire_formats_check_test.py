@@ -1,0 +1,46 @@
+"""The wire-format checker itself: it passes on fields read through protocol/ and lists each byte offset,
+byte shift or byte mask written outside it."""
+import unittest
+
+from checker_tree import run_checker
+
+
+def run(files):
+    return run_checker("check_wire_formats.py", files)
+
+
+class WireFormatCheck(unittest.TestCase):
+    def test_fields_through_protocol_and_layouts_inside_it_pass(self):
+        result = run({
+            "protocol/frame.h": "constexpr int Get(const uint8_t* data) { return (data[0] << 8) | (data[1] & 0xFF); }\n",
+            "lowlevel/a.cpp": "uint8_t data[8] = {};\nint v = protocol::ReadField(data, row::kValue);\n",
+            "sim/core/b.cpp": "frame[diag::kOpAt] = op;  // was frame[0] << 8\nfor (int i = 0; i < 8; ++i) out[i] = data[i];\n",
+            "diagnostics/c.cpp": "if (parts.size() == 2) query[parts[0]] = parts[1];\n",
+            "sim/core/adler32.h": "uint32_t Value() const { return (b_ << 16) | a_; }\n",
+        })
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_each_offset_or_shift_outside_protocol_is_listed(self):
+        cases = [
+            ("lowlevel/a.cpp", "version = (data[0] << 8) | data[1];"),
+            ("sim/core/b.cpp", "out = static_cast<uint8_t>(value >> 16);"),
+            ("sim/core/c.h", "word |= uint32_t{image[at + i]} << (8 * i);"),
+            ("diagnostics/d.cpp", "low = static_cast<uint8_t>(length & 0xFF);"),
+            ("diagnostics/config2/e.cpp", "const uint8_t code = bytes[2];"),
+            ("diagnostics/selftest/f.cpp", "txBuffer_[4] = n;"),
+            ("lowlevel/g.cpp", "const int year = reply[15] + 256 * reply[16];"),
+        ]
+        for path, line in cases:
+            with self.subTest(path=path, line=line):
+                result = run({path: f"void F() {{\n    {line}\n}}\n"})
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(f"{path}:2: {line}", result.stdout)
+
+    def test_the_allow_list_is_narrow(self):
+        # An allowed line passes only in its own file, and only the allowed text there.
+        self.assertEqual(run({"sim/core/other.h": "uint32_t Value() const { return (b_ << 16) | a_; }\n"}).returncode, 1)
+        self.assertEqual(run({"sim/core/adler32.h": "uint32_t Hi() const { return b_ >> 8; }\n"}).returncode, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
