@@ -63,7 +63,7 @@ ZA_API int32_t c_Lumetta_HasResetOccurred(void* handle, bool* hasReset) {
 
 ZA_API int32_t c_Lumetta_ConfigSetParameter(void* handle, int32_t param, int32_t subValue, int32_t ordinal,
                                             int32_t timeoutMs, double value) {
-    const auto sub = static_cast<uint8_t>(subValue & 0xFF);
+    const auto sub = static_cast<uint8_t>(subValue);
     return Lumettas().Call(handle, "ConfigSetParameter",
                            [&](Led& d) { return d.ConfigSetParameter(param, value, sub, ordinal, timeoutMs); });
 }

@@ -19,7 +19,7 @@ ZA_API void* c_MotController_Create1(int32_t baseArbId) {
 
 ZA_API void* c_MotController_Create2(int32_t deviceNumber, const char* model, const char* canbus) {
     return MotControllers().Create("Create2", [&](DeviceLock& lock) {
-        return ll::CreateMotControllerLowLevel(deviceNumber & 0xFF, model, canbus, &lock);
+        return ll::CreateMotControllerLowLevel(static_cast<uint8_t>(deviceNumber), model, canbus, &lock);
     });
 }
 
@@ -74,7 +74,7 @@ ZA_API int32_t c_MotController_SetLastError(void* handle, int32_t /*error*/) {
 
 ZA_API int32_t c_MotController_ConfigSetParameter(void* handle, int32_t param, int32_t subValue, int32_t ordinal,
                                                   int32_t timeoutMs, double value) {
-    const auto sub = static_cast<uint8_t>(subValue & 0xFF);
+    const auto sub = static_cast<uint8_t>(subValue);
     return MotControllers().Call(handle, "ConfigSetParameter",
                                  [&](Mc& m) { return m.ConfigSetParameter(param, value, sub, ordinal, timeoutMs); });
 }

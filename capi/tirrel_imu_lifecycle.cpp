@@ -85,7 +85,7 @@ ZA_API int32_t c_TirrelIMU_SetLastError(void* handle, int32_t error) {
 
 ZA_API int32_t c_TirrelIMU_ConfigSetParameter(void* handle, int32_t param, int32_t subValue, int32_t ordinal,
                                               int32_t timeoutMs, double value) {
-    const auto sub = static_cast<uint8_t>(subValue & 0xFF);
+    const auto sub = static_cast<uint8_t>(subValue);
     return TirrelImus().Call(handle, "Config Set Parameter",
                              [&](Imu& imu) { return imu.ConfigSetParameter(param, value, sub, ordinal, timeoutMs); });
 }

@@ -69,7 +69,7 @@ ZA_API int32_t c_Vortisk_HasResetOccurred(void* handle, bool* hasReset) {
 
 ZA_API int32_t c_Vortisk_ConfigSetParameter(void* handle, int32_t param, int32_t subValue, int32_t ordinal,
                                             int32_t timeoutMs, double value) {
-    const auto sub = static_cast<uint8_t>(subValue & 0xFF);
+    const auto sub = static_cast<uint8_t>(subValue);
     return Encoders().Call(handle, "ConfigSetParameter",
                            [&](Encoder& e) { return e.ConfigSetParameter(param, value, sub, ordinal, timeoutMs); });
 }

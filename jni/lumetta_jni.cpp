@@ -112,7 +112,7 @@ ZA_NATIVE(jdouble, ConfigGetParameter)(JNIEnv* env, jclass, jlong handle, jint p
 ZA_NATIVE(jint, ConfigSetParameter)(JNIEnv* env, jclass, jlong handle, jint param, jint subValue, jint ordinal,
                                     jint timeoutMs, jdouble value) {
     return Code(env, kLumetta, handle, "ConfigSetParameter", [&] {
-        return c_Lumetta_ConfigSetParameter(ToHandle(handle), param, subValue & 0xFF, ordinal, timeoutMs, value);
+        return c_Lumetta_ConfigSetParameter(ToHandle(handle), param, subValue, ordinal, timeoutMs, value);
     });
 }
 

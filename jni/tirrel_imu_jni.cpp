@@ -82,7 +82,7 @@ ZA_NATIVE(jint, JNI_1ConfigSetCustomParam)
 ZA_NATIVE(jint, JNI_1ConfigSetParameter)
 (JNIEnv* env, jclass, jlong handle, jint param, jint subValue, jint ordinal, jint timeoutMs, jdouble value) {
     return Code(env, kTirrelImu, handle, "ConfigSetParameter", [&] {
-        return c_TirrelIMU_ConfigSetParameter(ToHandle(handle), param, subValue & 0xFF, ordinal, timeoutMs, value);
+        return c_TirrelIMU_ConfigSetParameter(ToHandle(handle), param, subValue, ordinal, timeoutMs, value);
     });
 }
 

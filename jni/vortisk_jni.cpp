@@ -179,7 +179,7 @@ JNIEXPORT jint JNICALL Java_com_zorv_aldrith_sensors_VortiskJNI_ConfigSetParamet
                                                                                    jint ordinal, jint timeoutMs,
                                                                                    jdouble value) {
     return Code(env, kVortisk, handle, "ConfigSetParameter", [&] {
-        return c_Vortisk_ConfigSetParameter(ToHandle(handle), param, subValue & 0xFF, ordinal, timeoutMs, value);
+        return c_Vortisk_ConfigSetParameter(ToHandle(handle), param, subValue, ordinal, timeoutMs, value);
     });
 }
 

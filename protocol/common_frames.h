@@ -1,7 +1,8 @@
 #pragma once
 
 // The frames every device family sends alike: its firmware version and its reset status. The device
-// layer decodes them, the simulated devices encode them.
+// layer decodes them, the simulated devices encode them. And the robot-enable frame the host sends
+// every device.
 //   firmware version: bytes 0-1 version (major << 8 | minor) big-endian, byte 7 bit 0 flag
 //   reset status:     bytes 0-1 reset count, bytes 2-3 reset flags, both big-endian
 
@@ -15,6 +16,7 @@ inline constexpr BitField kFirmwareVersion{0, 7, 16, false};
 inline constexpr Flag kFirmwareFlag{7, 0};
 
 // The robot-enable frame the host broadcasts: bit 0 of byte 0 set while the robot is enabled.
+inline constexpr uint32_t kRobotEnableId = 0x000401BF;
 inline constexpr Flag kRobotEnabled{0, 0};
 
 inline constexpr BitField kResetCount{0, 7, 16, false};

@@ -104,19 +104,11 @@ inline constexpr size_t kDeviceFamilyCount = std::size(kDeviceFamilies);
 
 constexpr const DeviceFamily& FamilyRow(DeviceFamilyId id) { return kDeviceFamilies[static_cast<size_t>(id)]; }
 
-// The row of a family name, or null.
-constexpr const DeviceFamily* FindFamilyByName(std::string_view name) {
-    for (const DeviceFamily& row : kDeviceFamilies) {
-        if (row.name == name) return &row;
-    }
-    return nullptr;
-}
-
 // The row whose simulated kind (on the bus or behind a controller) this is, or null.
 constexpr const DeviceFamily* FindFamilyBySimKind(int kind) {
     if (kind == kNoSimKind) return nullptr;  // the rows say "none" with it
     for (const DeviceFamily& row : kDeviceFamilies) {
-        if (row.simKind != kNoSimKind && (row.simKind == kind || row.simKindBehindController == kind)) return &row;
+        if (row.simKind == kind || row.simKindBehindController == kind) return &row;
     }
     return nullptr;
 }
@@ -179,12 +171,13 @@ constexpr bool SimKindsEachOnce() {
 constexpr bool SimulatedRowsHaveKind() {
     for (const DeviceFamily& row : kDeviceFamilies) {
         if (row.Simulated() != (row.simKind != kNoSimKind)) return false;
+        if (!row.Simulated() && row.simKindBehindController != kNoSimKind) return false;
     }
     return true;
 }
 static_assert(RowsInIdOrder(), "FamilyRow indexes the table by id");
 static_assert(SimKindsEachOnce(), "every simulated kind from 0 up belongs to exactly one family");
-static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one");
+static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one has any");
 }  // namespace device_families_checks
 
 }  // namespace zorv::aldrith::protocol

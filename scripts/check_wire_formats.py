@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Lists every byte offset or byte shift outside protocol/ and fails on one.
 
-A wire or file format is stated once, in protocol/: the device layer, the simulated devices and the
-diagnostics read and write its fields through protocol/'s rows and codecs. A byte shift (`<< 8`,
-`>> 16`, `<< (8 * i)`), a byte mask (`& 0xFF`) or a literal index into a byte buffer (`data[3]`) in
-another product folder is a second copy of a layout, so this lists each one as `path:line: text` and
-exits 1 when it finds any. ALLOWED names the few that are no frame field, each with its reason.
+A wire or file format is stated once, in protocol/: the platform, the device layer, the C and Java
+bindings, the simulated devices and the diagnostics read and write its fields through protocol/'s rows
+and codecs. A byte shift (`<< 8`, `>> 16`, `<< (8 * i)`), a byte mask (`& 0xFF`) or a literal index
+into a byte buffer (`data[3]`) in another product folder is a second copy of a layout, so this lists
+each one as `path:line: text` and exits 1 when it finds any. ALLOWED names the few that are no frame field, each with its reason.
 
 Usage: check_wire_formats.py <source root> [--list]
 """
@@ -13,8 +13,8 @@ import pathlib
 import re
 import sys
 
-# The product folders that read or write formats; protocol/ is where the formats live.
-CHECKED = ("lowlevel", "sim", "diagnostics")
+# Every product folder but protocol/, which is where the formats live.
+CHECKED = ("platform", "lowlevel", "capi", "jni", "sim", "diagnostics")
 
 BYTE_SHIFT = re.compile(r"(<<|>>)=?\s*\(?\s*(8|16|24|32|40|48|56)\b(?!\s*[.\d])|(<<|>>)=?\s*\(\s*8\s*\*")
 BYTE_MASK = re.compile(r"&=?\s*0x[fF]{2}\b(?![\dA-Fa-f])")
@@ -38,6 +38,8 @@ ALLOWED = [
     ("json_server_device_actions.cpp", r"request.id & 0xFF", "a device number from a JSON request"),
     ("version_files.cpp", r"(20u << 8|firmwareMajor\) << 8)", "major.minor compared as one number"),
     ("physics_names.h", r"major << 8", "a description text"),
+    ("version.h", r"ZA_VERSION_MAJOR << 16\) \| \(ZA_VERSION_MINOR << 8\)", "the library's own version number"),
+    ("family.h", r"buffer\[0\] = '\\0'", "ends a C string"),
 ]
 
 

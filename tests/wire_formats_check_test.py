@@ -17,6 +17,8 @@ class WireFormatCheck(unittest.TestCase):
             "sim/core/b.cpp": "frame[diag::kOpAt] = op;  // was frame[0] << 8\nfor (int i = 0; i < 8; ++i) out[i] = data[i];\n",
             "diagnostics/c.cpp": "if (parts.size() == 2) query[parts[0]] = parts[1];\n",
             "sim/core/adler32.h": "uint32_t Value() const { return (b_ << 16) | a_; }\n",
+            "platform/can/m.cpp": "protocol::WriteFlag(frame, common_frames::kRobotEnabled, enabled);\n",
+            "capi/family.h": "if (capacity > 0) {\n    buffer[0] = '\\0';\n}\n",
         })
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
@@ -29,6 +31,9 @@ class WireFormatCheck(unittest.TestCase):
             ("diagnostics/config2/e.cpp", "const uint8_t code = bytes[2];"),
             ("diagnostics/selftest/f.cpp", "txBuffer_[4] = n;"),
             ("lowlevel/g.cpp", "const int year = reply[15] + 256 * reply[16];"),
+            ("platform/can/h.cpp", "frame[0] = enabled ? 1 : 0;"),
+            ("capi/i.cpp", "const auto sub = static_cast<uint8_t>(subValue & 0xFF);"),
+            ("jni/j.cpp", "return c_F(handle, param, subValue & 0xFF);"),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line):

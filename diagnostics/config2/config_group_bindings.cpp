@@ -1,6 +1,7 @@
 #include "diagnostics/config2/config_group_bindings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -65,6 +66,15 @@ constexpr bool EveryGroupBoundOnce() {
     return true;
 }
 static_assert(EveryGroupBoundOnce(), "each config group of the families table has one aggregate");
+
+// The field catalogue walks the groups in this order, which is the kinds' order.
+constexpr bool BoundInKindOrder() {
+    for (std::size_t i = 0; i < std::size(kBindings); ++i) {
+        if (static_cast<std::size_t>(kBindings[i].kind) != i + 1) return false;  // kind 0 is kNone
+    }
+    return true;
+}
+static_assert(BoundInKindOrder(), "the bindings follow the config-group kinds");
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +10,8 @@
 #include "diagnostics/control/query.h"
 #include "diagnostics/transport/diag_can_port.h"
 #include "platform/worker.h"
+#include "protocol/bit_field.h"
+#include "protocol/common_frames.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -23,8 +26,15 @@ public:
     static constexpr uint32_t kTickMs = 10;
     static constexpr uint32_t kDeadmanMs = 100;   // sends while the age is below this
     static constexpr uint32_t kAgeAtStart = 65535;  // nothing is sent before the first request
-    static constexpr uint32_t kRobotEnableId = 0x000401BF;
-    static constexpr std::array<uint8_t, 2> kRobotEnableData{0x01, 0x00};
+    static constexpr uint32_t kRobotEnableId = protocol::common_frames::kRobotEnableId;
+    // The first two bytes of the robot-enable frame, enabled: all it sends of it.
+    static constexpr std::array<uint8_t, 2> kRobotEnableData = [] {
+        std::array<uint8_t, protocol::kFrameBytes> frame{};
+        protocol::WriteFlag(frame.data(), protocol::common_frames::kRobotEnabled, true);
+        std::array<uint8_t, 2> sent{};
+        std::copy_n(frame.begin(), sent.size(), sent.begin());
+        return sent;
+    }();
 
     // startWorker false: no thread; the owner (a test) calls Step for each tick.
     explicit Control(DiagCanPort& port = PlatformCanPort(), bool startWorker = true);

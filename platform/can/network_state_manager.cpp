@@ -1,6 +1,8 @@
 #include "platform/can/network_state_manager.h"
 
+#include "protocol/bit_field.h"
 #include "protocol/control_frame_check_bit.h"
+#include "protocol/mot_controller_frames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +24,6 @@ namespace {
 
 using protocol::CarriesControlFrameCheckBit;
 using protocol::ControlFrameCheckBit;
-using protocol::kControlFrameCheckBitMask;
 
 
 constexpr int32_t kPeriodOnce = 0;
@@ -73,8 +74,7 @@ void NetworkStateManager::AtExit() noexcept {
 
 void NetworkStateManager::ApplyCheckBit(uint32_t arbId, uint8_t data[8]) {
     if (!CarriesControlFrameCheckBit(arbId)) return;
-    data[6] = static_cast<uint8_t>((data[6] & ~kControlFrameCheckBitMask) |
-                                   (ControlFrameCheckBit(data) ? kControlFrameCheckBitMask : 0));
+    protocol::WriteFlag(data, protocol::mot_controller::main_control::kCheckBit, ControlFrameCheckBit(data));
 }
 
 // ---- Control frames ----
@@ -422,7 +422,7 @@ void NetworkStateManager::DebounceEnable(bool sample) {
 
 int NetworkStateManager::SendEnableFrame(bool enabled) {
     uint8_t frame[8] = {};
-    frame[0] = enabled ? 1 : 0;
+    protocol::WriteFlag(frame, protocol::common_frames::kRobotEnabled, enabled);
     int result = 0;
     for (const std::string& bus : bus_.GetCANbusList()) {
         int status = 0;

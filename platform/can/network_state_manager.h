@@ -15,6 +15,7 @@
 
 #include "platform/can/rx_slot_index.h"
 #include "platform/worker.h"
+#include "protocol/common_frames.h"
 
 namespace zorv::aldrith::platform::can {
 
@@ -22,7 +23,7 @@ class BaseCANbusDispatcher;
 
 class NetworkStateManager {
 public:
-    static constexpr uint32_t kEnableFrameId = 0x000401BF;
+    static constexpr uint32_t kEnableFrameId = protocol::common_frames::kRobotEnableId;
     static constexpr int32_t kTickMs = 10;
     static constexpr int32_t kInitTicks = 300;
 

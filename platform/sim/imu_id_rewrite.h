@@ -6,25 +6,33 @@
 
 #include <cstdint>
 
+#include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
+
 namespace zorv::aldrith::platform::imu_rewrite {
 
-inline constexpr uint32_t kControllerUpper = 0x0204;
-inline constexpr uint32_t kImuUpper = 0x1504;
+inline constexpr uint32_t kControllerBase = protocol::FamilyRow(protocol::DeviceFamilyId::kMorvoQrk).FamilyBase();
+inline constexpr uint32_t kImuBase = protocol::FamilyRow(protocol::DeviceFamilyId::kTirrelImu).FamilyBase();
 // API classes 3, 7, 8, 10 and 11.
 inline constexpr uint64_t kRewrittenApiClasses = 0xD88;
 
-constexpr bool AppliesToApiClass(uint32_t id) { return ((kRewrittenApiClasses >> ((id >> 10) & 63)) & 1) != 0; }
+constexpr bool AppliesToApiClass(uint32_t id) {
+    return ((kRewrittenApiClasses >> protocol::arbid::ApiClass(id)) & 1) != 0;
+}
+
+// The API part and device number an ID keeps when it moves to the other family.
+inline constexpr uint32_t kKeptBits = protocol::arbid::kApiMask | protocol::arbid::kDeviceNumberMask;
 
 // Robot side to device side: 0x0204xxxx -> 0x1504xxxx when the rewrite applies.
 constexpr uint32_t RobotToDevice(uint32_t id, bool deviceNumberIsThroughController) {
-    if (!deviceNumberIsThroughController || !AppliesToApiClass(id) || (id >> 16) != kControllerUpper) return id;
-    return (id & 0xFFFF) | (kImuUpper << 16);
+    if (!deviceNumberIsThroughController || !AppliesToApiClass(id) || (id & ~kKeptBits) != kControllerBase) return id;
+    return (id & kKeptBits) | kImuBase;
 }
 
 // Device side to robot side: 0x1504xxxx -> 0x0204xxxx when the rewrite applies.
 constexpr uint32_t DeviceToRobot(uint32_t id, bool deviceNumberIsThroughController) {
-    if (!deviceNumberIsThroughController || !AppliesToApiClass(id) || (id >> 16) != kImuUpper) return id;
-    return (id & 0xFFFF) | (kControllerUpper << 16);
+    if (!deviceNumberIsThroughController || !AppliesToApiClass(id) || (id & ~kKeptBits) != kImuBase) return id;
+    return (id & kKeptBits) | kControllerBase;
 }
 
 }  // namespace zorv::aldrith::platform::imu_rewrite

@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
+#include "protocol/common_frames.h"
 #include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::sim::frames {
 
-// The robot-enable frame every device on the bus hears: byte 0 bit 0 = enabled.
-inline constexpr uint32_t kRobotEnableId = 0x000401BF;
+// The robot-enable frame every device on the bus hears (its layout: protocol/common_frames.h).
+inline constexpr uint32_t kRobotEnableId = protocol::common_frames::kRobotEnableId;
 
 // API parts (manufacturer bits included) shared by the devices that speak the parameter protocol.
 namespace mc_api = protocol::mot_controller::api;

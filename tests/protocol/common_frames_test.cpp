@@ -30,6 +30,17 @@ TEST(CommonFrames, ResetStatusKnownBytes) {
     EXPECT_EQ(protocol::ReadField(frame.data(), frames::kResetFlags), 0xFF04);
 }
 
+TEST(CommonFrames, RobotEnableKnownBytes) {
+    Bytes frame{};
+    protocol::WriteFlag(frame.data(), frames::kRobotEnabled, true);
+    EXPECT_EQ(frame, (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0}));
+    protocol::WriteFlag(frame.data(), frames::kRobotEnabled, false);
+    EXPECT_EQ(frame, Bytes{});
+
+    EXPECT_FALSE(protocol::ReadFlag(Bytes{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}.data(), frames::kRobotEnabled))
+        << "only bit 0 of byte 0 says enabled";
+}
+
 TEST(CommonFrames, VersionWordParts) {
     EXPECT_EQ(frames::VersionWord(20, 3), 0x1403);
     EXPECT_EQ(frames::VersionMajor(0x1403), 20);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/gantrel_frames.h"
 #include "protocol/lumetta_frames.h"
 #include "protocol/mot_controller_frames.h"
+#include "protocol/power_panel_frames.h"
 #include "protocol/tirrel_imu_frames.h"
 #include "protocol/vortisk_frames.h"
 
@@ -30,6 +32,8 @@ TEST(DeviceFamilies, FamilyBasesAreTheFrameTablesBases) {
         {DeviceFamilyId::kVortisk, protocol::vortisk::kFamilyBase},
         {DeviceFamilyId::kLumetta, protocol::lumetta::kFamilyBase},
         {DeviceFamilyId::kTirrelImu, protocol::tirrel_imu::kOnBusFamilyBase | (protocol::arbid::kManufacturer << 16)},
+        {DeviceFamilyId::kGantrel, protocol::gantrel::kBaseId},
+        {DeviceFamilyId::kPowerPanel, protocol::kmb::kBaseId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FamilyRow(c.family).name));
@@ -38,8 +42,6 @@ TEST(DeviceFamilies, FamilyBasesAreTheFrameTablesBases) {
 }
 
 TEST(DeviceFamilies, LookupsFindTheirRowsAndNothingElse) {
-    EXPECT_EQ(protocol::FindFamilyByName("Vortisk")->id, DeviceFamilyId::kVortisk);
-    EXPECT_EQ(protocol::FindFamilyByName("vortisk"), nullptr);
     EXPECT_EQ(protocol::FindFamilyBySimKind(3)->id, DeviceFamilyId::kTirrelImu);
     EXPECT_EQ(protocol::FindFamilyBySimKind(protocol::SimKindCount()), nullptr);
     EXPECT_EQ(protocol::FindFamilyBySimKind(protocol::kNoSimKind), nullptr);

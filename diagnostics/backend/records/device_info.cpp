@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "diagnostics/backend/reply_flags.h"
+#include "protocol/device_families.h"
 #include "protocol/diag_device_info.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -19,25 +20,43 @@ struct CodeText {
     const char* text;
 };
 
+using protocol::DeviceFamilyId;
+
+// The product code and the device type of a family, as the families table gives them.
+constexpr uint32_t Product(DeviceFamilyId family) { return protocol::FamilyRow(family).productCode; }
+constexpr uint8_t TypeOf(DeviceFamilyId family) { return protocol::FamilyRow(family).deviceType; }
+
+// A product this library has no family for, which the device list still names.
+constexpr uint32_t kProductQuillan = 11;
+constexpr uint8_t kDeviceTypeQuillan = 11;
+
 // Model text by product code when the device names no product of its own.
 constexpr CodeText kModelByProductCode[] = {
-    {4, "VXM"}, {5, "KMB"}, {9, "Morvo QRK"}, {11, "QUILLAN"}, {13, "Tirrel"}, {15, "Gantrel"}, {16, "Pellan TVK"},
+    {Product(DeviceFamilyId::kPneumatics), "VXM"},        {Product(DeviceFamilyId::kPowerPanel), "KMB"},
+    {Product(DeviceFamilyId::kMorvoQrk), "Morvo QRK"},    {kProductQuillan, "QUILLAN"},
+    {Product(DeviceFamilyId::kTirrelImu), "Tirrel"},      {Product(DeviceFamilyId::kGantrel), "Gantrel"},
+    {Product(DeviceFamilyId::kPellanTvk), "Pellan TVK"},
 };
 // Model label by device type.
 constexpr CodeText kModelLabelByDeviceType[] = {
-    {1, "Pellan TVK "}, {3, "Gantrel "}, {8, "KMB "}, {9, "VXM "}, {11, "QUILLAN "}, {21, "Tirrel "},
+    {TypeOf(DeviceFamilyId::kPellanTvk), "Pellan TVK "}, {TypeOf(DeviceFamilyId::kGantrel), "Gantrel "},
+    {TypeOf(DeviceFamilyId::kPowerPanel), "KMB "},       {TypeOf(DeviceFamilyId::kPneumatics), "VXM "},
+    {kDeviceTypeQuillan, "QUILLAN "},                    {TypeOf(DeviceFamilyId::kTirrelImu), "Tirrel "},
 };
 // Name prefix by product code.
 constexpr CodeText kNamePrefixByProductCode[] = {
-    {4, "VXM "}, {5, "KMB "}, {9, "Morvo QRK "}, {11, "QUILLAN "}, {13, "Tirrel "}, {15, "Gantrel "},
-    {16, "Pellan TVK "},
+    {Product(DeviceFamilyId::kPneumatics), "VXM "},       {Product(DeviceFamilyId::kPowerPanel), "KMB "},
+    {Product(DeviceFamilyId::kMorvoQrk), "Morvo QRK "},   {kProductQuillan, "QUILLAN "},
+    {Product(DeviceFamilyId::kTirrelImu), "Tirrel "},     {Product(DeviceFamilyId::kGantrel), "Gantrel "},
+    {Product(DeviceFamilyId::kPellanTvk), "Pellan TVK "},
 };
 
-constexpr uint32_t kProductTirrel = 13;
-constexpr uint8_t kDeviceTypeQuellon = 1;
-constexpr uint8_t kDeviceTypeMotorController = 2;
-constexpr uint8_t kDeviceTypePowerPanel = 8;
-constexpr uint8_t kDeviceTypeVxm = 9;
+constexpr uint32_t kProductTirrel = Product(DeviceFamilyId::kTirrelImu);
+// The second motor-controller model's device type, which its own maker's devices use.
+constexpr uint8_t kDeviceTypeQuellon = TypeOf(DeviceFamilyId::kPellanTvk);
+constexpr uint8_t kDeviceTypeMotorController = TypeOf(DeviceFamilyId::kMorvoQrk);
+constexpr uint8_t kDeviceTypePowerPanel = TypeOf(DeviceFamilyId::kPowerPanel);
+constexpr uint8_t kDeviceTypeVxm = TypeOf(DeviceFamilyId::kPneumatics);
 constexpr uint32_t kRibbonKeyBit = 1u << 25;
 
 template <std::size_t N>
