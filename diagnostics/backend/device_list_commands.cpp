@@ -11,6 +11,7 @@
 #include "diagnostics/backend/diag_requests.h"
 #include "diagnostics/backend/records/device_info.h"
 #include "platform/can/can_comm.h"
+#include "protocol/device_families.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
@@ -36,16 +37,25 @@ constexpr uint32_t kKeyKindMask = 0xFFFF0000;
 constexpr PlainBlink kTirrel2Blink = {0x2840, 1, {0x80}};
 constexpr PlainBlink kPowerPanelBlink = {0x1C00, 1, {0x80}};
 constexpr PlainBlink kVxmBlink = {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}};
-constexpr uint32_t kTransportBlinkKinds[] = {0x1040000, 0x2040000, 0x3040000, 0x5040000, 0x16040000};
-constexpr uint32_t kTirrelKind = 0x15040000;
-constexpr uint32_t kPowerPanelKind = 0x8040000;
-constexpr uint32_t kVxmKind = 0x9040000;
+// A family's kind in a key: its ID base in the families table.
+constexpr uint32_t KindOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
+// The families that blink through the transport; the rest below send a plain frame.
+constexpr uint32_t kTransportBlinkKinds[] = {
+    KindOf(protocol::DeviceFamilyId::kPellanTvk), KindOf(protocol::DeviceFamilyId::kMorvoQrk),
+    KindOf(protocol::DeviceFamilyId::kGantrel),   KindOf(protocol::DeviceFamilyId::kVortisk),
+    KindOf(protocol::DeviceFamilyId::kLumetta),
+};
+constexpr uint32_t kTirrelKind = KindOf(protocol::DeviceFamilyId::kTirrelImu);
+constexpr uint32_t kPowerPanelKind = KindOf(protocol::DeviceFamilyId::kPowerPanel);
+constexpr uint32_t kVxmKind = KindOf(protocol::DeviceFamilyId::kPneumatics);
 constexpr const char* kTirrel2Prefix = "tirrel 2";
 
 // Mount-pose calibration: the same frame for every calibration type.
 constexpr uint8_t kCalibrationFrame[8] = {0x0A, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
-constexpr uint32_t kCalibrationRibbonBase = 0x02042C80;
-constexpr uint32_t kCalibrationCanBase = 0x15042C80;
+// Its API part, under the controller's IDs (an IMU on a ribbon) or the IMU's own.
+constexpr uint32_t kCalibrationApi = 0x2C80;
+constexpr uint32_t kCalibrationRibbonBase = KindOf(protocol::DeviceFamilyId::kMorvoQrk) | kCalibrationApi;
+constexpr uint32_t kCalibrationCanBase = KindOf(protocol::DeviceFamilyId::kTirrelImu) | kCalibrationApi;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
