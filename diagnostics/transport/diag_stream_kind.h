@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "protocol/device_families.h"
+
 namespace zorv::aldrith::diagnostics {
 
 // What the diagnostic receive stream lets through: kind 1 for every transport exchange (all
@@ -32,17 +34,20 @@ struct DiagStreamFilterRow {
     bool addsDeviceNumber;
 };
 
+// A family's ID base in the families table.
+constexpr uint32_t DiagStreamBase(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
+
 inline constexpr DiagStreamFilterRow kDiagStreamFilters[] = {
     {1, 0x4F000, 0xFFF000, false},
-    {2, 0x8041000, 0x1FFFF03F, true},
-    {3, 0x9041400, 0x1FFFFF3F, true},
-    {4, 0x2040000, 0x1FFF003F, true},
-    {5, 0x15040000, 0x1FFFC03F, true},
-    {6, 0x2040000, 0x1FFFC03F, true},
-    {7, 0x3041000, 0x1FFFF03F, true},
-    {8, 0x1040000, 0x1FFF003F, true},
-    {9, 0x5040000, 0x1FFFC03F, true},
-    {10, 0x16040000, 0x1FFFC03F, true},
+    {2, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | 0x1000, 0x1FFFF03F, true},
+    {3, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | 0x1400, 0x1FFFFF3F, true},
+    {4, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFF003F, true},
+    {5, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), 0x1FFFC03F, true},
+    {6, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFFC03F, true},
+    {7, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | 0x1000, 0x1FFFF03F, true},
+    {8, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), 0x1FFF003F, true},
+    {9, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), 0x1FFFC03F, true},
+    {10, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), 0x1FFFC03F, true},
 };
 // Every other kind, 0 included.
 inline constexpr DiagStreamFilterRow kDiagStreamFallbackFilter = {0, 0x40000, 0xFF0000, false};
