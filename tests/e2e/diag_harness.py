@@ -50,15 +50,31 @@ class Host:
         return line
 
     def wait_for(self, pattern, timeout=WAIT_SECONDS):
-        """The first further line matching the regular expression; fails at end of output."""
+        """The first further line matching the regular expression; fails at end of output, and once
+        the timeout has passed with the host's threads' stacks, to show where a hung host stands."""
         deadline = time.monotonic() + timeout
         while True:
-            line = self.next_line(max(0.1, deadline - time.monotonic()))
+            try:
+                line = self.next_line(max(0.1, deadline - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError(f"no {pattern!r} within {timeout} s; seen: {self.seen}\n"
+                                     + self.stacks()) from None
             if line is None:
                 raise AssertionError(f"output ended before {pattern!r}; seen: {self.seen}")
             match = re.search(pattern, line)
             if match:
                 return match
+
+    def stacks(self):
+        """Every thread's stack of the running host, as the debugger prints it (best effort)."""
+        if self.proc.poll() is not None:
+            return f"host exited with {self.proc.returncode}"
+        try:
+            dump = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                                  capture_output=True, text=True, timeout=WAIT_SECONDS)
+            return dump.stdout + dump.stderr
+        except (OSError, subprocess.TimeoutExpired) as failure:
+            return f"no stacks: {failure}"
 
     def send(self, command):
         self.proc.stdin.write(command + "\n")
