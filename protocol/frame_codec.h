@@ -68,18 +68,38 @@ constexpr void WriteLe(uint8_t* data, int first, int bytes, uint32_t v) {
 }
 
 // A big-endian bit field anywhere in a payload of `length` bytes: bit offset 0 is the most
-// significant bit of byte 0, offset 8 that of byte 1, and a field of `width` bits (1..32) runs
-// from its most significant bit at `offset` towards higher offsets. Bits beyond the payload read
-// as 0 and are not written, so a bad row can never reach outside the caller's buffer.
-constexpr uint32_t ReadBitsBe(const uint8_t* data, int length, int offset, int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; ++i) {
-        const int bit = offset + i;
-        const int byte = bit / 8;
-        const uint32_t b = (byte >= 0 && byte < length) ? (data[byte] >> (7 - bit % 8)) & 1u : 0u;
-        v = (v << 1) | b;
+// significant bit of byte 0, offset 8 that of byte 1, and a field of `width` bits (1..64) runs
+// from its most significant bit at `offset` towards higher offsets. Bits beyond the payload (or
+// before it) read as 0 and are not written, so a bad row can never reach outside the caller's buffer.
+//
+// Every cached status read decodes a handful of fields through here, so it goes a byte at a time:
+// a field inside the first eight bytes is cut out of one big-endian word, any other one is
+// gathered from the at most nine bytes it touches.
+constexpr uint64_t ReadBitsBe64(const uint8_t* data, int length, int offset, int width) {
+    if (width <= 0) return 0;
+    if (width > 64) width = 64;
+    if (offset >= 0 && offset + width <= 64 && length >= 8) {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) word = (word << 8) | data[i];
+        return (word << offset) >> (64 - width);
     }
-    return v;
+    // Byte indexes rounded towards minus infinity, so a field starting before the payload works too.
+    const auto byteOf = [](int bit) { return bit >= 0 ? bit / 8 : -((-bit + 7) / 8); };
+    const int last = offset + width - 1;
+    const int firstByte = byteOf(offset);
+    const int lastByte = byteOf(last);
+    const int trailing = 7 - (last - lastByte * 8);  // bits of the last byte after the field
+    const auto byteAt = [&](int i) -> uint64_t { return i >= 0 && i < length ? data[i] : 0u; };
+    uint64_t v = 0;
+    // Bits shifted out at the top are those of the first byte before the field: the mask drops them.
+    for (int i = firstByte; i < lastByte; ++i) v = (v << 8) | byteAt(i);
+    v = (v << (8 - trailing)) | (byteAt(lastByte) >> trailing);
+    return width == 64 ? v : v & ((uint64_t{1} << width) - 1);
+}
+
+// The same for fields of 1..32 bits, which is what frame rows hold.
+constexpr uint32_t ReadBitsBe(const uint8_t* data, int length, int offset, int width) {
+    return static_cast<uint32_t>(ReadBitsBe64(data, length, offset, width));
 }
 
 // Writes the low `width` bits of v as the big-endian field at `offset`; other bits are kept.

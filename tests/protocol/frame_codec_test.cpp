@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <string>
+
 namespace codec = zorv::aldrith::protocol::codec;
 
 TEST(FrameCodec, BigEndianFieldsRoundTripAndSignExtend) {
@@ -73,3 +77,98 @@ TEST(FrameCodec, BitsBeyondThePayloadReadZeroAndAreNotWritten) {
     EXPECT_EQ(codec::ReadBitsBe(buffer, 2, 12, 8), 0xF0u);
     EXPECT_EQ(codec::ReadBitsBe(buffer, 2, -4, 8), 0x00u);
 }
+
+namespace {
+
+// The field read one bit at a time, as plainly as it is defined: bit `offset + i` of the payload is
+// bit i of the field counted from its most significant end; bits outside the payload are 0.
+uint64_t ReferenceReadBitsBe(const uint8_t* data, int length, int offset, int width) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) {
+        const int bit = offset + i;
+        const bool inside = bit >= 0 && bit < length * 8;
+        v = (v << 1) | (inside ? (data[bit / 8] >> (7 - bit % 8)) & 1u : 0u);
+    }
+    return v;
+}
+
+struct BitFieldCase {
+    const char* name;
+    int length;
+    int offset;
+    int width;
+    uint64_t expected;
+};
+
+// 12 34 56 78 9A BC DE F0, and A5 after them when the payload is nine bytes long.
+constexpr uint8_t kPayload[9] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0xA5};
+
+constexpr BitFieldCase kBitFieldCases[] = {
+    {"WholeFrame", 8, 0, 64, 0x123456789ABCDEF0u},
+    {"FirstBit", 8, 0, 1, 0},
+    {"OneBitInsideAByte", 8, 3, 1, 1},
+    {"LastBitOfByteZero", 8, 7, 1, 0},
+    {"FirstBitOfLastByte", 8, 56, 1, 1},
+    {"LastBitOfFrame", 8, 63, 1, 0},
+    {"AlignedByte", 8, 8, 8, 0x34},
+    {"ByteAcrossTwoBytes", 8, 4, 8, 0x23},
+    {"SixteenBitsAcrossThreeBytes", 8, 12, 16, 0x4567},
+    {"ThirtyTwoBitsAcrossFiveBytes", 8, 4, 32, 0x23456789u},
+    {"TailOfTheFrame", 8, 58, 6, 0x30},
+    {"AllButTheFirstBit", 8, 1, 63, 0x123456789ABCDEF0u},
+    {"AllButTheFirstFiveBits", 8, 5, 59, 0x023456789ABCDEF0u},
+    {"SixtyFourBitsAcrossNineBytes", 9, 4, 64, 0x23456789ABCDEF0Au},
+    {"SixtyFourBitsFromByteOne", 9, 8, 64, 0x3456789ABCDEF0A5u},
+    {"RunsPastThePayload", 8, 56, 12, 0xF00},
+    {"StartsBeforeThePayload", 8, -4, 8, 0x01},
+    {"WhollyBeforeThePayload", 8, -70, 8, 0},
+    {"WhollyAfterThePayload", 8, 70, 8, 0},
+    {"ShortPayload", 3, 4, 16, 0x2345},
+    {"ShortPayloadRunsPastItsEnd", 3, 20, 8, 0x60},
+};
+
+class FrameCodecBitFieldRead : public ::testing::TestWithParam<BitFieldCase> {};
+
+TEST_P(FrameCodecBitFieldRead, KnownAnswer) {
+    const BitFieldCase& c = GetParam();
+    EXPECT_EQ(codec::ReadBitsBe64(kPayload, c.length, c.offset, c.width), c.expected);
+    EXPECT_EQ(ReferenceReadBitsBe(kPayload, c.length, c.offset, c.width), c.expected) << "the reference itself";
+    EXPECT_EQ(codec::ReadBitsBe(kPayload, c.length, c.offset, c.width), static_cast<uint32_t>(c.expected))
+        << "the 32-bit form keeps the low bits";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameCodecBitFieldRead, ::testing::ValuesIn(kBitFieldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame row's fields are read in constant expressions too.
+static_assert(codec::ReadBitsBe64(kPayload, 8, 12, 16) == 0x4567);
+static_assert(codec::ReadBitsBe64(kPayload, 9, 4, 64) == 0x23456789ABCDEF0Au);
+
+// Every offset and width, on random payloads of three lengths, against the bit-at-a-time reference;
+// and every field written at random reads back what was written.
+TEST(FrameCodec, BitFieldReadsMatchTheBitAtATimeReference) {
+    std::mt19937_64 random(20261213);
+    for (int round = 0; round < 40; ++round) {
+        uint8_t payload[9];
+        for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+        for (const int length : {3, 8, 9}) {
+            for (int offset = -12; offset <= length * 8 + 4; ++offset) {
+                for (int width = 1; width <= 64; ++width) {
+                    const uint64_t expected = ReferenceReadBitsBe(payload, length, offset, width);
+                    const uint64_t read = codec::ReadBitsBe64(payload, length, offset, width);
+                    ASSERT_EQ(read, expected) << "length " << length << ", offset " << offset << ", width " << width;
+                }
+            }
+        }
+        for (int width = 1; width <= 32; ++width) {
+            uint8_t frame[8];
+            for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
+            const int offset = static_cast<int>(random() % static_cast<uint64_t>(64 - width + 1));
+            const auto value = static_cast<uint32_t>(random()) & static_cast<uint32_t>((uint64_t{1} << width) - 1);
+            codec::WriteBitsBe(frame, 8, offset, width, value);
+            ASSERT_EQ(codec::ReadBitsBe(frame, 8, offset, width), value) << "offset " << offset << ", width " << width;
+        }
+    }
+}
+
+}  // namespace
