@@ -30,6 +30,7 @@
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/tirrel_imu.h"
 #include "zorv_aldrith/vortisk.h"
+#include "host_line.h"
 
 namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     c_Aldrith_Diagnostics_Create1(std::atoi(argv[1]));
     std::map<int, void*> encoders;
     ConfigObjects configObjects;
-    std::cout << "ready" << std::endl;
+    HostLine() << "ready";
 
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream words(line);
@@ -123,17 +124,17 @@ int main(int argc, char** argv) {
             words >> kind >> number >> name;
             const auto found = kKinds.find(kind);
             if (found == kKinds.end()) {
-                std::cout << "unknown " << line << std::endl;
+                HostLine() << "unknown " << line;
                 continue;
             }
             if (command == "physics") {
                 double value = 0;
                 const int status = platform::SimGetPhysicsValue(found->second, number, name, value);
-                std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
+                HostLine() << "physics " << name << " " << (status == 0 ? value : -99999);
             } else {
                 double value = 0;
                 words >> value;
-                std::cout << "input " << platform::SimSetPhysicsInput(found->second, number, name, value) << std::endl;
+                HostLine() << "input " << platform::SimSetPhysicsInput(found->second, number, name, value);
             }
         } else if (command == "setunit" || command == "getunit") {
             int number = 0;
@@ -144,10 +145,9 @@ int main(int argc, char** argv) {
                 std::string unit;
                 double coefficient = 0;
                 words >> unit >> coefficient;
-                std::cout << "setunit "
-                          << c_Vortisk_ConfigFeedbackCoefficient(handle, unit.c_str(), kPerSecond, kConfigTimeoutMs,
-                                                                 coefficient)
-                          << std::endl;
+                HostLine() << "setunit "
+                           << c_Vortisk_ConfigFeedbackCoefficient(handle, unit.c_str(), kPerSecond, kConfigTimeoutMs,
+                                                                  coefficient);
             } else {
                 double coefficient = 0;
                 char unit[64] = {};
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                     status = c_Vortisk_ConfigGetFeedbackUnitString(handle, unit, sizeof unit, &length, kConfigTimeoutMs);
                 }
                 std::cout.precision(17);
-                std::cout << "getunit " << status << " " << coefficient << " " << unit << std::endl;
+                HostLine() << "getunit " << status << " " << coefficient << " " << unit;
             }
         } else if (command == "seen") {
             uint32_t id = 0;
@@ -170,22 +170,21 @@ int main(int argc, char** argv) {
                 data.str("");
                 for (uint8_t b : e.data) data << std::hex << (b < 16 ? "0" : "") << int{b};
             }
-            std::cout << "seen " << count << " " << (count ? data.str() : "-") << std::endl;
+            HostLine() << "seen " << count << " " << (count ? data.str() : "-");
         } else if (command == "kp" || command == "cset" || command == "cget") {
             std::string kind;
             int number = 0;
             words >> kind >> number;
             const auto found = kKinds.find(kind);
             if (found == kKinds.end()) {
-                std::cout << "unknown " << line << std::endl;
+                HostLine() << "unknown " << line;
                 continue;
             }
             if (command == "kp") {
                 double value = 0;
                 words >> value;
                 void* const h = configObjects.Of(found->second, number);
-                std::cout << "kp " << (h == nullptr ? -601 : c_MotController_Config_kP(h, 0, kConfigTimeoutMs, value))
-                          << std::endl;
+                HostLine() << "kp " << (h == nullptr ? -601 : c_MotController_Config_kP(h, 0, kConfigTimeoutMs, value));
                 continue;
             }
             int param = 0;
@@ -194,14 +193,14 @@ int main(int argc, char** argv) {
             double value = 0;
             if (command == "cset") {
                 words >> value;
-                std::cout << "cset " << configObjects.Set(found->second, number, param, ordinal, value) << std::endl;
+                HostLine() << "cset " << configObjects.Set(found->second, number, param, ordinal, value);
             } else {
                 const int status = configObjects.Get(found->second, number, param, ordinal, value);
                 std::cout.precision(17);
-                std::cout << "cget " << status << " " << value << std::endl;
+                HostLine() << "cget " << status << " " << value;
             }
         } else {
-            std::cout << "unknown " << line << std::endl;
+            HostLine() << "unknown " << line;
         }
     }
     return 0;

@@ -14,6 +14,7 @@
 #include "diagnostics/http/json_server.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
+#include "host_line.h"
 
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::JsonServer;
@@ -54,7 +55,7 @@ int main() {
     device.SupportsConfigs = 1;
     server->RefreshDevices(&device, 1, -1.0);
     if (server->Setup(0) != 0) return 1;
-    std::cout << "port " << server->BoundPort() << std::endl;
+    HostLine() << "port " << server->BoundPort();
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream words(line);
         std::string command;
@@ -64,13 +65,13 @@ int main() {
             words >> name;
             double value = 0;
             const int status = platform::SimGetPhysicsValue(platform::DeviceType::MorvoQRK, kNumber, name, value);
-            std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
+            HostLine() << "physics " << name << " " << (status == 0 ? value : -99999);
         } else if (command == "frames") {
-            std::cout << "frames " << DiagnosticControlFramesSeen() << std::endl;
+            HostLine() << "frames " << DiagnosticControlFramesSeen();
         } else if (command == "simms") {
-            std::cout << "simms " << SimulatedMsRun() << std::endl;
+            HostLine() << "simms " << SimulatedMsRun();
         } else {
-            std::cout << "unknown " << line << std::endl;
+            HostLine() << "unknown " << line;
         }
     }
     server->StopWorkers();

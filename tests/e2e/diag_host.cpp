@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zorv_aldrith/diagnostics.h"
+#include "host_line.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -18,20 +19,20 @@ int main(int argc, char** argv) {
     const int32_t port = std::atoi(argv[1]);
     c_Aldrith_Diagnostics_Create1(port);
     c_Aldrith_Diagnostics_SetSecondsToStart(std::atoi(argv[2]));
-    std::cout << "ready" << std::endl;
+    HostLine() << "ready";
 
     for (std::string line; std::getline(std::cin, line);) {
         if (line == "state") {
             // Create1 reports the state; the port it passes is the one already set.
-            std::cout << "state " << c_Aldrith_Diagnostics_Create1(port) << std::endl;
+            HostLine() << "state " << c_Aldrith_Diagnostics_Create1(port);
         } else if (line.rfind("starttime ", 0) == 0) {
             c_SetAldrithDiagnosticsStartTime(std::atoi(line.c_str() + 10));
-            std::cout << "ok" << std::endl;
+            HostLine() << "ok";
         } else if (line == "dispose") {
             c_Aldrith_Diagnostics_Dispose();
-            std::cout << "disposed" << std::endl;
+            HostLine() << "disposed";
         } else {
-            std::cout << "unknown " << line << std::endl;
+            HostLine() << "unknown " << line;
         }
     }
     return 0;

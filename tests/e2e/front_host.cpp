@@ -10,6 +10,7 @@
 
 #include "diagnostics/backend/device_entry.h"
 #include "diagnostics/http/json_server.h"
+#include "host_line.h"
 
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::JsonServer;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     server->RefreshDevices(&device, 1, -1.0);
     server->SetLimits(limits);
     if (server->Setup(0) != 0) return 1;
-    std::cout << "port " << server->BoundPort() << std::endl;
+    HostLine() << "port " << server->BoundPort();
     for (std::string line; std::getline(std::cin, line);) {
     }
     server->Close();

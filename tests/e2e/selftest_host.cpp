@@ -12,6 +12,7 @@
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/sim.h"
+#include "host_line.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     }
     c_Aldrith_Diagnostics_Create1(std::atoi(argv[1]));
     c_Aldrith_Diagnostics_SetSecondsToStart(0);
-    std::cout << "ready" << std::endl;
+    HostLine() << "ready";
 
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream words(line);
@@ -29,16 +30,16 @@ int main(int argc, char** argv) {
         int kind = 0;
         int number = 0;
         if (command == "create" && words >> kind >> number) {
-            std::cout << "ok " << c_SimCreate(kind, number) << std::endl;
+            HostLine() << "ok " << c_SimCreate(kind, number);
         } else if (std::string name; command == "input" && words >> kind >> number >> name) {
             double value = 0;
             words >> value;
-            std::cout << "ok " << c_SimSetPhysicsInput(kind, number, name, value) << std::endl;
+            HostLine() << "ok " << c_SimSetPhysicsInput(kind, number, name, value);
         } else if (int timeoutMs = 0; command == "enable" && words >> timeoutMs) {
             c_FeedEnable(timeoutMs);
-            std::cout << "ok 0" << std::endl;
+            HostLine() << "ok 0";
         } else {
-            std::cout << "unknown " << line << std::endl;
+            HostLine() << "unknown " << line;
         }
     }
     return 0;

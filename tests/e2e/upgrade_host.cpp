@@ -17,6 +17,7 @@
 #include "platform/sim/sim_platform.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
+#include "host_line.h"
 
 namespace platform = zorv::aldrith::platform;
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     c_Aldrith_Diagnostics_SetSecondsToStart(0);
     void* const controller = c_MotController_Create2(kNumber, "Morvo QRK", "");
     if (controller == nullptr) return 1;
-    std::cout << std::setprecision(17) << "ready" << std::endl;
+    std::cout << std::setprecision(17);
+    HostLine() << "ready";
 
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream words(line);
@@ -42,20 +44,20 @@ int main(int argc, char** argv) {
         if (command == "physics") {
             double value = 0;
             const int status = platform::SimGetPhysicsValue(platform::DeviceType::MorvoQRK, kNumber, name, value);
-            std::cout << "physics " << name << " " << (status == 0 ? value : -99999) << std::endl;
+            HostLine() << "physics " << name << " " << (status == 0 ? value : -99999);
         } else if (command == "input") {
             double value = 0;
             words >> value;
             const int status = platform::SimSetPhysicsInput(platform::DeviceType::MorvoQRK, kNumber, name, value);
-            std::cout << "input " << name << " " << status << std::endl;
+            HostLine() << "input " << name << " " << status;
         } else if (command == "firmware") {
             int32_t version = -1;
             const int32_t status = c_MotController_GetFirmwareVersion(controller, &version);
-            std::cout << "firmware " << status << " " << version << std::endl;
+            HostLine() << "firmware " << status << " " << version;
         } else if (command == "stopbackend") {
-            std::cout << "stopbackend " << zorv::aldrith::diagnostics::DeviceBackend::Stop() << std::endl;
+            HostLine() << "stopbackend " << zorv::aldrith::diagnostics::DeviceBackend::Stop();
         } else {
-            std::cout << "unknown " << line << std::endl;
+            HostLine() << "unknown " << line;
         }
     }
     return 0;
