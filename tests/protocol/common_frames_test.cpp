@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace common_frames_test {
+
 namespace {
 
 namespace protocol = zorv::aldrith::protocol;
@@ -38,3 +40,5 @@ TEST(CommonFrames, VersionWordParts) {
 }
 
 }  // namespace
+
+}  // namespace common_frames_test
