@@ -21,6 +21,8 @@
 #include "zorv_aldrith/tirrel_imu.h"
 #include "zorv_aldrith/vortisk.h"
 
+namespace c_family_contract_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::LogProbe;
@@ -392,3 +394,5 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, CFamilyContract, testing::ValuesIn(Familie
                          [](const testing::TestParamInfo<FamilyRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace c_family_contract_test

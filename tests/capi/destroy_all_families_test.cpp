@@ -21,6 +21,8 @@
 #include "zorv_aldrith/tirrel_imu.h"
 #include "zorv_aldrith/vortisk.h"
 
+namespace destroy_all_families_test {
+
 namespace {
 
 constexpr int32_t kMotorNumber = 12;
@@ -121,3 +123,5 @@ TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {
 }
 
 }  // namespace
+
+}  // namespace destroy_all_families_test

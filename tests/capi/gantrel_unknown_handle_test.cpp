@@ -12,6 +12,8 @@
 #include "support/log_probe.h"
 #include "zorv_aldrith/gantrel.h"
 
+namespace gantrel_unknown_handle_test {
+
 namespace {
 
 // Every output a call may write, preset to values no board produces together.
@@ -106,3 +108,5 @@ TEST(GantrelUnknownHandle, DescriptionIsEmptyAndNotLogged) {
 }
 
 }  // namespace
+
+}  // namespace gantrel_unknown_handle_test

@@ -12,6 +12,8 @@
 #include "support/log_probe.h"
 #include "zorv_aldrith/lumetta.h"
 
+namespace lumetta_unknown_handle_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::DeclaredNames;
@@ -100,3 +102,5 @@ TEST(LumettaUnknownHandle, DescriptionIsEmptyAndNotLogged) {
 }
 
 }  // namespace
+
+}  // namespace lumetta_unknown_handle_test

@@ -22,6 +22,8 @@
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/mot_controller.h"
 
+namespace mot_controller_capi_test {
+
 namespace {
 
 using zorv::aldrith::platform::Logger;
@@ -458,3 +460,5 @@ TEST_F(MotControllerCapiTest, NarrowArgumentsAreCutBeforeTheDeviceCall) {
 }
 
 }  // namespace
+
+}  // namespace mot_controller_capi_test

@@ -20,6 +20,8 @@
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/sim.h"
 
+namespace mot_controller_motion_profile_test {
+
 namespace {
 
 using zorv::aldrith::platform::Logger;
@@ -257,3 +259,5 @@ TEST_F(MotControllerMotionProfileTest, StatusNeedsEveryOutputAndWritesThemAll) {
 }
 
 }  // namespace
+
+}  // namespace mot_controller_motion_profile_test

@@ -14,6 +14,8 @@
 #include "platform/logger.h"
 #include "zorv_aldrith/mot_controller.h"
 
+namespace mot_controller_unknown_handle_test {
+
 using zorv::aldrith::platform::Logger;
 using zorv::aldrith::platform::LogRecord;
 
@@ -258,3 +260,5 @@ TEST(MotControllerUnknownHandle, NullHandleIsUnknownToo) {
 }
 
 }  // namespace
+
+}  // namespace mot_controller_unknown_handle_test

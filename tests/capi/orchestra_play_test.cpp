@@ -18,6 +18,8 @@
 #include "zorv_aldrith/orchestra.h"
 #include "zorv_aldrith/sim.h"
 
+namespace orchestra_play_test {
+
 namespace {
 
 using zorv::aldrith::platform::DeviceType;
@@ -197,3 +199,5 @@ TEST_F(OrchestraPlayTest, OrchestrasComeAndGoWhilePlaying) {
 }
 
 }  // namespace
+
+}  // namespace orchestra_play_test

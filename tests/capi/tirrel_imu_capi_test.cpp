@@ -16,6 +16,8 @@
 #include "zorv_aldrith/sim.h"
 #include "zorv_aldrith/tirrel_imu.h"
 
+namespace tirrel_imu_capi_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::KeepDiagnosticsServerQuiet;
@@ -162,3 +164,5 @@ TEST(TirrelImuLibraryStop, DestroyAllDestroysImus) {
 }
 
 }  // namespace
+
+}  // namespace tirrel_imu_capi_test

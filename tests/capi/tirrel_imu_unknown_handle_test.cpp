@@ -12,6 +12,8 @@
 #include "support/log_probe.h"
 #include "zorv_aldrith/tirrel_imu.h"
 
+namespace tirrel_imu_unknown_handle_test {
+
 namespace {
 
 // Every output a call may write, preset to values no device code produces together.
@@ -129,3 +131,5 @@ TEST(TirrelImuUnknownHandle, DescriptionIsEmptyAndNotLogged) {
 }
 
 }  // namespace
+
+}  // namespace tirrel_imu_unknown_handle_test

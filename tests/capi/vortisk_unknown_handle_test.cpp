@@ -16,6 +16,8 @@
 #include "zorv_aldrith/mot_controller.h"
 #include "zorv_aldrith/vortisk.h"
 
+namespace vortisk_unknown_handle_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::LogProbe;
@@ -150,3 +152,5 @@ TEST(VortiskUnknownHandle, AnEncoderHandleIsUnknownToOtherFamiliesAndGoneAfterDe
 }
 
 }  // namespace
+
+}  // namespace vortisk_unknown_handle_test

@@ -16,6 +16,8 @@
 #include "platform/logger.h"
 #include "zorv_aldrith/sim.h"
 
+namespace device_lowlevel_test {
+
 namespace {
 
 using zorv::aldrith::ErrorCode;
@@ -387,3 +389,5 @@ TEST_F(DeviceLowLevelTest, SimulatedDeviceReportsItsFirmwareAndItsResets) {
 }
 
 }  // namespace
+
+}  // namespace device_lowlevel_test

@@ -22,6 +22,8 @@
 #include "protocol/status_frame_scrambling.h"
 #include "zorv_aldrith/sim.h"
 
+namespace gantrel_lowlevel_test {
+
 namespace {
 
 namespace protocol = zorv::aldrith::protocol;
@@ -366,3 +368,5 @@ TEST_F(GantrelTest, TheBoardReportsNoFaults) {
 }
 
 }  // namespace
+
+}  // namespace gantrel_lowlevel_test

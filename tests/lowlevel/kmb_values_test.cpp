@@ -12,6 +12,8 @@
 #include "support/sim_bus_fixture.h"
 #include "zorv_aldrith/sim.h"
 
+namespace kmb_values_test {
+
 namespace {
 
 using zorv::aldrith::lowlevel::KMB_GetValues;
@@ -104,3 +106,5 @@ TEST_F(KmbTest, NullOutputsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace kmb_values_test

@@ -12,7 +12,7 @@
 #include "lowlevel/mot_controller_with_buffer_fixture.h"
 #include "support/lockstep_clock.h"
 
-namespace zorv::aldrith::testing_support {
+namespace zorv::aldrith::testing_support::mot_controller_with_buffer_profile_test {
 namespace {
 
 constexpr int kPoints = 200;
@@ -131,4 +131,4 @@ TEST_F(MotControllerFollowingAProfile, TheMotorFollowsA200PointProfileToItsLastP
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::testing_support
+}  // namespace zorv::aldrith::testing_support::mot_controller_with_buffer_profile_test

@@ -13,7 +13,7 @@
 #include "lowlevel/mot_controller_with_buffer_fixture.h"
 #include "sim/core/motion_profile_buffer.h"
 
-namespace zorv::aldrith::testing_support {
+namespace zorv::aldrith::testing_support::mot_controller_with_buffer_test {
 namespace {
 
 using motion::kAuxPointFrameApi;
@@ -312,4 +312,4 @@ TEST_F(MotControllerWithBufferTest, AStartClearsTheDevicesUnderrunFlag) {
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::testing_support
+}  // namespace zorv::aldrith::testing_support::mot_controller_with_buffer_test

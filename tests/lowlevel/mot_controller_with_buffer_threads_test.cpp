@@ -14,7 +14,7 @@
 #include "lowlevel/mot_controller_control_frame.h"
 #include "lowlevel/mot_controller_with_buffer_fixture.h"
 
-namespace zorv::aldrith::testing_support {
+namespace zorv::aldrith::testing_support::mot_controller_with_buffer_threads_test {
 namespace {
 
 namespace cf = motorcontrol::lowlevel::control_frame;
@@ -160,4 +160,4 @@ TEST_F(MotControllerWithBufferTest, DestroyingTheControllerMidProfileJoinsItsThr
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::testing_support
+}  // namespace zorv::aldrith::testing_support::mot_controller_with_buffer_threads_test

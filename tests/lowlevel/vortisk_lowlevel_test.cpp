@@ -10,7 +10,7 @@
 #include "lowlevel/vortisk_lowlevel.h"
 #include "sim/sim_test_hooks.h"
 
-namespace zorv::aldrith::testing_support {
+namespace zorv::aldrith::testing_support::vortisk_lowlevel_test {
 namespace {
 
 using sensors::lowlevel::Vortisk_LowLevel;
@@ -97,4 +97,4 @@ TEST_F(VortiskLowLevelTest, MissingFramesDecodeFromZerosAndReportTheReceiveCode)
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::testing_support
+}  // namespace zorv::aldrith::testing_support::vortisk_lowlevel_test

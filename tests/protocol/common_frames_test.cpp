@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace common_frames_test {
+
 namespace {
 
 namespace protocol = zorv::aldrith::protocol;
@@ -49,3 +51,5 @@ TEST(CommonFrames, VersionWordParts) {
 }
 
 }  // namespace
+
+}  // namespace common_frames_test

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace config_param_frame_test {
+
 namespace {
 
 using zorv::aldrith::protocol::ConfigParamFrame;
@@ -39,3 +41,5 @@ TEST(ConfigParamFrame, ByteSixIsIgnoredAndShortFramesReadAsZeroPadded) {
 }
 
 }  // namespace
+
+}  // namespace config_param_frame_test

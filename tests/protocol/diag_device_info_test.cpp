@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace diag_device_info_test {
+
 namespace {
 
 namespace diag = zorv::aldrith::protocol::diag;
@@ -65,3 +67,5 @@ TEST(DeviceInfoReply, DecodesKnownBytesAndPadsWhatIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace diag_device_info_test

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace diag_messages_test {
+
 namespace {
 
 namespace diag = zorv::aldrith::protocol::diag;
@@ -52,3 +54,5 @@ TEST(DiagMessages, DiscoverySlotsAndReportsKnownBytes) {
 }
 
 }  // namespace
+
+}  // namespace diag_messages_test

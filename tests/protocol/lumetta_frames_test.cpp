@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace lumetta_frames_test {
+
 namespace protocol = zorv::aldrith::protocol;
 namespace led = zorv::aldrith::protocol::lumetta;
 using protocol::BitField;
@@ -136,3 +138,5 @@ TEST(LumettaFrames, NoTwoFieldsOfARowShareABit) {
 }
 
 }  // namespace
+
+}  // namespace lumetta_frames_test

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+namespace mot_controller_frames_test {
+
 namespace protocol = zorv::aldrith::protocol;
 namespace mc = protocol::mot_controller;
 using protocol::FieldForm;
@@ -126,3 +128,5 @@ TEST(FrameTable, RowsAreUniqueAndSelectorsSitInByteSeven) {
 }
 
 }  // namespace
+
+}  // namespace mot_controller_frames_test

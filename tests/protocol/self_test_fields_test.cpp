@@ -13,6 +13,8 @@
 #include "protocol/tirrel_imu_frames.h"
 #include "protocol/vortisk_frames.h"
 
+namespace self_test_fields_test {
+
 namespace {
 
 namespace protocol = zorv::aldrith::protocol;
@@ -88,3 +90,5 @@ TEST(SelfTestFields, LedControllerSplitFieldsAndColours) {
 }
 
 }  // namespace
+
+}  // namespace self_test_fields_test

@@ -7,6 +7,8 @@
 
 #include "protocol/bit_field.h"
 
+namespace status_frame_fields_test {
+
 namespace st = zorv::aldrith::protocol;
 
 namespace {
@@ -50,3 +52,5 @@ TEST(StatusFrameFields, TimesEightOnlyWhenTheFlagIsSet) {
 }
 
 }  // namespace
+
+}  // namespace status_frame_fields_test

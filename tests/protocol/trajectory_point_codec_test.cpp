@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace trajectory_point_codec_test {
+
 namespace motion = zorv::aldrith::protocol::motion;
 using motion::TrajectoryPoint;
 
@@ -202,3 +204,5 @@ TEST(MotionProfileStatusCodec, EncodingIsTheInverseAndSaturatesTheCounts) {
     EXPECT_EQ(out[2], 255);
     EXPECT_EQ(out[3], 255);
 }
+
+}  // namespace trajectory_point_codec_test

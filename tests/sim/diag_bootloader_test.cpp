@@ -9,6 +9,8 @@
 
 #include "sim/diag_host.h"
 
+namespace diag_bootloader_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::Bytes;
@@ -178,3 +180,5 @@ TEST_F(DiagBootloader, IgnoredLeaveKeepsTheDeviceInItsBootloader) {
 }
 
 }  // namespace
+
+}  // namespace diag_bootloader_test

@@ -9,6 +9,8 @@
 #include "sim/diag_host.h"
 #include "sim/robot_side.h"
 
+namespace diag_commands_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::Bytes;
@@ -197,3 +199,5 @@ TEST_F(DiagCommands, IgnoredOpIsNeitherActedOnNorAnswered) {
 }
 
 }  // namespace
+
+}  // namespace diag_commands_test

@@ -11,6 +11,8 @@
 #include "sim/diag_host.h"
 #include "sim/robot_side.h"
 
+namespace diag_config_image_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::Bytes;
@@ -339,3 +341,5 @@ TEST_F(DiagSecondImuModel, ReadBackSwitchChangesACustomParameter) {
 }
 
 }  // namespace
+
+}  // namespace diag_config_image_test

@@ -7,6 +7,8 @@
 
 #include "sim/diag_host.h"
 
+namespace diag_transport_test {
+
 namespace {
 
 using zorv::aldrith::testing_support::Bytes;
@@ -231,3 +233,5 @@ TEST_F(DiagTransport, NewRequestDropsAnUnsentReply) {
 }
 
 }  // namespace
+
+}  // namespace diag_transport_test

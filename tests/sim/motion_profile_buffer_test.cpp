@@ -6,6 +6,8 @@
 
 #include "lowlevel/trajectory_point_top_buffer.h"
 
+namespace motion_profile_buffer_test {
+
 namespace motion = zorv::aldrith::motion;
 using motion::MotionProfileOutput;
 using zorv::aldrith::sim::MotionProfileBuffer;
@@ -289,3 +291,5 @@ TEST(MotionProfileHandshake, TwoHundredPointsReachTheDeviceInOrderAndTheLastIsHe
     EXPECT_FALSE(device.Status().hasUnderrun) << "points arrive faster than they run";
     EXPECT_EQ(device.Count(), 0u);
 }
+
+}  // namespace motion_profile_buffer_test

@@ -16,6 +16,8 @@
 #include "sim/robot_side.h"
 #include "sim/status_frame_decoders.h"
 
+namespace motor_controller_library_test {
+
 namespace platform = zorv::aldrith::platform;
 namespace decode = zorv::aldrith::testing_support::decode;
 namespace protocol = zorv::aldrith::protocol;
@@ -540,3 +542,5 @@ TEST(SimulatedMotorController, BadPhysicsInputsAreRefused) {
     EXPECT_EQ(platform::SimGetPhysicsValue(kind.type, 21, "TirrelAttached", value), 0);
     EXPECT_EQ(value, 1.0);
 }
+
+}  // namespace motor_controller_library_test

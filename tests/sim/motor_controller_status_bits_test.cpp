@@ -14,6 +14,8 @@
 #include "sim/core/motor_controller_device.h"
 #include "sim/robot_side.h"
 
+namespace motor_controller_status_bits_test {
+
 namespace {
 
 namespace sim = zorv::aldrith::sim;
@@ -301,3 +303,5 @@ TEST(SimulatedMotorControllerStatus, LimitSwitchesOverriddenOffRaiseNoFault) {
 }
 
 }  // namespace
+
+}  // namespace motor_controller_status_bits_test

@@ -13,6 +13,8 @@
 #include "sim/robot_side.h"
 #include "support/sim_test_util.h"
 
+namespace motor_diagnostic_control_test {
+
 namespace platform = zorv::aldrith::platform;
 using platform::DeviceType;
 using platform::SimEngine;
@@ -147,3 +149,5 @@ TEST_F(DiagnosticControlFrame, ABadCheckBitIsRefusedAndCounted) {
 }
 
 }  // namespace
+
+}  // namespace motor_diagnostic_control_test

@@ -15,6 +15,8 @@
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/sim.h"
 
+namespace physics_names_test {
+
 namespace {
 
 namespace sim = zorv::aldrith::sim;
@@ -129,3 +131,5 @@ INSTANTIATE_TEST_SUITE_P(FiveLibraries, PhysicsNames, ::testing::ValuesIn(kLibra
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace physics_names_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace sim_library_test {
+
 namespace sim = zorv::aldrith::sim;
 namespace protocol = zorv::aldrith::protocol;
 
@@ -208,3 +210,5 @@ TEST(SimLibraryHooks, InjectingBeforeTheLibraryIsBoundFails) {
     const uint8_t data[1] = {1};
     EXPECT_EQ(hooks.Inject(0x1, data, 1), -1);
 }
+
+}  // namespace sim_library_test

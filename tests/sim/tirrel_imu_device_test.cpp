@@ -14,6 +14,8 @@
 #include "protocol/tirrel_imu_frames.h"
 #include "sim/core/config_param_frame.h"
 
+namespace tirrel_imu_device_test {
+
 namespace {
 
 namespace sim = zorv::aldrith::sim;
@@ -165,3 +167,5 @@ TEST_F(ImuDevice, FaultsLatchUntilCleared) {
 }
 
 }  // namespace
+
+}  // namespace tirrel_imu_device_test

@@ -13,7 +13,7 @@
 #include "sim_backend.h"
 #include "support/transport_lockstep.h"
 
-namespace zorv::aldrith::diagnostics {
+namespace zorv::aldrith::diagnostics::device_backend_test {
 namespace {
 
 using testing_support::RealKey;
@@ -169,4 +169,4 @@ TEST(FacadeProgress, NothingInProgressBeforeAnyUpgrade) {
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::diagnostics
+}  // namespace zorv::aldrith::diagnostics::device_backend_test

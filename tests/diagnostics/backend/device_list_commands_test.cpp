@@ -12,7 +12,7 @@
 #include "sim_backend.h"
 #include "support/transport_lockstep.h"
 
-namespace zorv::aldrith::diagnostics {
+namespace zorv::aldrith::diagnostics::device_list_commands_test {
 namespace {
 
 using testing_support::CountOps;
@@ -252,4 +252,4 @@ TEST(DeviceCommandConfigRead, GetConfigsServesTheLastImageThroughUnansweredReRea
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::diagnostics
+}  // namespace zorv::aldrith::diagnostics::device_list_commands_test

@@ -22,7 +22,7 @@
 #include "scripted_bootloader.h"
 #include "support/sim_test_util.h"
 
-namespace zorv::aldrith::diagnostics {
+namespace zorv::aldrith::diagnostics::device_list_field_upgrade_test {
 namespace {
 
 using testing_support::Bytes;
@@ -288,4 +288,4 @@ INSTANTIATE_TEST_SUITE_P(Steps, UploadSectorRetry,
                          [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace zorv::aldrith::diagnostics
+}  // namespace zorv::aldrith::diagnostics::device_list_field_upgrade_test

@@ -10,7 +10,7 @@
 #include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/reply_flags.h"
 
-namespace zorv::aldrith::diagnostics {
+namespace zorv::aldrith::diagnostics::device_list_reply_test {
 namespace {
 
 constexpr const char* kBus = "bus0";
@@ -123,4 +123,4 @@ TEST_F(ReplyRoutingTest, ConfigDataLargerThanTheImageSetsNoFlag) {
 }
 
 }  // namespace
-}  // namespace zorv::aldrith::diagnostics
+}  // namespace zorv::aldrith::diagnostics::device_list_reply_test

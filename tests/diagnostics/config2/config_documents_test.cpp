@@ -17,6 +17,8 @@
 #include "diagnostics/config2/groups/motor_controller_group.h"
 #include "motor_controller_key_words.h"
 
+namespace config_documents_test {
+
 namespace {
 
 using namespace config2_test;
@@ -132,3 +134,5 @@ TEST(MotorControllerDocument, JsonThroughTheImageStaysWithinEachFieldsQuantisati
 }
 
 }  // namespace
+
+}  // namespace config_documents_test

@@ -17,6 +17,8 @@
 #include "diagnostics/config2/configs_match.h"
 #include "model_key_words.h"
 
+namespace model_documents_test {
+
 namespace {
 
 using namespace config2_test;
@@ -169,3 +171,5 @@ TEST(ModelDocuments, ConfigsMatchKnowsEveryModelsConversions) {
 }
 
 }  // namespace
+
+}  // namespace model_documents_test

@@ -10,6 +10,8 @@
 #include "support/fake_diag_can_port.h"
 #include "support/sim_test_util.h"
 
+namespace control_test {
+
 using zorv::aldrith::diagnostics::Control;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::QueryMap;
@@ -237,3 +239,5 @@ TEST(ControlWorker, TheWorkerSendsEveryTickAndStopsOnStop) {
 }
 
 }  // namespace
+
+}  // namespace control_test

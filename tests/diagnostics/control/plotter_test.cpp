@@ -12,6 +12,8 @@
 #include "support/fake_diag_can_port.h"
 #include "support/sim_test_util.h"
 
+namespace plotter_test {
+
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::Plotter;
@@ -314,3 +316,5 @@ TEST(PlotterWorker, TheWorkerSamplesAndStops) {
 }
 
 }  // namespace
+
+}  // namespace plotter_test

@@ -18,6 +18,8 @@
 #include "scripted_device_operations.h"
 #include "support/fake_diag_can_port.h"
 
+namespace json_server_config_actions_test {
+
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::JsonServer;
@@ -300,3 +302,5 @@ TEST_F(ConfigActionsTest, SchemaCodedDeviceIsWrittenAndVerifiedOnTheParametersNa
 }
 
 }  // namespace
+
+}  // namespace json_server_config_actions_test

@@ -10,6 +10,8 @@
 #include "diagnostics/http/json_server.h"
 #include "scripted_device_operations.h"
 
+namespace json_server_device_actions_test {
+
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::EntryText;
@@ -221,3 +223,5 @@ TEST_F(DeviceActionsTest, MountPoseCalibrationSendsOneFrameToTheDeviceNumber) {
 }
 
 }  // namespace
+
+}  // namespace json_server_device_actions_test

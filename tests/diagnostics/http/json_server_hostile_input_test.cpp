@@ -15,6 +15,8 @@
 #include "scripted_device_operations.h"
 #include "support/fake_diag_can_port.h"
 
+namespace json_server_hostile_input_test {
+
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::JsonServer;
@@ -181,3 +183,5 @@ TEST_F(SetConfigDocumentTest, AnEchoThatWouldPrintBeyondTheReplyBoundIsLeftOut) 
 }
 
 }  // namespace
+
+}  // namespace json_server_hostile_input_test

@@ -10,6 +10,8 @@
 #include "support/fake_diag_can_port.h"
 #include "support/sim_test_util.h"
 
+namespace json_server_test {
+
 using nlohmann::json;
 using zorv::aldrith::diagnostics::DeviceEntry;
 using zorv::aldrith::diagnostics::DiagLog;
@@ -262,3 +264,5 @@ TEST_F(JsonServerWorkersTest, UpdateDeviceOverwritesTheEntryOfModelAndNumberOnAn
 }
 
 }  // namespace
+
+}  // namespace json_server_test

@@ -13,6 +13,8 @@
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/model_key_words.h"
 
+namespace morvo_zd_group_test {
+
 namespace {
 
 using namespace config2_test;
@@ -219,3 +221,5 @@ TEST(MorvoZDGroup, BrakeCurrentLimitTablesOwnTheirWords) {
 }
 
 }  // namespace
+
+}  // namespace morvo_zd_group_test

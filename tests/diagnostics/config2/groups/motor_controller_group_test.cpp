@@ -12,6 +12,8 @@
 #include "diagnostics/config2/config2_test_util.h"
 #include "diagnostics/config2/config_result.h"
 
+namespace motor_controller_group_test {
+
 namespace {
 
 using namespace config2_test;
@@ -462,3 +464,5 @@ TEST(HomeSensorGroup, QuadIndexKeyRequiredOnlyWithTheFlagClear) {
 }
 
 }  // namespace
+
+}  // namespace motor_controller_group_test

@@ -11,6 +11,8 @@
 #include "diagnostics/config2/groups/tirrel_imu_group.h"
 #include "diagnostics/config2/model_key_words.h"
 
+namespace tirrel_lumetta_group_test {
+
 namespace {
 
 using namespace config2_test;
@@ -191,3 +193,5 @@ TEST(LumettaGroup, DocumentFollowsTheTemplate) {
 }
 
 }  // namespace
+
+}  // namespace tirrel_lumetta_group_test

@@ -13,6 +13,8 @@
 #include "diagnostics/config2/fields/utf8_text.h"
 #include "diagnostics/config2/model_key_words.h"
 
+namespace vortisk_group_test {
+
 namespace {
 
 using namespace config2_test;
@@ -249,3 +251,5 @@ TEST(VortiskGroup, DocumentFollowsTheTemplateWhateverTheFormatWord) {
 }
 
 }  // namespace
+
+}  // namespace vortisk_group_test

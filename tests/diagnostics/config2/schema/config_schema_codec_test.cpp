@@ -17,6 +17,8 @@
 #include "diagnostics/config2/schema/config_schema_documents.h"
 #include "schema_test_util.h"
 
+namespace config_schema_codec_test {
+
 namespace {
 
 using namespace schema_test;
@@ -382,3 +384,5 @@ TEST(SchemaRoundTrip, DecodeOfEncodeGivesTheValuesBackForEveryKind) {
 }
 
 }  // namespace
+
+}  // namespace config_schema_codec_test

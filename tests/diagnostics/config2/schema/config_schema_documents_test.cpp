@@ -12,6 +12,8 @@
 
 #include "diagnostics/config2/schema/config_schema_documents.h"
 
+namespace config_schema_documents_test {
+
 namespace {
 
 using nlohmann::json;
@@ -200,3 +202,5 @@ TEST(SchemaDocuments, BmsNumbersAre256To281AndTirrel2LeavesGaps) {
 }
 
 }  // namespace
+
+}  // namespace config_schema_documents_test

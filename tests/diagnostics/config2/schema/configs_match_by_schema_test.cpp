@@ -8,6 +8,8 @@
 #include "diagnostics/config2/schema/configs_match_by_schema.h"
 #include "schema_test_util.h"
 
+namespace configs_match_by_schema_test {
+
 namespace {
 
 using namespace schema_test;
@@ -73,3 +75,5 @@ TEST(ConfigsMatchBySchema, AModelWithoutADocumentNeverMatches) {
 }
 
 }  // namespace
+
+}  // namespace configs_match_by_schema_test

@@ -6,6 +6,8 @@
 
 #include "self_test_frames.h"
 
+namespace lumetta_self_test_test {
+
 namespace st = zorv::aldrith::diagnostics::selftest;
 using selftest_test::DeviceWithFirmware;
 using selftest_test::Format;
@@ -172,3 +174,5 @@ TEST(ColourValueText, PadsToThreeThenFourBlanks) {
 }
 
 }  // namespace
+
+}  // namespace lumetta_self_test_test

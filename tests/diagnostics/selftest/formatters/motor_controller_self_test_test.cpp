@@ -9,6 +9,8 @@
 #include "diagnostics/config2/groups/motor_controller_group.h"
 #include "self_test_frames.h"
 
+namespace motor_controller_self_test_test {
+
 namespace st = zorv::aldrith::diagnostics::selftest;
 namespace config2 = zorv::aldrith::diagnostics::config2;
 using selftest_test::Frame;
@@ -320,3 +322,5 @@ TEST(FormatMotorControllerSelfTest, ConfigurationsShowNominalAndPeakOutputsRever
 }
 
 }  // namespace
+
+}  // namespace motor_controller_self_test_test

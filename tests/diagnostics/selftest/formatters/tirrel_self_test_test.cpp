@@ -8,6 +8,8 @@
 #include "diagnostics/selftest/formatters/tirrel_general_status.h"
 #include "self_test_frames.h"
 
+namespace tirrel_self_test_test {
+
 namespace st = zorv::aldrith::diagnostics::selftest;
 using selftest_test::DeviceWithFirmware;
 using selftest_test::Format;
@@ -359,3 +361,5 @@ TEST(TirrelNames, StatesAndCalibrationModes) {
 }
 
 }  // namespace
+
+}  // namespace tirrel_self_test_test

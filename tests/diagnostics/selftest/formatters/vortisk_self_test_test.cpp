@@ -4,6 +4,8 @@
 
 #include "self_test_frames.h"
 
+namespace vortisk_self_test_test {
+
 namespace st = zorv::aldrith::diagnostics::selftest;
 using selftest_test::DeviceWithFirmware;
 using selftest_test::Frame;
@@ -130,3 +132,5 @@ TEST(FormatVortiskSelfTest, SignedAbsoluteAndMagnetStrengths) {
 }
 
 }  // namespace
+
+}  // namespace vortisk_self_test_test
