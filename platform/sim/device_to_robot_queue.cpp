@@ -27,7 +27,7 @@ void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSid
     }
 }
 
-int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs) {
+int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, const SimulatedClock& clock) {
     if (count != nullptr) *count = 0;
     if (capacity == 0 || out == nullptr || count == nullptr) return error::kInvalidParam;
     {
@@ -39,6 +39,7 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
         SetAvailable(false);
         return kNothingQueued;
     }
+    const uint32_t nowUs = clock.NowMs() * 1000u;
     uint32_t n = 0;
     while (n < capacity && !frames_.empty()) {
         const can::_canframe_t& frame = frames_.front();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/can/can_comm.h"
+#include "platform/sim/simulated_clock.h"
 
 namespace zorv::aldrith::platform {
 
@@ -25,8 +26,10 @@ public:
     // Wakes a waiting reader when frames are queued.
     void WakeReader();
     // Waits up to 10 ms for a frame, then moves up to `capacity` frames, oldest first, into out, each
-    // stamped with `nowUs`: 0, -1 when nothing is queued, -2 for a capacity of 0 or null pointers.
-    int Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, uint32_t nowUs);
+    // stamped with the clock's time once the wait is over (a time read before it would stamp a frame
+    // that arrives during the wait with the moment the reader began waiting): 0, -1 when nothing is
+    // queued, -2 for a capacity of 0 or null pointers.
+    int Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, const SimulatedClock& clock);
     size_t Size() const;
     // Frames discarded so far because more than `capacity` were waiting unread.
     uint64_t Discarded() const;

@@ -246,7 +246,7 @@ int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* da
 }
 
 int SimEngine::ReadF2R(can::_canframe_t* out, uint32_t capacity, uint32_t* count) {
-    return queue_.Read(out, capacity, count, clock_.NowMs() * 1000u);
+    return queue_.Read(out, capacity, count, clock_);
 }
 
 void SimEngine::RunPass() {

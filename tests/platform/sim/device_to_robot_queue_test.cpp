@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
+
 using zorv::aldrith::platform::DeviceToRobotQueue;
+using zorv::aldrith::platform::SimulatedClock;
+using zorv::aldrith::testing_support::WaitUntil;
 using zorv::aldrith::platform::can::_canframe_t;
 
 namespace {
 
 constexpr uint32_t kCapacity = 10000;
+const SimulatedClock kTimeZero;
 
 _canframe_t Frame(uint32_t id, uint8_t firstByte = 0) {
     _canframe_t f{};
@@ -39,7 +46,7 @@ TEST(DeviceToRobotQueue, ExactlyCapacityIsKeptOneMoreDiscardsEverything) {
         AppendMany(q, c.appended);
         std::vector<_canframe_t> out(kCapacity + 5);
         uint32_t count = 99;
-        EXPECT_EQ(q.Read(out.data(), static_cast<uint32_t>(out.size()), &count, 0), c.expectedResult);
+        EXPECT_EQ(q.Read(out.data(), static_cast<uint32_t>(out.size()), &count, kTimeZero), c.expectedResult);
         EXPECT_EQ(count, c.expectedCount);
         EXPECT_EQ(q.Size(), 0u);
     }
@@ -58,10 +65,10 @@ TEST(DeviceToRobotQueue, CapacityZeroAndNullPointersTakeNothing) {
     AppendMany(q, 3);
     _canframe_t out[4];
     uint32_t count = 99;
-    EXPECT_EQ(q.Read(out, 0, &count, 0), -2);
+    EXPECT_EQ(q.Read(out, 0, &count, kTimeZero), -2);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(q.Read(nullptr, 4, &count, 0), -2);
-    EXPECT_EQ(q.Read(out, 4, nullptr, 0), -2);
+    EXPECT_EQ(q.Read(nullptr, 4, &count, kTimeZero), -2);
+    EXPECT_EQ(q.Read(out, 4, nullptr, kTimeZero), -2);
     EXPECT_EQ(q.Size(), 3u);
 }
 
@@ -70,8 +77,11 @@ TEST(DeviceToRobotQueue, ReadMovesOldestFirstStampedWithTheReadTime) {
     for (uint8_t i = 0; i < 5; ++i) q.Append(Frame(0x200 + i, i), 0x200 + i);
     _canframe_t out[3];
     std::memset(out, 0xEE, sizeof(out));
+    SimulatedClock at777ms;
+    at777ms.Advance(0);
+    at777ms.Advance(777);
     uint32_t count = 0;
-    ASSERT_EQ(q.Read(out, 3, &count, 777000), 0);
+    ASSERT_EQ(q.Read(out, 3, &count, at777ms), 0);
     ASSERT_EQ(count, 3u);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(out[i].arbID, 0x200 + i);
@@ -81,10 +91,10 @@ TEST(DeviceToRobotQueue, ReadMovesOldestFirstStampedWithTheReadTime) {
         EXPECT_EQ(out[i].timeStampUs, 777000u);
         EXPECT_EQ(out[i].data[8], 0xEE) << "only the 8 bytes a frame carries are written";
     }
-    ASSERT_EQ(q.Read(out, 3, &count, 0), 0);
+    ASSERT_EQ(q.Read(out, 3, &count, kTimeZero), 0);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(out[0].arbID, 0x203u);
-    EXPECT_EQ(q.Read(out, 3, &count, 0), DeviceToRobotQueue::kNothingQueued);
+    EXPECT_EQ(q.Read(out, 3, &count, kTimeZero), DeviceToRobotQueue::kNothingQueued);
 }
 
 TEST(DeviceToRobotQueue, ARewrittenFrameIsQueuedUnderBothIdsDeviceIdFirst) {
@@ -92,9 +102,29 @@ TEST(DeviceToRobotQueue, ARewrittenFrameIsQueuedUnderBothIdsDeviceIdFirst) {
     q.Append(Frame(0x15041C05, 9), 0x02041C05);
     _canframe_t out[4];
     uint32_t count = 0;
-    ASSERT_EQ(q.Read(out, 4, &count, 0), 0);
+    ASSERT_EQ(q.Read(out, 4, &count, kTimeZero), 0);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(out[0].arbID, 0x15041C05u);
     EXPECT_EQ(out[1].arbID, 0x02041C05u);
     EXPECT_EQ(out[1].data[0], 9);
+}
+
+// The receive thread spends its time waiting in Read; a frame that arrives meanwhile carries the time
+// it was read, not the time the wait began, or every frame of a quiet bus would look one wait old.
+TEST(DeviceToRobotQueue, AFrameArrivingDuringTheWaitIsStampedWhenTheWaitEnds) {
+    DeviceToRobotQueue q(kCapacity);
+    SimulatedClock clock;
+    clock.Advance(0);
+    std::atomic<int> emptyReads{0};
+    _canframe_t out[1];
+    std::thread reader([&] {
+        uint32_t count = 0;
+        while (q.Read(out, 1, &count, clock) == DeviceToRobotQueue::kNothingQueued) ++emptyReads;
+    });
+    // Once a read came back empty the reader is waiting again, with the clock at 0.
+    ASSERT_TRUE(WaitUntil([&] { return emptyReads.load() > 0; }));
+    clock.Advance(5);
+    q.Append(Frame(0x300), 0x300);
+    reader.join();
+    EXPECT_EQ(out[0].timeStampUs, 5000u);
 }
