@@ -4,6 +4,20 @@
 
 set(ZA_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include_roots)
 
+# Layers compile as unity builds, eight sources per translation unit: most of a source's compile is the
+# inline and template code (the JSON library's above all) that every source emits again, and this
+# halves the library's build. Sources whose file-scope helpers are named as a neighbour's helpers are
+# compiled alone rather than renamed.
+set(ZA_UNITY_ALONE
+  diagnostics/config2/groups/morvo_zd_subgroups.cpp
+  diagnostics/config2/groups/vortisk_group.cpp
+  diagnostics/http/json_server_device_actions.cpp
+  diagnostics/selftest/formatters/lumetta_self_test.cpp
+  diagnostics/selftest/formatters/motor_controller_texts.cpp
+  diagnostics/selftest/formatters/tirrel_self_test.cpp
+  diagnostics/selftest/formatters/vortisk_self_test.cpp
+  lowlevel/lumetta_lowlevel.cpp)
+
 # za_layer(<target> FOLDER <folder relative to the source root> [EXCLUDE <subfolder>...]
 #          [PUBLIC <targets>...] [PRIVATE <targets>...])
 function(za_layer target)
@@ -13,6 +27,12 @@ function(za_layer target)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${L_FOLDER}/${excluded}/")
   endforeach()
   add_library(${target} STATIC ${sources})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS ZA_UNITY_ALONE)
+    if(source MATCHES "^${L_FOLDER}/")
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 
   set(root ${ZA_INCLUDE_ROOTS}/${target})
   cmake_path(GET L_FOLDER PARENT_PATH parent)

@@ -42,7 +42,9 @@ build() { configure "$1" "$2" && cmake --build "$1"; }
 run_tests() {  # <build dir> [ctest arguments...]
   local dir=$1
   shift
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  # Two cases per core: many wait most of their time for a simulated device's answer or a server's
+  # reply in real time (an e2e suite for a minute and more), and one per core leaves the cores idle.
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((jobs * 2))" "$@"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
