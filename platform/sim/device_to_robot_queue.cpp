@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/error_table.h"
 
@@ -15,6 +16,7 @@ constexpr uint8_t kPayloadCarried = 8;
 DeviceToRobotQueue::DeviceToRobotQueue(uint32_t capacity, std::chrono::milliseconds readWait)
     : capacity_(capacity),
       wakeFillLevel_(std::max<uint32_t>(1, capacity / kWakeFillDivisor)),
+      yieldFillLevel_(std::max<uint32_t>(1, capacity / kYieldFillDivisor)),
       readWait_(readWait),
       ring_(static_cast<size_t>(capacity) + 2) {}
 
@@ -26,7 +28,21 @@ void DeviceToRobotQueue::Push(const can::_canframe_t& frame) {
 }
 
 void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
+    bool readerBehind;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        AppendLocked(frame, robotSideId, wakeReader);
+        readerBehind = signalled_ && size_ >= yieldFillLevel_;
+    }
+    // The reader was told of these frames, yet a quarter of the queue is waiting: it has not had a
+    // core since. A sender that keeps going (a device catching up after its own thread was held off
+    // the processor sends hundreds of frames a millisecond) would run the queue into the drop-all
+    // while a reader sharing its core waits for its time slice; giving up the core lets that reader
+    // drain first. The append itself never waits for the reader.
+    if (readerBehind) std::this_thread::yield();
+}
+
+void DeviceToRobotQueue::AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
     Push(frame);
     if (robotSideId != frame.arbID) {
         can::_canframe_t robotSide = frame;

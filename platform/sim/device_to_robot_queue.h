@@ -23,12 +23,16 @@ public:
     // A deferred batch still wakes the reader once it fills this share of the capacity: a batch that
     // ends late (its thread descheduled) must not let the queue run up to the drop-all.
     static constexpr uint32_t kWakeFillDivisor = 16;
+    // A sender that finds this share of the capacity waiting after the reader was woken gives up its
+    // core (see Append).
+    static constexpr uint32_t kYieldFillDivisor = 4;
 
     explicit DeviceToRobotQueue(uint32_t capacity, std::chrono::milliseconds readWait = kDefaultReadWait);
 
     // Appends `frame`, and a second copy under `robotSideId` when that differs from frame.arbID.
     // Without `wakeReader` a waiting reader is left asleep until WakeReader or until the queue holds
     // WakeFillLevel frames, so that a batch of frames costs the reader one wake-up, not one per frame.
+    // Never waits for the reader, but yields the processor while a woken reader is far behind.
     void Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader = true);
     // Wakes a waiting reader when frames are queued.
     void WakeReader();
@@ -44,12 +48,14 @@ public:
     uint32_t WakeFillLevel() const { return wakeFillLevel_; }
 
 private:
-    // Both with queueMutex_ held.
+    // With queueMutex_ held.
+    void AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader);
     void Push(const can::_canframe_t& frame);
     void SetAvailable(bool available);
 
     const uint32_t capacity_;
     const uint32_t wakeFillLevel_;
+    const uint32_t yieldFillLevel_;
     const std::chrono::milliseconds readWait_;
     mutable std::mutex queueMutex_;
     // One append adds at most two frames to at most `capacity` queued, so capacity + 2 slots always
