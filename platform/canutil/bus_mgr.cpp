@@ -143,13 +143,17 @@ uint32_t BusMgr::ReceiveOnce(std::vector<can::_canframe_t>& buffer) {
     count = std::min(count, static_cast<uint32_t>(buffer.size()));
     if (count == 0) return 0;
     {
+        // Only the last frame of a run of one ID stays in the cache, so the others need no lookup:
+        // a device streaming one ID costs one cache write per batch, not one per frame.
         std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
-        for (uint32_t i = 0; i < count; ++i) receiveCache_.insert_or_assign(buffer[i].arbID, buffer[i]);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + 1 < count && buffer[i + 1].arbID == buffer[i].arbID) continue;
+            receiveCache_.insert_or_assign(buffer[i].arbID, buffer[i]);
+        }
     }
+    // Sessions see the frames in order; each session's lock is taken once per batch.
     std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
-    for (uint32_t i = 0; i < count; ++i) {
-        for (auto& [number, fifo] : sessions_) fifo->Push(buffer[i]);
-    }
+    for (auto& [number, fifo] : sessions_) fifo->PushAll(buffer.data(), count);
     return count;
 }
 

@@ -5,9 +5,18 @@ namespace zorv::aldrith::platform::canutil {
 StreamFifo::StreamFifo(uint32_t filterId, uint32_t filterMask, uint32_t depth)
     : ring_(depth), filterId_(filterId), filterMask_(filterMask) {}
 
-void StreamFifo::Push(const can::_canframe_t& frame) {
-    if (!Accepts(frame.arbID)) return;
+void StreamFifo::PushAll(const can::_canframe_t* frames, uint32_t n) {
+    // A batch no frame of which passes the filter takes no lock, as a single push would not.
+    uint32_t first = 0;
+    while (first < n && !Accepts(frames[first].arbID)) ++first;
+    if (first == n) return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (uint32_t i = first; i < n; ++i) {
+        if (Accepts(frames[i].arbID)) PushAccepted(frames[i]);
+    }
+}
+
+void StreamFifo::PushAccepted(const can::_canframe_t& frame) {
     const auto depth = static_cast<uint32_t>(ring_.size());
     if (count_ >= depth) {
         flags_ |= kOverflowFlag;

@@ -16,8 +16,9 @@ public:
 
     // ((id XOR filter ID) AND mask) is 0.
     bool Accepts(uint32_t arbId) const { return ((arbId ^ filterId_) & filterMask_) == 0; }
-    // Appends the frame when it passes the filter and there is room.
-    void Push(const can::_canframe_t& frame);
+    // Appends each of the n frames, in order, that passes the filter while there is room; one lock
+    // for the batch, since the receive thread hands every session whole batches.
+    void PushAll(const can::_canframe_t* frames, uint32_t n);
     // Moves up to `max` of the oldest frames into out[0..]; returns how many.
     uint32_t PopOldest(can::_canframe_t* out, uint32_t max);
     // Whether a frame was dropped since the last call; clears the flag.
@@ -25,6 +26,9 @@ public:
 
 private:
     static constexpr uint32_t kOverflowFlag = 1;
+
+    // With mutex_ held, for a frame that passed the filter.
+    void PushAccepted(const can::_canframe_t& frame);
 
     std::vector<can::_canframe_t> ring_;
     const uint32_t filterId_;

@@ -1,30 +1,63 @@
 #include "platform/sim/device_to_robot_queue.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/error_table.h"
 
 namespace zorv::aldrith::platform {
 namespace {
 
-constexpr auto kReadWait = std::chrono::milliseconds(10);
 constexpr uint8_t kPayloadCarried = 8;
 
 }  // namespace
 
+DeviceToRobotQueue::DeviceToRobotQueue(uint32_t capacity, std::chrono::milliseconds readWait)
+    : capacity_(capacity),
+      wakeFillLevel_(std::max<uint32_t>(1, capacity / kWakeFillDivisor)),
+      yieldFillLevel_(std::max<uint32_t>(1, capacity / kYieldFillDivisor)),
+      readWait_(readWait),
+      ring_(static_cast<size_t>(capacity) + 2) {}
+
+void DeviceToRobotQueue::Push(const can::_canframe_t& frame) {
+    size_t tail = head_ + size_;
+    if (tail >= ring_.size()) tail -= ring_.size();
+    ring_[tail] = frame;
+    ++size_;
+}
+
 void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    frames_.push_back(frame);
-    if (wakeReader && frames_.size() == 1) SetAvailable(true);
+    bool readerBehind;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        AppendLocked(frame, robotSideId, wakeReader);
+        readerBehind = signalled_ && size_ >= yieldFillLevel_;
+    }
+    // The reader was told of these frames, yet a quarter of the queue is waiting: it has not had a
+    // core since. A sender that keeps going (a device catching up after its own thread was held off
+    // the processor sends hundreds of frames a millisecond) would run the queue into the drop-all
+    // while a reader sharing its core waits for its time slice; giving up the core lets that reader
+    // drain first. The append itself never waits for the reader.
+    if (readerBehind) std::this_thread::yield();
+}
+
+void DeviceToRobotQueue::AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
+    Push(frame);
     if (robotSideId != frame.arbID) {
-        frames_.push_back(frame);
-        frames_.back().arbID = robotSideId;
+        can::_canframe_t robotSide = frame;
+        robotSide.arbID = robotSideId;
+        Push(robotSide);
     }
-    if (frames_.size() > capacity_) {  // nobody has been reading: start afresh
-        discarded_ += frames_.size();
-        frames_.clear();
+    if (size_ > capacity_) {  // nobody has been reading: start afresh
+        discarded_ += size_;
+        head_ = 0;
+        size_ = 0;
+        return;
     }
+    // Whoever queued the first frame of a deferred batch, the reader must hear of the frames that
+    // follow: it is woken unless it already was, not only when the queue goes from empty to one.
+    if (!signalled_ && (wakeReader || size_ >= wakeFillLevel_)) SetAvailable(true);
 }
 
 int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, const SimulatedClock& clock) {
@@ -32,33 +65,37 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
     if (capacity == 0 || out == nullptr || count == nullptr) return error::kInvalidParam;
     {
         std::unique_lock<std::mutex> lock(flagMutex_);
-        flagCv_.wait_for(lock, kReadWait, [this] { return available_; });
+        flagCv_.wait_for(lock, readWait_, [this] { return available_; });
     }
     std::lock_guard<std::mutex> lock(queueMutex_);
-    if (frames_.empty()) {
+    if (size_ == 0) {
         SetAvailable(false);
         return kNothingQueued;
     }
     const uint32_t nowUs = clock.NowMs() * 1000u;
-    uint32_t n = 0;
-    while (n < capacity && !frames_.empty()) {
-        const can::_canframe_t& frame = frames_.front();
-        can::_canframe_t& dst = out[n++];
+    const auto n = static_cast<uint32_t>(std::min<size_t>(capacity, size_));
+    for (uint32_t i = 0; i < n; ++i) {
+        const can::_canframe_t& frame = ring_[head_];
+        can::_canframe_t& dst = out[i];
         dst.arbID = frame.arbID;
         dst.len = frame.len;
         dst.flags = 0;
         dst.timeStampUs = nowUs;
         std::memcpy(dst.data, frame.data, kPayloadCarried);
-        frames_.pop_front();
+        if (++head_ == ring_.size()) head_ = 0;
     }
-    if (frames_.empty()) SetAvailable(false);
+    size_ -= n;
+    if (size_ == 0) {
+        head_ = 0;
+        SetAvailable(false);
+    }
     *count = n;
     return error::kOk;
 }
 
 void DeviceToRobotQueue::WakeReader() {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    if (!frames_.empty()) SetAvailable(true);
+    if (size_ != 0 && !signalled_) SetAvailable(true);
 }
 
 uint64_t DeviceToRobotQueue::Discarded() const {
@@ -68,10 +105,11 @@ uint64_t DeviceToRobotQueue::Discarded() const {
 
 size_t DeviceToRobotQueue::Size() const {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    return frames_.size();
+    return size_;
 }
 
 void DeviceToRobotQueue::SetAvailable(bool available) {
+    signalled_ = available;
     {
         std::lock_guard<std::mutex> lock(flagMutex_);
         available_ = available;

@@ -65,6 +65,11 @@ int FrameFromDeviceCallback(uint32_t arbId, uint32_t len, const uint8_t* data) {
 
 uint32_t DeviceNumberKey(int deviceNumber) { return static_cast<uint32_t>(deviceNumber); }
 
+// The bit of a device number an arbitration ID can carry, or 0 for a number no ID carries.
+uint64_t DeviceNumberBit(uint32_t deviceNumber) {
+    return deviceNumber <= protocol::arbid::kDeviceNumberMask ? uint64_t{1} << deviceNumber : 0;
+}
+
 }  // namespace
 
 SimEngine& SimEngine::Instance() {
@@ -77,9 +82,14 @@ SimEngine& SimEngine::Instance() {
 }
 
 std::shared_ptr<canutil::BusMgr> SimEngine::GetBusMgr(const std::string&) {
+    BusManager();
+    return busMgr_;
+}
+
+canutil::BusMgr& SimEngine::BusManager() {
     std::call_once(busMgrOnce_,
                    [this] { busMgr_ = std::make_shared<canutil::BusMgr>(nullptr, &can::CANDriver::Instance()); });
-    return busMgr_;
+    return *busMgr_;
 }
 
 int SimEngine::LoadLibrary(DeviceType type) {
@@ -94,6 +104,14 @@ int SimEngine::LoadLibraryLocked(DeviceType type) {
     _SimApiInterface_t api{};
     binding->init(lib, api);
     libraries_[type] = api;
+    // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
+    // devices would act on every command twice.
+    robotFrameHandlerCount_ = 0;
+    for (const auto& [boundType, boundApi] : libraries_) {
+        const auto end = robotFrameHandlers_.begin() + static_cast<std::ptrdiff_t>(robotFrameHandlerCount_);
+        if (std::find(robotFrameHandlers_.begin(), end, boundApi.OnFrameFromRobot) != end) continue;
+        robotFrameHandlers_.at(robotFrameHandlerCount_++) = boundApi.OnFrameFromRobot;
+    }
     return error::kOk;
 }
 
@@ -111,6 +129,7 @@ int SimEngine::Create(DeviceType type, int deviceNumber) {
         if (type == DeviceType::TirrelIMUThroughMotController) {
             std::lock_guard<std::mutex> setLock(throughControllerMutex_);
             throughController_.insert(DeviceNumberKey(deviceNumber));
+            throughControllerBits_.fetch_or(DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
     }
     // Outside the engine mutex: a concurrent stop joins the thread, which takes that mutex.
@@ -129,6 +148,7 @@ int SimEngine::Destroy(DeviceType type, int deviceNumber) {
         if (type == DeviceType::TirrelIMUThroughMotController) {
             std::lock_guard<std::mutex> setLock(throughControllerMutex_);
             throughController_.erase(DeviceNumberKey(deviceNumber));
+            throughControllerBits_.fetch_and(~DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
         if (!ofType->second.empty()) return error::kOk;
         devices_.erase(ofType);
@@ -201,6 +221,7 @@ int SimEngine::GetLastError(DeviceType type, int deviceNumber) {
 }
 
 bool SimEngine::IsThroughController(uint32_t deviceNumber) const {
+    if (const uint64_t bit = DeviceNumberBit(deviceNumber); bit != 0) return (throughControllerBits_.load() & bit) != 0;
     std::lock_guard<std::mutex> lock(throughControllerMutex_);
     return throughController_.count(deviceNumber) != 0;
 }
@@ -211,18 +232,8 @@ int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len)
     const uint32_t id = imu_rewrite::RobotToDevice(arbId, IsThroughController(protocol::arbid::DeviceNumber(arbId)));
     std::lock_guard<std::mutex> lock(engineMutex_);
     int result = error::kOk;
-    // The IMU library is bound once per IMU kind; it must still see each frame only once, or its
-    // devices would act on every command twice.
-    // One entry per kind at most; on the stack, since every robot frame comes this way.
-    std::array<decltype(_SimApiInterface_t::OnFrameFromRobot), std::size(kLibraryBindings)> called{};
-    size_t calledCount = 0;
-    for (const auto& [type, api] : libraries_) {
-        if (std::find(called.begin(), called.begin() + calledCount, api.OnFrameFromRobot) !=
-            called.begin() + calledCount) {
-            continue;
-        }
-        called[calledCount++] = api.OnFrameFromRobot;
-        const int r = api.OnFrameFromRobot(id, len, data);
+    for (size_t i = 0; i < robotFrameHandlerCount_; ++i) {
+        const int r = robotFrameHandlers_[i](id, len, data);
         if (result == error::kOk) result = r;
     }
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +38,9 @@ public:
 
     // The one bus manager, created on the first call; the name selects nothing.
     std::shared_ptr<canutil::BusMgr> GetBusMgr(const std::string& busName);
+    // The same bus manager without a reference count taken: the engine holds it until the process
+    // ends, and a per-frame count would be one cache line every sending thread writes.
+    canutil::BusMgr& BusManager();
 
     // Binds the library of a kind (again, when already bound): 0, or 101 for an unknown kind.
     int LoadLibrary(DeviceType type);
@@ -96,12 +101,20 @@ private:
     mutable std::mutex engineMutex_;
     std::map<DeviceType, std::map<uint32_t, uint64_t>> devices_;
     std::map<DeviceType, _SimApiInterface_t> libraries_;
+    // Each bound library's OnFrameFromRobot once, in ascending kind order (a library bound for two
+    // kinds appears once): the robot-to-device path walks this instead of the map for every frame.
+    using RobotFrameFn = decltype(_SimApiInterface_t::OnFrameFromRobot);
+    std::array<RobotFrameFn, 8> robotFrameHandlers_{};
+    size_t robotFrameHandlerCount_ = 0;
     SimulatedClock clock_;
 
     DeviceToRobotQueue queue_{kDeviceToRobotCapacity};
 
     mutable std::mutex throughControllerMutex_;
     std::set<uint32_t> throughController_;  // device numbers created as kind 3
+    // The numbers an arbitration ID can carry (0..63) of that set, kept up to date with it: both
+    // frame paths ask for every frame, from several threads at once, so they read it without a lock.
+    std::atomic<uint64_t> throughControllerBits_{0};
 
     std::mutex latestMutex_;
     std::map<uint32_t, can::_canframe_t> latest_;

@@ -37,7 +37,7 @@ public:
     void SetCreateResult(int result) { Set(createResult_, result); }
     void SetInitResult(int result) { Set(initResult_, result); }
     // Result of OnFrameFromRobot for frames the library owns.
-    void SetFrameFromRobotResult(int result) { Set(frameFromRobotResult_, result); }
+    void SetFrameFromRobotResult(int result) { frameFromRobotResult_.store(result); }
     void SetLastError(int result) {
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_ = result;
@@ -72,7 +72,7 @@ public:
     // --- recorder ---
     void StartRecording() {
         std::lock_guard<std::mutex> lock(mutex_);
-        recording_ = true;
+        recording_.store(true);
     }
     std::vector<RecordedEvent> Events() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -122,7 +122,7 @@ public:
         Increment(initCalls_);
         return Get(initResult_);
     }
-    int FrameFromRobotResult() const { return Get(frameFromRobotResult_); }
+    int FrameFromRobotResult() const { return frameFromRobotResult_.load(std::memory_order_relaxed); }
     void DelayPhysicsInput() const {
         const int us = Get(physicsDelayUs_);
         if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -149,10 +149,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (recording_) events_.push_back(std::move(event));
     }
-    bool Recording() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return recording_;
-    }
+    // Asked for every robot frame by every library, so it takes no lock.
+    bool Recording() const { return recording_.load(std::memory_order_relaxed); }
 
 private:
     void Set(int& field, int value) {
@@ -171,13 +169,14 @@ private:
     mutable std::mutex mutex_;
     int createResult_ = 0;
     int initResult_ = 0;
-    int frameFromRobotResult_ = 0;
+    // Atomic rather than under mutex_: every robot frame reads them, from every sending thread.
+    std::atomic<int> frameFromRobotResult_{0};
     int physicsDelayUs_ = 0;
     std::optional<int> lastError_;
     std::map<uint32_t, std::vector<uint32_t>> subscriptions_;
     std::optional<uint32_t> deliverReplyId_;
     std::map<uint32_t, std::map<std::string, double>> creationInputs_;
-    bool recording_ = false;
+    std::atomic<bool> recording_{false};
     std::vector<RecordedEvent> events_;
     int bindCount_ = 0;
     int createCalls_ = 0;

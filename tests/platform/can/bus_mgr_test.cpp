@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "support/sim_test_util.h"
@@ -171,6 +173,42 @@ TEST_F(BusMgrTest, EachReceivedFrameIsTakenOnceAndOnlyTheLatestOfAnIdIsKept) {
     driver_.Queue(0x200, {3});
     Receive();
     EXPECT_EQ(bus_.ReceiveMessage(0x200, nullptr, &len, &stamp), 0) << "a null payload pointer is fine";
+}
+
+TEST_F(BusMgrTest, OneBatchOfInterleavedIdsLeavesTheLatestOfEachAndEverySessionItsFramesInOrder) {
+    uint32_t only200 = 0;
+    uint32_t all = 0;
+    ASSERT_EQ(bus_.OpenStreamSession(&only200, 0x200, 0x7FF, 10), 0);
+    ASSERT_EQ(bus_.OpenStreamSession(&all, 0, 0, 10), 0);
+    const std::pair<uint32_t, uint8_t> batch[] = {{0x200, 1}, {0x200, 2}, {0x201, 3}, {0x200, 4}, {0x201, 5}, {0x201, 6}};
+    for (const auto& [id, first] : batch) driver_.Queue(id, {first});
+    std::vector<_canframe_t> buffer(driver_.GetRxCapacity());
+    ASSERT_EQ(bus_.ReceiveOnce(buffer), std::size(batch)) << "the whole batch in one pass";
+
+    struct Latest {
+        uint32_t id;
+        uint8_t first;
+    };
+    for (const Latest l : {Latest{0x200, 4}, Latest{0x201, 6}}) {
+        SCOPED_TRACE(l.id);
+        uint8_t data[8] = {};
+        uint8_t len = 0;
+        uint32_t stamp = 0;
+        ASSERT_EQ(bus_.ReceiveMessage(l.id, data, &len, &stamp), 0);
+        EXPECT_EQ(data[0], l.first);
+    }
+    struct Expected {
+        uint32_t session;
+        std::vector<uint8_t> firsts;
+    };
+    for (const Expected& e : {Expected{only200, {1, 2, 4}}, Expected{all, {1, 2, 3, 4, 5, 6}}}) {
+        SCOPED_TRACE(e.session);
+        int status = 1;
+        std::vector<uint8_t> firsts;
+        for (const _canframe_t& f : Read(e.session, 10, status)) firsts.push_back(f.data[0]);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(firsts, e.firsts);
+    }
 }
 
 TEST_F(BusMgrTest, AStreamSessionKeepsTheMatchingFramesOldestFirst) {

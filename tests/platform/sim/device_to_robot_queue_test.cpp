@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@ using zorv::aldrith::platform::DeviceToRobotQueue;
 using zorv::aldrith::platform::SimulatedClock;
 using zorv::aldrith::testing_support::WaitUntil;
 using zorv::aldrith::platform::can::_canframe_t;
+using zorv::aldrith::testing_support::WaitUntil;
 
 namespace {
 
@@ -127,4 +129,63 @@ TEST(DeviceToRobotQueue, AFrameArrivingDuringTheWaitIsStampedWhenTheWaitEnds) {
     q.Append(Frame(0x300), 0x300);
     reader.join();
     EXPECT_EQ(out[0].timeStampUs, 5000u);
+}
+
+namespace {
+
+// A reader blocked in Read with a wait no test outlasts, so it returns only when the queue wakes it.
+class BlockedReader {
+public:
+    explicit BlockedReader(DeviceToRobotQueue& q) : q_(q), out_(kCapacity + 2) {
+        thread_ = std::thread([this] {
+            uint32_t count = 0;
+            q_.Read(out_.data(), static_cast<uint32_t>(out_.size()), &count, kTimeZero);
+            count_.store(count);
+            done_.store(true);
+        });
+    }
+    ~BlockedReader() {
+        q_.WakeReader();  // a reader the queue failed to wake is let go, so the test ends
+        thread_.join();
+    }
+    bool Woken() { return WaitUntil([this] { return done_.load(); }); }
+    uint32_t Count() const { return count_.load(); }
+
+private:
+    DeviceToRobotQueue& q_;
+    std::vector<_canframe_t> out_;
+    std::atomic<bool> done_{false};
+    std::atomic<uint32_t> count_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(DeviceToRobotQueue, AWaitingReaderIsWokenOnceFramesAreDueAndTakesEveryOneQueuedBeforeThat) {
+    DeviceToRobotQueue probe(kCapacity);
+    const uint32_t level = probe.WakeFillLevel();
+    ASSERT_GT(level, 2u);
+    ASSERT_LE(level, kCapacity / 10) << "a deferred batch must wake the reader long before the drop-all";
+    struct Case {
+        const char* what;
+        uint32_t deferred;  // appended first, without a wake-up
+        bool thenOneWaking;
+        uint32_t expectedCount;
+    };
+    const Case cases[] = {
+        // The reader's signal used to follow the queue going from empty to one frame, so a frame
+        // that woke nobody left every later frame unannounced until the read wait ran out.
+        {"a deferred frame, then one that wakes", 1, true, 2},
+        {"deferred frames reaching the fill level", level, false, level},
+        {"deferred frames below the fill level, then one that wakes", level - 1, true, level},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceToRobotQueue q(kCapacity, std::chrono::hours(1));
+        BlockedReader reader(q);
+        for (uint32_t i = 0; i < c.deferred; ++i) q.Append(Frame(0x300), 0x300, false);
+        if (c.thenOneWaking) q.Append(Frame(0x301), 0x301);
+        ASSERT_TRUE(reader.Woken());
+        EXPECT_EQ(reader.Count(), c.expectedCount) << "woken before the last frame was due";
+    }
 }
