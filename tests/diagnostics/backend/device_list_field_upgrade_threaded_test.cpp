@@ -13,6 +13,7 @@
 #include "firmware_file_builder.h"
 #include "scripted_bootloader.h"
 #include "support/sim_test_util.h"
+#include "support/wait_until.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -30,7 +31,11 @@ TEST(FieldUpgradeProgress, PolledFromAnotherThreadShowsOnlyRisingUpgradeSteps) {
     const std::vector<uint8_t> file = FirmwareFileBytes({.sectors = 8});
 
     std::atomic<bool> done{false};
+    std::atomic<bool> sawProgress{false};
     std::vector<uint32_t> seen;
+    // The upgrade holds at its first transport pause until the poller has seen it in progress, so a
+    // poller that gets no core before the upgrade ends (a loaded machine) cannot leave nothing seen.
+    device.onPause = [&] { ASSERT_TRUE(testing_support::WaitUntil([&] { return sawProgress.load(); })); };
     bool wentBack = false;
     std::thread poller([&] {
         uint32_t last = 0;
@@ -41,6 +46,7 @@ TEST(FieldUpgradeProgress, PolledFromAnotherThreadShowsOnlyRisingUpgradeSteps) {
             if (!inProgress) continue;
             if (percent < last) wentBack = true;
             if (seen.empty() || seen.back() != percent) seen.push_back(percent);
+            sawProgress.store(true);
             last = percent;
             std::this_thread::yield();
         }
