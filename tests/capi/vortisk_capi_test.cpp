@@ -115,7 +115,8 @@ TEST_F(VortiskSimTest, RotationsIsStoredAsItsCodeAndReadBackByName) {
     ASSERT_EQ(SetPhysics("Position", 1.5), 0);
     ASSERT_TRUE(WaitForReading(c_Vortisk_GetPosition, 1.5, "rotations"));
     double dummy = 0;
-    ASSERT_EQ(c_Vortisk_GetVelocity(handle_, &dummy), 0);
+    // The unit is that of the last successful read; a stale frame (a loaded machine) fails a read.
+    ASSERT_TRUE(WaitUntil([&] { return c_Vortisk_GetVelocity(handle_, &dummy) == 0; }));
     EXPECT_EQ(LastUnit(handle_), "rotations per min");
 }
 

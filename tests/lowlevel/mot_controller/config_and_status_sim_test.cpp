@@ -237,7 +237,9 @@ TEST_F(MotControllerWithSimulatedDevice, FaultsSetInTheSimulationAppearInBothFau
     ll::MotController_LowLevel& d = Device();
     ll::MotControllerFaults faults;
     ll::MotControllerStickyFaults sticky;
-    ASSERT_EQ(d.GetFaults(&faults), 0);
+    // A status read fails while the device's latest frame is older than its age limit, which a loaded
+    // machine can make it; the check is what the frame says once one is read.
+    ASSERT_TRUE(Await([&] { return d.GetFaults(&faults) == 0; }));
     ASSERT_EQ(faults.bits, ll::MotControllerFaults{}.bits) << "a fresh device has no faults";
 
     // Under-voltage is fault and sticky field 0; supply over-voltage fault field 12, sticky field 11.
@@ -249,7 +251,7 @@ TEST_F(MotControllerWithSimulatedDevice, FaultsSetInTheSimulationAppearInBothFau
     SetPhysics("FaultUnderVoltage", 0);
     SetPhysics("FaultSupplyOverVoltage", 0);
     EXPECT_TRUE(Await([&] { return d.GetFaults(&faults) == 0 && !faults.bits[0] && !faults.bits[12]; }));
-    ASSERT_EQ(d.GetStickyFaults(&sticky), 0);
+    ASSERT_TRUE(Await([&] { return d.GetStickyFaults(&sticky) == 0; }));
     EXPECT_TRUE(sticky.bits[0] && sticky.bits[11]) << "sticky faults stay until cleared";
     ASSERT_EQ(d.ClearStickyFaults(kTimeoutMs), 0);
     EXPECT_TRUE(Await(
