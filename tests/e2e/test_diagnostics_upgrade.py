@@ -14,6 +14,10 @@ ZORV_DIR = "/tmp/zorv/"
 NAME = "Morvo QRK (Device ID 3)"
 DEVICE = "/?model=morvo+qrk&canbus=&id=3"
 PRODUCT = 9
+# The server's device inventory once it has settled: the slot map it rebuilt after its start-up pause
+# stays. Until then a reply that comes while that map is being rebuilt is dropped, and an upgrade
+# begun that early can lose an acknowledgement.
+INVENTORY_SETTLED = 7
 # The percent a progress query may show: the fixed steps and the sectors' share.
 STEPS = {0, 2, 3, 4, 6, 8, 10, 93, 96, 97, 99} | set(range(11, 90))
 
@@ -62,6 +66,10 @@ class UpgradeHost(Host):
         match = self.wait_for(r"^firmware (-?\d+) (-?\d+)$")
         return int(match.group(1)), int(match.group(2))
 
+    def inventory_state(self):
+        self.send("inventory")
+        return int(self.wait_for(r"^inventory (-?\d+)$").group(1))
+
     def stop_backend(self):
         self.send("stopbackend")
         return int(self.wait_for(r"^stopbackend (\S+)$").group(1))
@@ -74,6 +82,8 @@ class FieldUpgradeTest(unittest.TestCase):
         self.host = UpgradeHost()
         self.conn = self.open_connection()
         self.wait_for_device()
+        state = wait_until(self.host.inventory_state, lambda state: state == INVENTORY_SETTLED)
+        self.assertEqual(state, INVENTORY_SETTLED, "the server's device inventory never settled")
 
     def tearDown(self):
         self.conn.close()

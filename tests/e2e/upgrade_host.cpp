@@ -6,6 +6,8 @@
 //   "physics <name>"         -> "physics <name> <value>" (-99999 when the device has no such value)
 //   "input <name> <value>"   -> "input <name> <status>"
 //   "stopbackend"            -> "stopbackend <result>": the backend's own thread stops
+//   "inventory"              -> "inventory <state>": the state of the bus's device inventory (-99
+//                               while there is none)
 // End of input ends the program normally, so the library's exit handler runs.
 #include <cstdlib>
 #include <iomanip>
@@ -14,12 +16,26 @@
 #include <string>
 
 #include "diagnostics/backend/device_backend.h"
+#include "diagnostics/transport/device_inventory.h"
 #include "platform/sim/sim_platform.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/mot_controller.h"
 #include "host_line.h"
 
 namespace platform = zorv::aldrith::platform;
+namespace diagnostics = zorv::aldrith::diagnostics;
+
+namespace {
+
+// The simulated bus has one name, the empty one.
+int InventoryState() {
+    diagnostics::DeviceBackend* const backend = diagnostics::DeviceBackend::GetInstance();
+    const diagnostics::DeviceInventory* const inventory =
+        backend == nullptr ? nullptr : backend->Devices().FindInventory("");
+    return inventory == nullptr ? -99 : inventory->CurrentState();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -55,7 +71,9 @@ int main(int argc, char** argv) {
             const int32_t status = c_MotController_GetFirmwareVersion(controller, &version);
             HostLine() << "firmware " << status << " " << version;
         } else if (command == "stopbackend") {
-            HostLine() << "stopbackend " << zorv::aldrith::diagnostics::DeviceBackend::Stop();
+            HostLine() << "stopbackend " << diagnostics::DeviceBackend::Stop();
+        } else if (command == "inventory") {
+            HostLine() << "inventory " << InventoryState();
         } else {
             HostLine() << "unknown " << line;
         }
