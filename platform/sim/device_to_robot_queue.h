@@ -33,7 +33,8 @@ public:
     // Appends `frame`, and a second copy under `robotSideId` when that differs from frame.arbID.
     // Without `wakeReader` a waiting reader is left asleep until WakeReader or until the queue holds
     // WakeFillLevel frames, so that a batch of frames costs the reader one wake-up, not one per frame.
-    // Never waits for the reader, but yields the processor while a woken reader is far behind.
+    // Never waits for the reader, but yields the processor once per read while a woken reader is far
+    // behind.
     void Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader = true);
     // Wakes a waiting reader when frames are queued.
     void WakeReader();
@@ -69,6 +70,8 @@ private:
     // The reader has been told that frames are queued (mirrors available_, which only changes with
     // queueMutex_ held), so that appends after the first take no second lock.
     bool signalled_ = false;
+    // A sender has given up its core for the reader since the reader last took frames.
+    bool yieldedSinceRead_ = false;
     bool available_ = false;  // guarded by flagMutex_
     std::mutex flagMutex_;
     std::condition_variable flagCv_;
