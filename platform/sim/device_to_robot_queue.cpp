@@ -32,10 +32,11 @@ void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSid
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         AppendLocked(frame, robotSideId, wakeReader);
-        // Once per read: with no reader running (none started, or one held off for long) every later
-        // append would otherwise give its core away, and a loaded machine makes each of those slow.
-        readerBehind = signalled_ && size_ >= yieldFillLevel_ && !yieldedSinceRead_;
-        if (readerBehind) yieldedSinceRead_ = true;
+        // A bounded number of times per read: with no reader running (none started, or one held off
+        // for long) every later append would otherwise give its core away, and on a loaded machine
+        // each of those can cost a time slice.
+        readerBehind = signalled_ && size_ >= yieldFillLevel_ && yieldsSinceRead_ < kMaxYieldsPerRead;
+        if (readerBehind) ++yieldsSinceRead_;
     }
     // The reader was told of these frames, yet a quarter of the queue is waiting: it has not had a
     // core since. A sender that keeps going (a device catching up after its own thread was held off
@@ -88,7 +89,7 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
         if (++head_ == ring_.size()) head_ = 0;
     }
     size_ -= n;
-    yieldedSinceRead_ = false;
+    yieldsSinceRead_ = 0;
     if (size_ == 0) {
         head_ = 0;
         SetAvailable(false);

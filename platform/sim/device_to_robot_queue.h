@@ -27,14 +27,15 @@ public:
     // A sender that finds this share of the capacity waiting after the reader was woken gives up its
     // core (see Append).
     static constexpr uint32_t kYieldFillDivisor = 4;
+    static constexpr uint32_t kMaxYieldsPerRead = 2048;
 
     explicit DeviceToRobotQueue(uint32_t capacity, std::chrono::milliseconds readWait = kDefaultReadWait);
 
     // Appends `frame`, and a second copy under `robotSideId` when that differs from frame.arbID.
     // Without `wakeReader` a waiting reader is left asleep until WakeReader or until the queue holds
     // WakeFillLevel frames, so that a batch of frames costs the reader one wake-up, not one per frame.
-    // Never waits for the reader, but yields the processor once per read while a woken reader is far
-    // behind.
+    // Never waits for the reader, but yields the processor (at most kMaxYieldsPerRead times between
+    // two reads) while a woken reader is far behind.
     void Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader = true);
     // Wakes a waiting reader when frames are queued.
     void WakeReader();
@@ -70,8 +71,8 @@ private:
     // The reader has been told that frames are queued (mirrors available_, which only changes with
     // queueMutex_ held), so that appends after the first take no second lock.
     bool signalled_ = false;
-    // A sender has given up its core for the reader since the reader last took frames.
-    bool yieldedSinceRead_ = false;
+    // Times senders gave up their core for the reader since it last took frames.
+    uint32_t yieldsSinceRead_ = 0;
     bool available_ = false;  // guarded by flagMutex_
     std::mutex flagMutex_;
     std::condition_variable flagCv_;
