@@ -27,7 +27,7 @@ public:
     // A sender that finds this share of the capacity waiting after the reader was woken gives up its
     // core (see Append).
     static constexpr uint32_t kYieldFillDivisor = 4;
-    static constexpr uint32_t kMaxYieldsPerRead = 2048;
+    static constexpr uint32_t kMaxYieldsPerRead = 256;
 
     explicit DeviceToRobotQueue(uint32_t capacity, std::chrono::milliseconds readWait = kDefaultReadWait);
 
