@@ -11,6 +11,7 @@
 
 #include "platform/can/can_comm.h"
 #include "platform/sim/device_to_robot_queue.h"
+#include "protocol/device_families.h"
 #include "platform/sim/sim_platform.h"
 #include "protocol/sim_library_api.h"
 #include "platform/sim/simulated_clock.h"
@@ -104,7 +105,7 @@ private:
     // Each bound library's OnFrameFromRobot once, in ascending kind order (a library bound for two
     // kinds appears once): the robot-to-device path walks this instead of the map for every frame.
     using RobotFrameFn = decltype(_SimApiInterface_t::OnFrameFromRobot);
-    std::array<RobotFrameFn, 8> robotFrameHandlers_{};
+    std::array<RobotFrameFn, protocol::kDeviceFamilyCount> robotFrameHandlers_{};  // a library per family at most
     size_t robotFrameHandlerCount_ = 0;
     SimulatedClock clock_;
 
