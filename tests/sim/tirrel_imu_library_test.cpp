@@ -81,18 +81,12 @@ TEST_P(SimulatedImu, PoseReachesTheAngleGetters) {
     EXPECT_NEAR(ypr[1], 10.0, 0.05);
     EXPECT_NEAR(ypr[2], -20.0, 0.05);
 
-    ASSERT_TRUE(Reads(
-        30.0,
-        [&](double* v) {
-            double angles[3];
-            const int32_t code = c_TirrelIMU_GetYawPitchRoll2(imu_, angles);
-            *v = angles[0];
-            return code;
-        },
-        0.05));
-    ASSERT_EQ(c_TirrelIMU_GetYawPitchRoll2(imu_, ypr), 0);
-    EXPECT_NEAR(ypr[1], 10.0, 0.05);
-    EXPECT_NEAR(ypr[2], -20.0, 0.05);
+    // Each frame has its own period: one of them can still be the one sent between two of the inputs,
+    // so every axis of it is waited for.
+    ASSERT_TRUE(WaitUntil([&] {
+        return c_TirrelIMU_GetYawPitchRoll2(imu_, ypr) == 0 && std::abs(ypr[0] - 30.0) < 0.05 &&
+               std::abs(ypr[1] - 10.0) < 0.05 && std::abs(ypr[2] + 20.0) < 0.05;
+    }));
 
     double q[4];
     ASSERT_EQ(c_TirrelIMU_Get6dQuaternion(imu_, q), 0);
@@ -104,10 +98,10 @@ TEST_P(SimulatedImu, PoseReachesTheAngleGetters) {
 
     // The yaw change also turned the accumulated z angle and the fused heading.
     double accum[3];
-    ASSERT_TRUE(
-        WaitUntil([&] { return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[2] - 30) < 0.05; }));
-    EXPECT_NEAR(accum[0], 10.0, 0.05);
-    EXPECT_NEAR(accum[1], -20.0, 0.05);
+    ASSERT_TRUE(WaitUntil([&] {
+        return c_TirrelIMU_GetAccumGyro(imu_, accum) == 0 && std::abs(accum[0] - 10) < 0.05 &&
+               std::abs(accum[1] + 20) < 0.05 && std::abs(accum[2] - 30) < 0.05;
+    }));
     EXPECT_NEAR(Value("FusedHeading"), 30.0, 1e-9);
     EXPECT_NEAR(Value("AccumZ"), 30.0, 1e-9);
 }
@@ -118,18 +112,22 @@ TEST_P(SimulatedImu, SensorsFollowThePoseRatesAndCompass) {
     Input("CompassHeading", 370.0);
     Input("CompassFieldStrength", 45.0);
     Input("Temperature", 30.5);
+    // The inputs change one at a time while the IMU sends: a frame can carry some of them and not yet
+    // the others, so each wait covers every value its frame carries.
     double gyro[3];
-    ASSERT_TRUE(WaitUntil([&] { return c_TirrelIMU_GetRawGyro(imu_, gyro) == 0 && std::abs(gyro[2] - 16.4) < 0.1; }));
-    EXPECT_NEAR(gyro[0], -8.2, 0.1);
-    EXPECT_NEAR(gyro[1], 0.0, 0.1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return c_TirrelIMU_GetRawGyro(imu_, gyro) == 0 && std::abs(gyro[0] + 8.2) < 0.1 &&
+               std::abs(gyro[1]) < 0.1 && std::abs(gyro[2] - 16.4) < 0.1;
+    }));
 
-    ASSERT_TRUE(Reads(
-        370.0, [&](double* v) { return c_TirrelIMU_GetCompassHeading(imu_, v); }, 0.05));
-    double bounded = 0, strength = 0;
+    double heading = 0, strength = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        return c_TirrelIMU_GetCompassHeading(imu_, &heading) == 0 && std::abs(heading - 370.0) < 0.05 &&
+               c_TirrelIMU_GetCompassFieldStrength(imu_, &strength) == 0 && std::abs(strength - 45.0) < 0.15;
+    }));
+    double bounded = 0;
     EXPECT_EQ(c_TirrelIMU_GetAbsoluteCompassHeading(imu_, &bounded), 0);
     EXPECT_NEAR(bounded, 10.0, 0.05);
-    EXPECT_EQ(c_TirrelIMU_GetCompassFieldStrength(imu_, &strength), 0);
-    EXPECT_NEAR(strength, 45.0, 0.15);
     ASSERT_TRUE(Reads(
         30.5, [&](double* v) { return c_TirrelIMU_GetTemp(imu_, v); }, 0.01));
 
