@@ -114,9 +114,18 @@ TEST_F(VortiskSimTest, RotationsIsStoredAsItsCodeAndReadBackByName) {
 
     ASSERT_EQ(SetPhysics("Position", 1.5), 0);
     ASSERT_TRUE(WaitForReading(c_Vortisk_GetPosition, 1.5, "rotations"));
-    double dummy = 0;
     // The unit is that of the last successful read; a stale frame (a loaded machine) fails a read.
-    ASSERT_TRUE(WaitUntil([&] { return c_Vortisk_GetVelocity(handle_, &dummy) == 0; }));
+    // The time base rides in the coefficient frame but is set after the coefficient: a frame sent
+    // between the two carries the new coefficient with the old time base, so positions already read
+    // in rotations while velocities still name the old time base. The wait covers that unit too.
+    ASSERT_TRUE(WaitUntil([&] {
+        double velocity = 0;
+        char unit[64] = {};
+        int32_t length = 0;
+        return c_Vortisk_GetVelocity(handle_, &velocity) == 0 &&
+               c_Vortisk_GetLastUnitString(handle_, unit, sizeof unit, &length) == 0 &&
+               std::string(unit) == "rotations per min";
+    }));
     EXPECT_EQ(LastUnit(handle_), "rotations per min");
 }
 
