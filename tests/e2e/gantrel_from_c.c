@@ -58,20 +58,36 @@ static int frame_becomes(unsigned id, const int expected[8]) {
     return 0;
 }
 
-/* Restarts the watches of a board's two control frames, waits, and answers how many arrived. */
+/* Restarts the watches of a board's two control frames. */
+static void watch_control_frames(unsigned board) {
+    char watch[32];
+    snprintf(watch, sizeof watch, "BenchWatch %X", 0x3040000u | board);
+    bench_input(watch, 1);
+    snprintf(watch, sizeof watch, "BenchWatch %X", 0x3040040u | board);
+    bench_input(watch, 1);
+}
+
+/* How many of a board's control frames arrived since their watches were restarted. */
+static double control_frames_seen(unsigned board) {
+    char seen[32];
+    snprintf(seen, sizeof seen, "BenchSeen %X", 0x3040000u | board);
+    double count = bench_value(seen);
+    snprintf(seen, sizeof seen, "BenchSeen %X", 0x3040040u | board);
+    return count + bench_value(seen);
+}
+
+/* Watches a board's control frames for a while and answers how many arrived. */
 static double control_frames_in(unsigned board, long ms) {
-    char main_watch[32];
-    char pwm_watch[32];
-    snprintf(main_watch, sizeof main_watch, "BenchWatch %X", 0x3040000u | board);
-    snprintf(pwm_watch, sizeof pwm_watch, "BenchWatch %X", 0x3040040u | board);
-    bench_input(main_watch, 1);
-    bench_input(pwm_watch, 1);
+    watch_control_frames(board);
     sleep_ms(ms);
-    char main_seen[32];
-    char pwm_seen[32];
-    snprintf(main_seen, sizeof main_seen, "BenchSeen %X", 0x3040000u | board);
-    snprintf(pwm_seen, sizeof pwm_seen, "BenchSeen %X", 0x3040040u | board);
-    return bench_value(main_seen) + bench_value(pwm_seen);
+    return control_frames_seen(board);
+}
+
+/* Waits (bounded) until a board's control frames arrive again. */
+static int control_frames_arrive(unsigned board) {
+    watch_control_frames(board);
+    for (int attempt = 0; attempt < 500 && control_frames_seen(board) == 0; ++attempt) sleep_ms(10);
+    return control_frames_seen(board) > 0;
 }
 
 int main(void) {
@@ -132,7 +148,7 @@ int main(void) {
     /* The same through the library's stop. */
     void* other = c_Gantrel_Create1(kOtherBoard);
     check(c_Gantrel_EnablePWMOutput(other, 0, true) == 0, "second board drives PWM 0");
-    check(control_frames_in(kOtherBoard, 200) > 0, "second board's frames on the bus");
+    check(control_frames_arrive(kOtherBoard), "second board's frames on the bus");
     check(c_DestroyAll() == 0, "library stopped");
     check(c_Gantrel_SetLEDOutput(other, 1, 0) == -601, "the handle is gone");
     sleep_ms(100);

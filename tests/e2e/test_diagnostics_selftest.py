@@ -203,13 +203,18 @@ class SelfTestOverHttp(unittest.TestCase):
         self.host.create(TIRREL_IMU, 5)
         lines = ("Quaternion (w,x,y,z): 1, 0, 0, 0\n", "Accel: (   0.00,    0.00, 16384.00) units\n",
                  "Faults:0\nStickyFlts:0\n")
-        error, text = self.self_test("tirrel", 5, lambda text: all(line in text for line in lines))
+        head = DEFAULT_BUS + "Description:Tirrel is running normally.\nTirrel State:Ready\n"
+        tail = "\nFRC Locked:0\n\n" + CLEARS_FOOTER
+        # The state and lock lines come from the general status frame, which a report made before its
+        # first arrival leaves out: wait for it as for the others.
+        error, text = self.self_test(
+            "tirrel", 5,
+            lambda text: text.startswith(head) and text.endswith(tail) and all(line in text for line in lines))
         self.assertEqual(error, 0)
-        self.assertTrue(text.startswith(DEFAULT_BUS + "Description:Tirrel is running normally.\n"
-                                        "Tirrel State:Ready\n"), text)
+        self.assertTrue(text.startswith(head), text)
         for line in lines:
             self.assertIn(line, text)
-        self.assertTrue(text.endswith("\nFRC Locked:0\n\n" + CLEARS_FOOTER), text)
+        self.assertTrue(text.endswith(tail), text)
 
     def test_encoder_report(self):
         self.host.create(VORTISK, 6)
