@@ -65,7 +65,8 @@ int FrameFromDeviceCallback(uint32_t arbId, uint32_t len, const uint8_t* data) {
 
 uint32_t DeviceNumberKey(int deviceNumber) { return static_cast<uint32_t>(deviceNumber); }
 
-// The bit of a device number an arbitration ID can carry, or 0 for a number no ID carries.
+// The bit of a device number an arbitration ID can carry, or 0 for a number no ID carries (no frame
+// can then be rewritten for it).
 uint64_t DeviceNumberBit(uint32_t deviceNumber) {
     return deviceNumber <= protocol::arbid::kDeviceNumberMask ? uint64_t{1} << deviceNumber : 0;
 }
@@ -127,8 +128,6 @@ int SimEngine::Create(DeviceType type, int deviceNumber) {
         if (const int r = api.Init(handle); r != error::kOk) return r;
         devices_[type][DeviceNumberKey(deviceNumber)] = handle;
         if (type == DeviceType::TirrelIMUThroughMotController) {
-            std::lock_guard<std::mutex> setLock(throughControllerMutex_);
-            throughController_.insert(DeviceNumberKey(deviceNumber));
             throughControllerBits_.fetch_or(DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
     }
@@ -146,8 +145,6 @@ int SimEngine::Destroy(DeviceType type, int deviceNumber) {
         if (device == ofType->second.end()) return kDeviceNotFound;
         ofType->second.erase(device);
         if (type == DeviceType::TirrelIMUThroughMotController) {
-            std::lock_guard<std::mutex> setLock(throughControllerMutex_);
-            throughController_.erase(DeviceNumberKey(deviceNumber));
             throughControllerBits_.fetch_and(~DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
         if (!ofType->second.empty()) return error::kOk;
@@ -221,9 +218,7 @@ int SimEngine::GetLastError(DeviceType type, int deviceNumber) {
 }
 
 bool SimEngine::IsThroughController(uint32_t deviceNumber) const {
-    if (const uint64_t bit = DeviceNumberBit(deviceNumber); bit != 0) return (throughControllerBits_.load() & bit) != 0;
-    std::lock_guard<std::mutex> lock(throughControllerMutex_);
-    return throughController_.count(deviceNumber) != 0;
+    return (throughControllerBits_.load() & DeviceNumberBit(deviceNumber)) != 0;
 }
 
 int SimEngine::SendToLibraries(uint32_t arbId, const uint8_t* data, uint8_t len) {

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "platform/can/can_comm.h"
@@ -111,10 +110,8 @@ private:
 
     DeviceToRobotQueue queue_{kDeviceToRobotCapacity};
 
-    mutable std::mutex throughControllerMutex_;
-    std::set<uint32_t> throughController_;  // device numbers created as kind 3
-    // The numbers an arbitration ID can carry (0..63) of that set, kept up to date with it: both
-    // frame paths ask for every frame, from several threads at once, so they read it without a lock.
+    // A bit per device number (0..63, all an arbitration ID can carry) created as kind 3: both frame
+    // paths ask for every frame, from several threads at once, so they read it without a lock.
     std::atomic<uint64_t> throughControllerBits_{0};
 
     std::mutex latestMutex_;

@@ -14,7 +14,6 @@ using zorv::aldrith::platform::DeviceToRobotQueue;
 using zorv::aldrith::platform::SimulatedClock;
 using zorv::aldrith::testing_support::WaitUntil;
 using zorv::aldrith::platform::can::_canframe_t;
-using zorv::aldrith::testing_support::WaitUntil;
 
 namespace {
 
