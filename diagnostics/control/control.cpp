@@ -66,7 +66,7 @@ int64_t Fitted(const KeyRow& row, int value) {
 Control::Control(DiagCanPort& port, bool startWorker) : port_(port) {
     if (!startWorker) return;
     worker_.Start([this] {
-        while (!worker_.WaitForStop(std::chrono::milliseconds(kTickMs))) Step();
+        while (!worker_.WaitForStop(NextRest())) Step();
     });
 }
 
@@ -93,17 +93,29 @@ int Control::HandleRequest(const DeviceEntry& device, const QueryMap& query) {
     const bool robotEnable = QueryGetBool(query, kRobotEnableKey, false);
     if (!IsMotorControllerId(device.keyId)) return ZORV_DI_FeatureNotSupported;
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    bus_ = EntryText(device.busName);
-    arbId_ = DiagnosticControlId(device.keyId);
-    robotEnable_ = robotEnable;
-    controlEnable_ = controlEnable;
-    if (requested != latched_) {
-        latched_ = requested;
-        dirty_ = true;
+    bool workerIdle;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bus_ = EntryText(device.busName);
+        arbId_ = DiagnosticControlId(device.keyId);
+        robotEnable_ = robotEnable;
+        controlEnable_ = controlEnable;
+        if (requested != latched_) {
+            latched_ = requested;
+            dirty_ = true;
+        }
+        workerIdle = ageMs_ >= kDeadmanMs;
+        ageMs_ = 0;
     }
-    ageMs_ = 0;
+    // A ticking worker takes the request up at its next tick; waking it would add ticks and age the
+    // request faster than every 10 ms.
+    if (workerIdle) worker_.Wake();
     return ZORV_DI_OKAY;
+}
+
+std::chrono::milliseconds Control::NextRest() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ageMs_ < kDeadmanMs ? std::chrono::milliseconds(kTickMs) : kIdleRest;
 }
 
 void Control::Step() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ public:
     static constexpr uint32_t kTickMs = 10;
     static constexpr uint32_t kDeadmanMs = 100;   // sends while the age is below this
     static constexpr uint32_t kAgeAtStart = 65535;  // nothing is sent before the first request
+    // The worker's rest while no request is live: a request wakes it, so this only bounds the rest.
+    static constexpr std::chrono::milliseconds kIdleRest{std::chrono::hours(1)};
     static constexpr uint32_t kRobotEnableId = protocol::common_frames::kRobotEnableId;
     // The first two bytes of the robot-enable frame, enabled: all it sends of it.
     static constexpr std::array<uint8_t, 2> kRobotEnableData = [] {
@@ -49,6 +52,9 @@ public:
     void Stop();
     // One tick: ages the request and sends what the flags ask while the deadman allows.
     void Step();
+    // How long the worker rests before its next tick: a tick while a request is live, else until
+    // the next request wakes it (a library nobody drives costs no wake-up every 10 ms).
+    std::chrono::milliseconds NextRest() const;
 
     // The frame a query asks for, check bit clear.
     static Frame PackFrame(const QueryMap& query);

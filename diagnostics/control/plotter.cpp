@@ -126,7 +126,7 @@ void Plotter_DescrambleScheme2(uint8_t data[8], int deviceNumber) {
 Plotter::Plotter(DiagCanPort& port, bool startWorker) : port_(port) {
     if (!startWorker) return;
     worker_.Start([this] {
-        while (!worker_.WaitForStop(std::chrono::milliseconds(kTickMs))) Step();
+        while (!worker_.WaitForStop(NextRest())) Step();
     });
 }
 
@@ -141,17 +141,27 @@ int Plotter::HandleRequest(const DeviceEntry& device, const QueryMap& query, nlo
     const uint32_t target = DiagnosticControlId(device.keyId);
     if (!IsMotorControllerId(device.keyId)) return ZORV_DI_FeatureNotSupported;
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (target != target_ || bus != bus_) {
-        target_ = target;
-        bus_ = bus;
-        CloseSessionLocked();
-        OpenSessionLocked();
+    bool workerIdle;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workerIdle = target_ == kNoTarget;
+        if (target != target_ || bus != bus_) {
+            target_ = target;
+            bus_ = bus;
+            CloseSessionLocked();
+            OpenSessionLocked();
+        }
+        const int channels = QueryGetInt(query, "channels", -1);
+        if (channels >= 0) channelMask_ = static_cast<uint32_t>(channels);
+        store_.SetCapacity(static_cast<uint32_t>(std::popcount(channelMask_.load())) * kSamplesPerChannel);
     }
-    const int channels = QueryGetInt(query, "channels", -1);
-    if (channels >= 0) channelMask_ = static_cast<uint32_t>(channels);
-    store_.SetCapacity(static_cast<uint32_t>(std::popcount(channelMask_.load())) * kSamplesPerChannel);
+    if (workerIdle) worker_.Wake();
     return ZORV_DI_OKAY;
+}
+
+std::chrono::milliseconds Plotter::NextRest() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return target_ == kNoTarget ? kIdleRest : std::chrono::milliseconds(kTickMs);
 }
 
 void Plotter::Step() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,9 @@ public:
     static constexpr uint32_t kInitialChannels = 0x3;  // "MotorOutput" and the selected sensor
     static constexpr uint32_t kSamplesPerChannel = 50;
     static constexpr int kSessionInvalid = -601;
+    // The worker's rest before the first request names a device: that request wakes it, so this
+    // only bounds the rest.
+    static constexpr std::chrono::milliseconds kIdleRest{std::chrono::hours(1)};
 
     // startWorker false: no thread; the owner (a test) calls Step for each tick.
     explicit Plotter(DiagCanPort& port = PlatformCanPort(), bool startWorker = true);
@@ -50,6 +54,9 @@ public:
     void Stop();
     // One tick: opens the session when none is open, then decodes what it buffered.
     void Step();
+    // How long the worker rests before its next tick: a tick once a device is followed, else until
+    // a request wakes it (a library nobody plots costs no wake-up every 10 ms).
+    std::chrono::milliseconds NextRest() const;
 
     // For tests.
     uint32_t ChannelMask() const { return channelMask_.load(); }

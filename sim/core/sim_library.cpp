@@ -69,6 +69,7 @@ int SimLibrary::Init(uint64_t handle) {
 }
 
 void SimLibrary::Update(uint64_t handle, int elapsedMs) {
+    std::vector<OutgoingFrame> frames;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         SimDevice* device = DeviceOf(handle);
@@ -81,8 +82,11 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
         if (responder == nullptr || !responder->InBootloader()) device->Update(elapsedMs);
         if (responder != nullptr) responder->Update(elapsedMs);
         device->Bench().Advance(elapsedMs, *this);
+        // Taken under the same lock: the engine updates every device every millisecond, and a
+        // second lock per update only to look at the outbox would cost as much as the update.
+        if (!outbox_.empty()) frames = TakeOutboxLocked();
     }
-    FlushOutbox();
+    SendTaken(frames);
 }
 
 int SimLibrary::SetPhysicsInput(uint64_t handle, const std::string& name, double value) {
@@ -203,16 +207,45 @@ void SimLibrary::Send(uint32_t arbId, const uint8_t* data, uint8_t len) {
     outbox_.push_back(frame);
 }
 
+namespace {
+
+// Per thread, the buffer that the last send of this thread emptied; its capacity goes back into
+// the outbox at the next take. A send that reaches the library again on the same thread finds it
+// moved out and empty, so the two never share a buffer.
+template <typename Frame>
+std::vector<Frame>& SpareOutbox() {
+    thread_local std::vector<Frame> spare;
+    return spare;
+}
+
+}  // namespace
+
+std::vector<SimLibrary::OutgoingFrame> SimLibrary::TakeOutboxLocked() {
+    std::vector<OutgoingFrame> frames = std::move(SpareOutbox<OutgoingFrame>());
+    frames.clear();
+    frames.swap(outbox_);
+    return frames;
+}
+
+void SimLibrary::SendTaken(std::vector<OutgoingFrame>& frames) {
+    if (frames.empty()) return;
+    const auto send = frameFromDevice_.load();
+    if (send != nullptr) {
+        for (const OutgoingFrame& frame : frames) send(frame.arbId, frame.len, frame.data);
+    }
+    frames.clear();
+    std::vector<OutgoingFrame>& spare = SpareOutbox<OutgoingFrame>();
+    if (frames.capacity() > spare.capacity()) spare.swap(frames);
+}
+
 void SimLibrary::FlushOutbox() {
     std::vector<OutgoingFrame> frames;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (outbox_.empty()) return;
-        frames.swap(outbox_);
+        frames = TakeOutboxLocked();
     }
-    const auto send = frameFromDevice_.load();
-    if (send == nullptr) return;
-    for (const OutgoingFrame& frame : frames) send(frame.arbId, frame.len, frame.data);
+    SendTaken(frames);
 }
 
 bool SimLibrary::AdvancesDevice(uint64_t handle, uint32_t number) {

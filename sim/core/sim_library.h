@@ -78,7 +78,13 @@ private:
     };
 
     void Send(uint32_t arbId, const uint8_t* data, uint8_t len) override;
-    // Hands the collected frames to the engine; called without the mutex.
+    // Requires the mutex: takes the collected frames out of the outbox, for SendTaken once the
+    // mutex is released. The outbox gets a spare buffer of this thread's in return, so that once
+    // the buffers have grown no frame costs an allocation.
+    std::vector<OutgoingFrame> TakeOutboxLocked();
+    // Hands frames taken from the outbox to the engine; called without the mutex.
+    void SendTaken(std::vector<OutgoingFrame>& frames);
+    // Takes the outbox and sends it.
     void FlushOutbox();
     // Requires the mutex. Whether an update through `handle` advances its device: the engine updates
     // every handle once per pass, so with two handles on one device only one of them advances it;

@@ -50,6 +50,7 @@ public:
     void Subscribe(uint32_t deviceNumber, uint32_t arbId) {
         std::lock_guard<std::mutex> lock(mutex_);
         subscriptions_[deviceNumber].push_back(arbId);
+        anySubscription_.store(true, std::memory_order_release);
     }
     // Every frame delivered to a device of this library is answered, from inside the delivery,
     // with a frame of replyId and the same payload.
@@ -132,6 +133,8 @@ public:
         return lastError_;
     }
     void AppendSubscriptions(uint32_t deviceNumber, std::vector<uint32_t>& ids) const {
+        // Asked for every device on every engine pass: without a test's subscription, no lock.
+        if (!anySubscription_.load(std::memory_order_acquire)) return;
         std::lock_guard<std::mutex> lock(mutex_);
         const auto found = subscriptions_.find(deviceNumber);
         if (found != subscriptions_.end()) ids.insert(ids.end(), found->second.begin(), found->second.end());
@@ -177,6 +180,7 @@ private:
     std::optional<uint32_t> deliverReplyId_;
     std::map<uint32_t, std::map<std::string, double>> creationInputs_;
     std::atomic<bool> recording_{false};
+    std::atomic<bool> anySubscription_{false};  // set with the first entry of subscriptions_
     std::vector<RecordedEvent> events_;
     int bindCount_ = 0;
     int createCalls_ = 0;

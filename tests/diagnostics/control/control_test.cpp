@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "diagnostics/backend/diag_error_code.h"
 #include "support/fake_diag_can_port.h"
 #include "support/sim_test_util.h"
+#include "support/wait_until.h"
 
 namespace control_test {
 
@@ -193,6 +195,35 @@ TEST_F(ControlTest, AChangedFrameGetsItsOwnCheckBitAtTheNextTick) {
     const auto sent = port_.TakeSent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().data, (std::vector<uint8_t>{0x4C, 0, 0, 0, 0, 0, 0x00, 0}));
+}
+
+TEST_F(ControlTest, TheWorkerTicksOnlyWhileARequestIsLive) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(control_.NextRest(), Control::kIdleRest) << "before any request";
+    ASSERT_EQ(control_.HandleRequest(Device(kMotorKey), {{"controlen", "true"}}), 0);
+    std::vector<milliseconds> rests;
+    for (int tick = 0; tick < 12; ++tick) {
+        rests.push_back(control_.NextRest());
+        control_.Step();
+    }
+    std::vector<milliseconds> expected(10, milliseconds(Control::kTickMs));
+    expected.resize(12, Control::kIdleRest);  // the deadman ended the sends: nothing left to tick for
+    EXPECT_EQ(rests, expected);
+    EXPECT_EQ(control_.HandleRequest(Device(0x0004'0005), {{"controlen", "true"}}), -125);
+    EXPECT_EQ(control_.NextRest(), Control::kIdleRest) << "a refused request is no request";
+}
+
+TEST(ControlWorker, ARequestWakesTheRestingWorkerAndTheDeadmanLetsItRestAgain) {
+    using zorv::aldrith::testing_support::WaitUntil;
+    FakeDiagCanPort port;
+    Control control(port);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(control.HandleRequest(Device(kMotorKey), {{"controlen", "true"}}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !port.TakeSent().empty(); }));
+        EXPECT_TRUE(WaitUntil([&] { return control.NextRest() == Control::kIdleRest; }));
+    }
+    control.Stop();
 }
 
 TEST_F(ControlTest, ADeviceThatIsNoMotorControllerIsRefusedAndChangesNothing) {

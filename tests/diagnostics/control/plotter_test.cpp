@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -249,6 +250,14 @@ TEST_F(PlotterTest, TheSessionListensToEveryFrameOfTheTargetAndFollowsIt) {
     const auto closed = port_.ClosedSessions();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0], (std::pair<uint32_t, std::string>{1, "can0"})) << "closed where it was opened";
+}
+
+TEST_F(PlotterTest, TheWorkerTicksOnlyOnceARequestNamesADevice) {
+    EXPECT_EQ(plotter_.NextRest(), Plotter::kIdleRest) << "nothing to sample yet";
+    Request(Device(0x0004'0005), {}, -125);
+    EXPECT_EQ(plotter_.NextRest(), Plotter::kIdleRest) << "a refused request names no device";
+    Request();
+    EXPECT_EQ(plotter_.NextRest(), std::chrono::milliseconds(Plotter::kTickMs));
 }
 
 TEST_F(PlotterTest, ANonMotorControllerIsRefusedWhileSamplingGoesOn) {
