@@ -247,7 +247,8 @@ int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* da
     queue_.Append(record, robotSideId, !t_inPass);
     record.arbID = robotSideId;
     std::lock_guard<std::mutex> lock(latestMutex_);
-    latest_.insert_or_assign(robotSideId, record);
+    latest_.insert_or_assign(robotSideId, LatestFrame{record, nextPass_});
+    ++storedForNextPass_;
     return error::kOk;
 }
 
@@ -266,24 +267,34 @@ void SimEngine::RunPass() {
     } pass(queue_);
     std::lock_guard<std::mutex> lock(engineMutex_);
     const auto elapsed = static_cast<int>(clock_.Advance(static_cast<uint32_t>(SteadyMs())));
-    // Taken out of the shared map first: a library may transmit from inside DeliverFrame, and that
-    // path takes the latest-frame mutex. Those frames are delivered in the next pass.
-    std::map<uint32_t, can::_canframe_t> latest;
+    // The frames stored since the last pass are this pass's; those the devices send from here on
+    // (a library may transmit from inside DeliverFrame) are the next one's.
+    uint64_t thisPass;
+    bool anyFrame;
     {
         std::lock_guard<std::mutex> latestLock(latestMutex_);
-        latest.swap(latest_);
+        thisPass = nextPass_++;
+        anyFrame = storedForNextPass_ != 0;
+        storedForNextPass_ = 0;
     }
     std::vector<uint32_t> ids;
     for (const auto& [type, api] : libraries_) {
+        if (!anyFrame) break;
         const auto ofType = devices_.find(type);
         if (ofType == devices_.end()) continue;
         for (const auto& [number, handle] : ofType->second) {
             ids.clear();
             if (api.GetSubscribedIds(handle, ids) != error::kOk) continue;
             for (const uint32_t id : ids) {
-                const auto frame = latest.find(id);
-                if (frame == latest.end()) continue;
-                api.DeliverFrame(frame->second.arbID, frame->second.len, frame->second.data, number);
+                can::_canframe_t frame;
+                {
+                    // Not held while delivering: that path may take it to store a reply.
+                    std::lock_guard<std::mutex> latestLock(latestMutex_);
+                    const auto found = latest_.find(id);
+                    if (found == latest_.end() || found->second.pass != thisPass) continue;
+                    frame = found->second.frame;
+                }
+                api.DeliverFrame(frame.arbID, frame.len, frame.data, number);
             }
         }
     }

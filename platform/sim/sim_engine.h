@@ -114,8 +114,17 @@ private:
     // paths ask for every frame, from several threads at once, so they read it without a lock.
     std::atomic<uint64_t> throughControllerBits_{0};
 
+    // The latest device frame of each ID, stamped with the pass that delivers it. Entries stay once
+    // made, so that a device sending its status frames costs no allocation per frame; a frame whose
+    // pass is gone has been delivered.
+    struct LatestFrame {
+        can::_canframe_t frame;
+        uint64_t pass;
+    };
     std::mutex latestMutex_;
-    std::map<uint32_t, can::_canframe_t> latest_;
+    std::map<uint32_t, LatestFrame> latest_;  // guarded by latestMutex_, as are the two below
+    uint64_t nextPass_ = 1;                   // the pass that delivers frames stored from now on
+    uint64_t storedForNextPass_ = 0;          // frames stored for nextPass_
 
     Worker worker_;  // last: the thread uses every member above
 };
