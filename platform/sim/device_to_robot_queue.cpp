@@ -29,15 +29,18 @@ void DeviceToRobotQueue::Push(const can::_canframe_t& frame) {
 
 void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
     bool readerBehind;
+    bool notify;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
-        AppendLocked(frame, robotSideId, wakeReader);
+        notify = AppendLocked(frame, robotSideId, wakeReader);
         // A bounded number of times per read: with no reader running (none started, or one held off
         // for long) every later append would otherwise give its core away, and on a loaded machine
         // each of those can cost a time slice.
         readerBehind = signalled_ && size_ >= yieldFillLevel_ && yieldsSinceRead_ < kMaxYieldsPerRead;
         if (readerBehind) ++yieldsSinceRead_;
     }
+    // Outside the queue mutex: a reader woken while it is held would only wait for it again.
+    if (notify) flagCv_.notify_all();
     // The reader was told of these frames, yet a quarter of the queue is waiting: it has not had a
     // core since. A sender that keeps going (a device catching up after its own thread was held off
     // the processor sends hundreds of frames a millisecond) would run the queue into the drop-all
@@ -46,7 +49,7 @@ void DeviceToRobotQueue::Append(const can::_canframe_t& frame, uint32_t robotSid
     if (readerBehind) std::this_thread::yield();
 }
 
-void DeviceToRobotQueue::AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
+bool DeviceToRobotQueue::AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader) {
     Push(frame);
     if (robotSideId != frame.arbID) {
         can::_canframe_t robotSide = frame;
@@ -57,11 +60,13 @@ void DeviceToRobotQueue::AppendLocked(const can::_canframe_t& frame, uint32_t ro
         discarded_ += size_;
         head_ = 0;
         size_ = 0;
-        return;
+        return false;
     }
     // Whoever queued the first frame of a deferred batch, the reader must hear of the frames that
     // follow: it is woken unless it already was, not only when the queue goes from empty to one.
-    if (!signalled_ && (wakeReader || size_ >= wakeFillLevel_)) SetAvailable(true);
+    if (signalled_ || !(wakeReader || size_ >= wakeFillLevel_)) return false;
+    SetAvailable(true);
+    return true;
 }
 
 int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t* count, const SimulatedClock& clock) {
@@ -99,8 +104,13 @@ int DeviceToRobotQueue::Read(can::_canframe_t* out, uint32_t capacity, uint32_t*
 }
 
 void DeviceToRobotQueue::WakeReader() {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (size_ != 0 && !signalled_) SetAvailable(true);
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (size_ == 0 || signalled_) return;
+        SetAvailable(true);
+    }
+    // Outside the queue mutex, which the woken reader takes first thing.
+    flagCv_.notify_all();
 }
 
 uint64_t DeviceToRobotQueue::Discarded() const {
@@ -115,11 +125,8 @@ size_t DeviceToRobotQueue::Size() const {
 
 void DeviceToRobotQueue::SetAvailable(bool available) {
     signalled_ = available;
-    {
-        std::lock_guard<std::mutex> lock(flagMutex_);
-        available_ = available;
-    }
-    flagCv_.notify_all();
+    std::lock_guard<std::mutex> lock(flagMutex_);
+    available_ = available;
 }
 
 }  // namespace zorv::aldrith::platform

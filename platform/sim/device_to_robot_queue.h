@@ -52,9 +52,11 @@ public:
     uint32_t WakeFillLevel() const { return wakeFillLevel_; }
 
 private:
-    // With queueMutex_ held.
-    void AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader);
+    // With queueMutex_ held. True when the reader is to be notified (once the mutex is released).
+    bool AppendLocked(const can::_canframe_t& frame, uint32_t robotSideId, bool wakeReader);
     void Push(const can::_canframe_t& frame);
+    // With queueMutex_ held: sets the flag a reader waits for. Whoever sets it notifies flagCv_
+    // after releasing queueMutex_.
     void SetAvailable(bool available);
 
     const uint32_t capacity_;
