@@ -113,7 +113,17 @@ int SimEngine::LoadLibraryLocked(DeviceType type) {
         if (std::find(robotFrameHandlers_.begin(), end, boundApi.OnFrameFromRobot) != end) continue;
         robotFrameHandlers_.at(robotFrameHandlerCount_++) = boundApi.OnFrameFromRobot;
     }
+    ListPassDevicesLocked();
     return error::kOk;
+}
+
+void SimEngine::ListPassDevicesLocked() {
+    passDevices_.clear();
+    for (const auto& [type, api] : libraries_) {
+        const auto ofType = devices_.find(type);
+        if (ofType == devices_.end()) continue;
+        for (const auto& [number, handle] : ofType->second) passDevices_.push_back(PassDevice{&api, handle, number});
+    }
 }
 
 int SimEngine::Create(DeviceType type, int deviceNumber) {
@@ -127,6 +137,7 @@ int SimEngine::Create(DeviceType type, int deviceNumber) {
         if (const int r = api.Create(deviceNumber, &handle); r != error::kOk) return r;
         if (const int r = api.Init(handle); r != error::kOk) return r;
         devices_[type][DeviceNumberKey(deviceNumber)] = handle;
+        ListPassDevicesLocked();
         if (type == DeviceType::TirrelIMUThroughMotController) {
             throughControllerBits_.fetch_or(DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
@@ -144,11 +155,11 @@ int SimEngine::Destroy(DeviceType type, int deviceNumber) {
         const auto device = ofType->second.find(DeviceNumberKey(deviceNumber));
         if (device == ofType->second.end()) return kDeviceNotFound;
         ofType->second.erase(device);
+        if (ofType->second.empty()) devices_.erase(ofType);
+        ListPassDevicesLocked();
         if (type == DeviceType::TirrelIMUThroughMotController) {
             throughControllerBits_.fetch_and(~DeviceNumberBit(DeviceNumberKey(deviceNumber)));
         }
-        if (!ofType->second.empty()) return error::kOk;
-        devices_.erase(ofType);
         if (!devices_.empty()) return error::kOk;
     }
     // The last device is gone. The thread takes the engine mutex, so it is stopped only after that
@@ -278,31 +289,23 @@ void SimEngine::RunPass() {
         storedForNextPass_ = 0;
     }
     std::vector<uint32_t> ids;
-    for (const auto& [type, api] : libraries_) {
+    for (const PassDevice& device : passDevices_) {
         if (!anyFrame) break;
-        const auto ofType = devices_.find(type);
-        if (ofType == devices_.end()) continue;
-        for (const auto& [number, handle] : ofType->second) {
-            ids.clear();
-            if (api.GetSubscribedIds(handle, ids) != error::kOk) continue;
-            for (const uint32_t id : ids) {
-                can::_canframe_t frame;
-                {
-                    // Not held while delivering: that path may take it to store a reply.
-                    std::lock_guard<std::mutex> latestLock(latestMutex_);
-                    const auto found = latest_.find(id);
-                    if (found == latest_.end() || found->second.pass != thisPass) continue;
-                    frame = found->second.frame;
-                }
-                api.DeliverFrame(frame.arbID, frame.len, frame.data, number);
+        ids.clear();
+        if (device.api->GetSubscribedIds(device.handle, ids) != error::kOk) continue;
+        for (const uint32_t id : ids) {
+            can::_canframe_t frame;
+            {
+                // Not held while delivering: that path may take it to store a reply.
+                std::lock_guard<std::mutex> latestLock(latestMutex_);
+                const auto found = latest_.find(id);
+                if (found == latest_.end() || found->second.pass != thisPass) continue;
+                frame = found->second.frame;
             }
+            device.api->DeliverFrame(frame.arbID, frame.len, frame.data, device.number);
         }
     }
-    for (const auto& [type, api] : libraries_) {
-        const auto ofType = devices_.find(type);
-        if (ofType == devices_.end()) continue;
-        for (const auto& [number, handle] : ofType->second) api.Update(handle, elapsed);
-    }
+    for (const PassDevice& device : passDevices_) device.api->Update(device.handle, elapsed);
 }
 
 int SimEngine::Log(const char*, ...) { return 0; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/can/can_comm.h"
 #include "platform/sim/device_to_robot_queue.h"
@@ -90,6 +91,9 @@ private:
     void StopThread();
 
     int LoadLibraryLocked(DeviceType type);
+    // With engineMutex_ held: lists the devices for the passes again after a device or library
+    // changed.
+    void ListPassDevicesLocked();
     // The handle and library of a registered device, or the result to return instead.
     int FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const;
     // Restarts the thread when devices appeared while it was being stopped.
@@ -101,6 +105,15 @@ private:
     mutable std::mutex engineMutex_;
     std::map<DeviceType, std::map<uint32_t, uint64_t>> devices_;
     std::map<DeviceType, _SimApiInterface_t> libraries_;
+    // Every device with its library, in the order of the two maps above: a pass walks this list,
+    // side by side in memory, instead of both maps twice every millisecond. Map nodes never move, so
+    // the library pointers stay valid until the next listing.
+    struct PassDevice {
+        const _SimApiInterface_t* api;
+        uint64_t handle;
+        uint32_t number;
+    };
+    std::vector<PassDevice> passDevices_;
     // Each bound library's OnFrameFromRobot once, in ascending kind order (a library bound for two
     // kinds appears once): the robot-to-device path walks this instead of the map for every frame.
     using RobotFrameFn = decltype(_SimApiInterface_t::OnFrameFromRobot);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 namespace zorv::aldrith::sim {
 
@@ -25,12 +25,12 @@ public:
         if (pendingMs_ < untilNextDueMs_) return;
         const uint64_t elapsed = pendingMs_;
         pendingMs_ = 0;
-        for (auto& [apiPart, entry] : entries_) {
-            ++entriesVisited_;
+        entriesVisited_ += entries_.size();
+        for (Entry& entry : entries_) {
             entry.sinceMs += elapsed;
             if (entry.sinceMs < entry.periodMs) continue;
             entry.sinceMs %= entry.periodMs;
-            due(apiPart);
+            due(entry.apiPart);
         }
         RecountUntilNextDue();
     }
@@ -40,6 +40,7 @@ public:
 
 private:
     struct Entry {
+        uint32_t apiPart;
         uint32_t periodMs;
         uint64_t sinceMs;
     };
@@ -47,7 +48,9 @@ private:
     void ApplyPending();
     void RecountUntilNextDue();
 
-    std::map<uint32_t, Entry> entries_;
+    // By ascending API part, side by side in memory: the walk runs on a thread that has just woken,
+    // with little of the device left in the cache.
+    std::vector<Entry> entries_;
     uint64_t pendingMs_ = 0;                // elapsed time not yet added to the entries
     uint64_t untilNextDueMs_ = UINT64_MAX;  // the least pending time at which some entry falls due
     uint64_t entriesVisited_ = 0;
