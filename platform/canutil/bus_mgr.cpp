@@ -176,7 +176,6 @@ void BusMgr::Stop() {
 
 std::chrono::nanoseconds BusMgr::TimeToNextTransmission() {
     std::lock_guard<std::recursive_mutex> lock(transmitMutex_);
-    if (transmitTable_.empty()) return std::chrono::milliseconds(kIdleTransmitWaitMs);
     std::chrono::nanoseconds wait = std::chrono::milliseconds(kMaxTransmitWaitMs);
     const int64_t now = SteadyNowNs();
     for (const auto& [id, entry] : transmitTable_) {

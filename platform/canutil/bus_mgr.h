@@ -26,11 +26,11 @@ public:
     static constexpr uint32_t kMaxStreamDepth = 65536;
     static constexpr uint8_t kMaxFrameLength = 8;
     static constexpr int kThreadStopTimeoutMs = 200;
-    // Longest rest of the transmit thread between checks of its table, with and without entries.
-    // Changes to the table wake it at once; the limits only bound how late it notices a clock that
-    // a test moved by hand.
-    static constexpr int kMaxTransmitWaitMs = 10;
-    static constexpr int kIdleTransmitWaitMs = 100;
+    // Longest rest of the transmit thread between checks of its table. It otherwise rests until the
+    // next frame falls due, and changes to the table wake it at once; the limit only bounds how late
+    // it notices a clock that a test moved by hand. Shorter than the common 10 ms period (due after
+    // 11 ms), it would wake the thread twice per period with nothing to send the first time.
+    static constexpr int kMaxTransmitWaitMs = 100;
     // How early the transmit thread may send a periodic frame (at most a quarter of its period) so
     // that it shares a wake-up with a frame already due. Its next transmissions then keep that phase,
     // so frames of equal periods soon share every wake-up instead of waking the thread one by one.
