@@ -191,7 +191,10 @@ void BusMgr::NotifyScheduleChanged() { transmitWorker_.Wake(); }
 void BusMgr::TransmitLoop() {
     // Rests until the next periodic frame falls due, a new schedule arrives or a stop is requested,
     // so an idle bus costs no wake-up every millisecond.
-    while (!transmitWorker_.WaitForStop(TimeToNextTransmission())) TransmitDuePeriodicFrames(true);
+    while (!transmitWorker_.WaitForStop(TimeToNextTransmission())) {
+        TransmitDuePeriodicFrames(true);
+        ++transmitPasses_;
+    }
 }
 
 void BusMgr::ReceiveLoop() {

@@ -81,6 +81,8 @@ public:
     // Passes of the receive thread so far: once two more have ended, every frame the driver held
     // before the first of them has reached the cache and the sessions.
     uint64_t ReceivePasses() const { return receivePasses_.load(); }
+    // Wake-ups of the transmit thread so far.
+    uint64_t TransmitPasses() const { return transmitPasses_.load(); }
 
 private:
     struct PeriodicEntry {
@@ -107,6 +109,7 @@ private:
 
     uint32_t nextSession_ = kFirstSessionNumber;
     std::atomic<uint64_t> receivePasses_{0};
+    std::atomic<uint64_t> transmitPasses_{0};
     const std::unique_ptr<std::string> busName_;
     can::BaseCANDriver* const driver_;
 

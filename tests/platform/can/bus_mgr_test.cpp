@@ -289,6 +289,21 @@ TEST_F(BusMgrTest, AnOversizedSessionDepthIsRefused) {
     EXPECT_EQ(session, 900u);
 }
 
+// The transmit thread rests until the next frame is due: one wake-up per period of a lone periodic
+// frame, not one more with nothing to send (a cap on its rest shorter than the period did that).
+TEST(BusMgrThreads, TheTransmitThreadWakesOncePerPeriodOfItsOnlyFrame) {
+    FakeDriver driver;
+    BusMgr bus(nullptr, &driver);
+    const uint8_t data[1] = {1};
+    ASSERT_EQ(bus.SendMessage(0x10, data, 1, 10), 0);
+    size_t sent = 0;
+    const uint64_t passesBefore = bus.TransmitPasses();
+    ASSERT_TRUE(WaitUntil([&] { return (sent += driver.TakeSent().size()) >= 20; }));
+    const uint64_t passes = bus.TransmitPasses() - passesBefore;
+    // A late wake-up sends what is due and adds no pass; only an early one (nothing due yet) does.
+    EXPECT_LE(passes, sent + sent / 4 + 2) << sent << " frames sent";
+}
+
 TEST(BusMgrThreads, TheThreadsTransmitAndReceiveUntilStopped) {
     FakeDriver driver;
     BusMgr bus(std::make_unique<std::string>("can0"), &driver);
