@@ -28,19 +28,20 @@ int SimLibrary::Create(int deviceNumber, uint64_t* handle) {
     if (handle == nullptr || deviceNumber < 0 || deviceNumber > kMaxDeviceNumber) return Fail(error::kInvalidParam);
     const auto number = static_cast<uint32_t>(deviceNumber);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!family_.oneDevicePerNumber || devices_.find(number) == devices_.end()) {
+    DeviceSlot& slot = slots_[number];
+    if (!family_.oneDevicePerNumber || !slot.device) {
         std::erase_if(handles_, [number](const auto& entry) { return entry.second == number; });
         auto device = family_.makeDevice(number, family_.familyBase, *this);
-        responders_.erase(number);
+        slot.responder.reset();  // it refers to the device it replaces
         if (identity_ != nullptr) {
             device->AttachDiagIdentity(*identity_);
             FrameSink& sink = *this;
-            responders_[number] = std::make_unique<DiagResponder>(*device, sink);
+            slot.responder = std::make_unique<DiagResponder>(*device, sink);
         }
         // Inputs a test asked for before the device existed, e.g. the firmware version it powers up with.
         for (const auto& [name, value] : hooks_.CreationInputs(number)) SetDevicePhysicsInput(*device, name, value);
-        devices_[number] = std::move(device);
-        initialised_.erase(number);
+        slot.device = std::move(device);
+        slot.initialised = false;
         CountBenchWatches();
     }
     const uint64_t newHandle = nextHandle_++;
@@ -54,12 +55,13 @@ int SimLibrary::Init(uint64_t handle) {
     int result;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        SimDevice* device = DeviceOf(handle);
-        if (device == nullptr) {
+        DeviceSlot* slot = SlotOfHandle(handle);
+        if (slot == nullptr) {
             result = error::kInvalidHandle;
-        } else if (initialised_.insert(device->DeviceNumber()).second) {
-            result = device->Init();
-            if (DiagResponder* responder = ResponderOf(device->DeviceNumber())) responder->OnInit();
+        } else if (!slot->initialised) {
+            slot->initialised = true;
+            result = slot->device->Init();
+            if (slot->responder) slot->responder->OnInit();
         } else {
             result = error::kOk;  // another handle to a running device
         }
@@ -72,12 +74,13 @@ void SimLibrary::Update(uint64_t handle, int elapsedMs) {
     std::vector<OutgoingFrame> frames;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        SimDevice* device = DeviceOf(handle);
-        if (device == nullptr || !AdvancesDevice(handle, device->DeviceNumber())) return;
+        DeviceSlot* slot = SlotOfHandle(handle);
+        if (slot == nullptr || !AdvancesDevice(handle, *slot)) return;
+        SimDevice* device = slot->device.get();
         if (hooks_.Recording()) {
             hooks_.Record({RecordedEvent::Kind::Update, 0, {}, device->DeviceNumber(), elapsedMs});
         }
-        DiagResponder* responder = ResponderOf(device->DeviceNumber());
+        DiagResponder* responder = slot->responder.get();
         // A device in its bootloader runs no application: no state changes, no status frames.
         if (responder == nullptr || !responder->InBootloader()) device->Update(elapsedMs);
         if (responder != nullptr) responder->Update(elapsedMs);
@@ -120,7 +123,7 @@ int SimLibrary::GetPhysicsValue(uint64_t handle, const std::string& name, double
         } else if (!Answers(*device, name, PhysicsAccess::kValue)) {
             result = error::kInvalidParam;
         } else {
-            const DiagResponder* responder = ResponderOf(device->DeviceNumber());
+            const DiagResponder* responder = slots_[device->DeviceNumber()].responder.get();
             const std::optional<int> diagnostic =
                 responder == nullptr ? std::nullopt : responder->GetPhysicsValue(name, value);
             result = diagnostic ? *diagnostic : device->GetPhysicsValue(name, value);
@@ -142,10 +145,9 @@ int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* dat
     if (arbId == frames::kRobotEnableId) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (auto& [number, device] : devices_) {
-                const DiagResponder* responder = ResponderOf(number);
-                if (responder == nullptr || !responder->InBootloader()) device->OnRobotEnableFrame(data, len);
-            }
+            ForEachDevice([&](uint32_t, DeviceSlot& slot) {
+                if (!slot.responder || !slot.responder->InBootloader()) slot.device->OnRobotEnableFrame(data, len);
+            });
         }
         FlushOutbox();
         return error::kOk;
@@ -162,13 +164,13 @@ int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* dat
     int result = error::kOk;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto device = devices_.find(arbid::DeviceNumber(arbId));
-        if (device == devices_.end()) return error::kOk;
-        DiagResponder* responder = ResponderOf(device->first);
+        DeviceSlot* slot = SlotOf(arbid::DeviceNumber(arbId));
+        if (slot == nullptr) return error::kOk;
+        DiagResponder* responder = slot->responder.get();
         if (responder != nullptr && DiagResponder::IsDiagnosticId(arbId)) {
             responder->OnFrame(arbId, data, len);
         } else if (responder == nullptr || !responder->InBootloader()) {
-            result = device->second->OnFrameFromRobot(arbId, data, len);
+            result = slot->device->OnFrameFromRobot(arbId, data, len);
         }
     }
     FlushOutbox();
@@ -184,9 +186,9 @@ void SimLibrary::DeliverFrame(uint32_t arbId, uint8_t len, const uint8_t* data, 
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto device = devices_.find(deviceNumber);
-        if (device == devices_.end()) return;
-        device->second->OnDeliveredFrame(arbId, data, len);
+        DeviceSlot* slot = SlotOf(deviceNumber);
+        if (slot == nullptr) return;
+        slot->device->OnDeliveredFrame(arbId, data, len);
         if (const auto replyId = hooks_.DeliverReplyId()) Send(*replyId, data, len);
     }
     FlushOutbox();
@@ -248,9 +250,9 @@ void SimLibrary::FlushOutbox() {
     SendTaken(frames);
 }
 
-bool SimLibrary::AdvancesDevice(uint64_t handle, uint32_t number) {
-    uint64_t& advancing = advancingHandle_[number];
-    uint64_t& previous = lastUpdateHandle_[number];
+bool SimLibrary::AdvancesDevice(uint64_t handle, DeviceSlot& slot) const {
+    uint64_t& advancing = slot.advancingHandle;
+    uint64_t& previous = slot.lastUpdateHandle;
     // Two updates in a row through one handle: the advancing handle is no longer updated.
     if (advancing != handle && (advancing == 0 || previous == handle || handles_.count(advancing) == 0)) {
         advancing = handle;
@@ -259,15 +261,14 @@ bool SimLibrary::AdvancesDevice(uint64_t handle, uint32_t number) {
     return advancing == handle;
 }
 
-DiagResponder* SimLibrary::ResponderOf(uint32_t number) const {
-    const auto found = responders_.find(number);
-    return found == responders_.end() ? nullptr : found->second.get();
+SimLibrary::DeviceSlot* SimLibrary::SlotOf(uint32_t number) {
+    return number < slots_.size() && slots_[number].device ? &slots_[number] : nullptr;
 }
 
 void SimLibrary::OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len) {
-    for (const auto& [number, responder] : responders_) {
-        if (initialised_.count(number) != 0) responder->OnBroadcast(arbId, data, len);
-    }
+    ForEachDevice([&](uint32_t, DeviceSlot& slot) {
+        if (slot.responder && slot.initialised) slot.responder->OnBroadcast(arbId, data, len);
+    });
 }
 
 bool SimLibrary::Answers(const SimDevice& device, const std::string& name, PhysicsAccess access) {
@@ -277,17 +278,20 @@ bool SimLibrary::Answers(const SimDevice& device, const std::string& name, Physi
 
 int SimLibrary::SetDevicePhysicsInput(SimDevice& device, const std::string& name, double value) {
     if (!Answers(device, name, PhysicsAccess::kInput)) return error::kInvalidParam;
-    if (DiagResponder* responder = ResponderOf(device.DeviceNumber())) {
+    if (DiagResponder* responder = slots_[device.DeviceNumber()].responder.get()) {
         if (const std::optional<int> result = responder->SetPhysicsInput(name, value)) return *result;
     }
     return device.SetPhysicsInput(name, value);
 }
 
-SimDevice* SimLibrary::DeviceOf(uint64_t handle) const {
+SimLibrary::DeviceSlot* SimLibrary::SlotOfHandle(uint64_t handle) {
     const auto number = handles_.find(handle);
-    if (number == handles_.end()) return nullptr;
-    const auto device = devices_.find(number->second);
-    return device == devices_.end() ? nullptr : device->second.get();
+    return number == handles_.end() ? nullptr : SlotOf(number->second);
+}
+
+SimDevice* SimLibrary::DeviceOf(uint64_t handle) {
+    DeviceSlot* slot = SlotOfHandle(handle);
+    return slot == nullptr ? nullptr : slot->device.get();
 }
 
 int SimLibrary::Fail(int result) {
@@ -297,13 +301,13 @@ int SimLibrary::Fail(int result) {
 
 void SimLibrary::CountBenchWatches() {
     size_t watches = 0;
-    for (const auto& [number, device] : devices_) watches += device->Bench().WatchCount();
+    ForEachDevice([&](uint32_t, DeviceSlot& slot) { watches += slot.device->Bench().WatchCount(); });
     benchWatches_.store(watches, std::memory_order_relaxed);
 }
 
 void SimLibrary::ShowToBenches(uint32_t arbId, const uint8_t* data, uint8_t len) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [number, device] : devices_) device->Bench().OnRobotFrame(arbId, data, len);
+    ForEachDevice([&](uint32_t, DeviceSlot& slot) { slot.device->Bench().OnRobotFrame(arbId, data, len); });
 }
 
 std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink) {

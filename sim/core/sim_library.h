@@ -1,12 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/device_families.h"
@@ -76,6 +77,25 @@ private:
         uint8_t len;
         uint8_t data[SimDevice::kMaxPayload];
     };
+    // Everything the library keeps of one device number, found by indexing: the engine updates every
+    // device every millisecond, and one lookup per table per update cost as much as the update.
+    struct DeviceSlot {
+        std::unique_ptr<SimDevice> device;
+        std::unique_ptr<DiagResponder> responder;  // its diagnostic side; null for a family without one
+        bool initialised = false;
+        // The handle whose updates advance the device, and the handle of the latest update.
+        uint64_t advancingHandle = 0;
+        uint64_t lastUpdateHandle = 0;
+    };
+    // Requires the mutex; null for a number without a device.
+    DeviceSlot* SlotOf(uint32_t number);
+    // Requires the mutex: calls fn(number, device slot) for every existing device, by ascending number.
+    template <typename Fn>
+    void ForEachDevice(Fn&& fn) {
+        for (uint32_t number = 0; number < slots_.size(); ++number) {
+            if (slots_[number].device) fn(number, slots_[number]);
+        }
+    }
 
     void Send(uint32_t arbId, const uint8_t* data, uint8_t len) override;
     // Requires the mutex: takes the collected frames out of the outbox, for SendTaken once the
@@ -89,11 +109,10 @@ private:
     // Requires the mutex. Whether an update through `handle` advances its device: the engine updates
     // every handle once per pass, so with two handles on one device only one of them advances it;
     // when that one is no longer updated, the other takes over.
-    bool AdvancesDevice(uint64_t handle, uint32_t number);
+    bool AdvancesDevice(uint64_t handle, DeviceSlot& slot) const;
     // Requires the mutex; null for an unknown handle.
-    SimDevice* DeviceOf(uint64_t handle) const;
-    // Requires the mutex; the diagnostic side of a device number, null for a family without one.
-    DiagResponder* ResponderOf(uint32_t number) const;
+    DeviceSlot* SlotOfHandle(uint64_t handle);
+    SimDevice* DeviceOf(uint64_t handle);
     // Requires the mutex: the diagnostic broadcasts go to every device of the library.
     void OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len);
     // Whether the device answers the physics name for this access (its tables say so).
@@ -111,13 +130,8 @@ private:
     const SimFamily family_;
     const DiagIdentity* const identity_;
     mutable std::mutex mutex_;
-    std::map<uint32_t, std::unique_ptr<SimDevice>> devices_;  // by device number
-    std::map<uint32_t, std::unique_ptr<DiagResponder>> responders_;  // by device number, beside its device
-    std::map<uint64_t, uint32_t> handles_;                    // handle -> device number
-    std::set<uint32_t> initialised_;                          // device numbers
-    // Per device number: the handle whose updates advance it, and the handle of the latest update.
-    std::map<uint32_t, uint64_t> advancingHandle_;
-    std::map<uint32_t, uint64_t> lastUpdateHandle_;
+    std::array<DeviceSlot, kMaxDeviceNumber + 1> slots_;  // by device number
+    std::unordered_map<uint64_t, uint32_t> handles_;      // handle -> device number
     uint64_t nextHandle_ = 1;
     std::vector<OutgoingFrame> outbox_;
     std::atomic<int (*)(uint32_t, uint32_t, const uint8_t*)> frameFromDevice_{nullptr};
