@@ -258,7 +258,17 @@ int SimEngine::OnFrameFromDevice(uint32_t arbId, uint32_t len, const uint8_t* da
     queue_.Append(record, robotSideId, !t_inPass);
     record.arbID = robotSideId;
     std::lock_guard<std::mutex> lock(latestMutex_);
-    latest_.insert_or_assign(robotSideId, LatestFrame{record, nextPass_});
+    const auto [entry, inserted] = latest_.try_emplace(robotSideId, LatestFrame{record, nextPass_});
+    if (!inserted) {
+        LatestFrame& latest = entry->second;
+        // Sent from inside a delivery: the frame of the pass now delivering stays for its devices.
+        if (latest.pass + 1 == nextPass_) {
+            latest.delivering = latest.frame;
+            latest.deliveringPass = latest.pass;
+        }
+        latest.frame = record;
+        latest.pass = nextPass_;
+    }
     ++storedForNextPass_;
     return error::kOk;
 }
@@ -299,8 +309,10 @@ void SimEngine::RunPass() {
                 // Not held while delivering: that path may take it to store a reply.
                 std::lock_guard<std::mutex> latestLock(latestMutex_);
                 const auto found = latest_.find(id);
-                if (found == latest_.end() || found->second.pass != thisPass) continue;
-                frame = found->second.frame;
+                if (found == latest_.end()) continue;
+                const can::_canframe_t* forPass = found->second.ForPass(thisPass);
+                if (forPass == nullptr) continue;
+                frame = *forPass;
             }
             device.api->DeliverFrame(frame.arbID, frame.len, frame.data, device.number);
         }

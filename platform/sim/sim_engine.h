@@ -130,9 +130,18 @@ private:
     // The latest device frame of each ID, stamped with the pass that delivers it. Entries stay once
     // made, so that a device sending its status frames costs no allocation per frame; a frame whose
     // pass is gone has been delivered.
+    // A frame a device sends while its pass delivers (from inside a delivery) must not take the place
+    // of the one that pass is still handing to the devices after it: that one is kept beside it.
     struct LatestFrame {
         can::_canframe_t frame;
         uint64_t pass;
+        can::_canframe_t delivering{};
+        uint64_t deliveringPass = 0;  // 0: none kept
+        // The frame this pass delivers under the ID, null when none.
+        const can::_canframe_t* ForPass(uint64_t thisPass) const {
+            if (pass == thisPass) return &frame;
+            return deliveringPass == thisPass ? &delivering : nullptr;
+        }
     };
     std::mutex latestMutex_;
     std::map<uint32_t, LatestFrame> latest_;  // guarded by latestMutex_, as are the two below

@@ -399,6 +399,29 @@ TEST(SimEngineFrames, ADeviceMayTransmitWhileAFrameIsDeliveredToIt) {
     EXPECT_EQ(frames[1].data[1], 5);
 }
 
+// A device that answers a delivered frame under the same ID replaces the latest frame of that ID in
+// the middle of a pass: the devices after it in that pass still get the frame the pass delivers.
+TEST(SimEngineFrames, AFrameSentDuringADeliveryDoesNotKeepThePassFromTheDevicesAfterIt) {
+    auto& clock = InstallManualClock();
+    CreateStopped({{DeviceType::MorvoQRK, 1}, {DeviceType::MorvoQRK, 2}, {DeviceType::Vortisk, 3}});
+    TestHooks& controllers = HooksOf(DeviceType::MorvoQRK);
+    controllers.Subscribe(1, 0x05041383);
+    controllers.Subscribe(2, 0x05041383);
+    controllers.ReplyToDeliveredFrames(0x05041383);
+    Engine().RunPass();
+    controllers.StartRecording();
+    ASSERT_EQ(HooksOf(DeviceType::Vortisk).Inject(0x05041383, std::vector<uint8_t>{7}), 0);
+
+    clock.AdvanceMs(1);
+    Engine().RunPass();
+    const auto events = controllers.Events();
+    std::vector<std::pair<RecordedEvent::Kind, uint32_t>> order;
+    for (const RecordedEvent& e : events) order.emplace_back(e.kind, e.deviceNumber);
+    using K = RecordedEvent::Kind;
+    EXPECT_EQ(order, (std::vector<std::pair<K, uint32_t>>{
+                         {K::DeliveredFrame, 1}, {K::DeliveredFrame, 2}, {K::Update, 1}, {K::Update, 2}}));
+}
+
 TEST(SimEngineFrames, TheDeviceToRobotQueueKeepsExactlyTenThousandFrames) {
     for (const uint32_t n : {SimEngine::kDeviceToRobotCapacity, SimEngine::kDeviceToRobotCapacity + 1}) {
         SCOPED_TRACE(n);
