@@ -33,6 +33,12 @@ void MotorModel::SetLoad(double fraction) { load_ = std::clamp(std::isfinite(fra
 void MotorModel::Approach(double target, double tauS, double dtS) {
     if (!(dtS > 0)) return;
     const double before = velocityRps_;
+    // At the target already (a controller at rest): the same result without the exponential, which
+    // the engine would otherwise compute for every idle device every millisecond.
+    if (before == target) {
+        positionRot_ += target * dtS;
+        return;
+    }
     velocityRps_ = target + (before - target) * std::exp(-dtS / tauS);
     positionRot_ += 0.5 * (before + velocityRps_) * dtS;
 }
