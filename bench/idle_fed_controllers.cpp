@@ -3,6 +3,12 @@
 // The anchor runs first, before any device or library thread exists. "x_bare_sleeper": the process's
 // CPU per wall second as a multiple of the anchor's (targets: 16 controllers at most 1.5, 63 at most 2).
 // The diagnostics server is left closed, as a program that does not want it does.
+//
+// "ThreadFloor" is what the wake-ups alone cost, with no work done: bare threads waking as often as
+// the library's own threads must while controllers are fed (the simulation engine every millisecond,
+// the network state manager every 10 ms, the transmit thread once per 10 ms control-frame period,
+// which falls due after 11 ms, the receive thread once per 10 ms batch of status frames) and the
+// benchmark's own feeder every 20 ms. The controllers' figures cannot go below it.
 
 #include <benchmark/benchmark.h>
 
@@ -24,13 +30,13 @@ using zorv::aldrith::bench::ReportIdleCpu;
 
 double g_barePercent = 0;
 
-// Sleeps on a condition variable 1 ms at a time until stopped.
+// Sleeps on a condition variable `period` at a time until stopped.
 class BareSleeper {
 public:
-    BareSleeper()
-        : thread_([this] {
+    explicit BareSleeper(std::chrono::milliseconds period = std::chrono::milliseconds(1))
+        : thread_([this, period] {
               std::unique_lock<std::mutex> lock(mutex_);
-              while (!cv_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; })) {
+              while (!cv_.wait_for(lock, period, [this] { return stop_; })) {
               }
           }) {}
     ~BareSleeper() {
@@ -72,6 +78,18 @@ void BM_IdleBareOneMillisecondSleeper(benchmark::State& state) {
     g_barePercent = ReportIdleCpu(state);
 }
 BENCHMARK(BM_IdleBareOneMillisecondSleeper)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleThreadFloor(benchmark::State& state) {
+    using std::chrono::milliseconds;
+    BareSleeper engine(milliseconds(1));
+    BareSleeper networkStateManager(milliseconds(10));
+    BareSleeper transmit(milliseconds(11));
+    BareSleeper receive(milliseconds(10));
+    BareSleeper feeder(milliseconds(20));
+    const double percent = ReportIdleCpu(state);
+    if (g_barePercent > 0) state.counters["x_bare_sleeper"] = percent / g_barePercent;
+}
+BENCHMARK(BM_IdleThreadFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Controllers 1..count exist and are driven at zero output; earlier benchmarks' controllers stay.
 void EnsureControllers(int count) {
