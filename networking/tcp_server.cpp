@@ -1,5 +1,6 @@
 #include "networking/tcp_server.h"
 
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -239,19 +240,22 @@ void TCPServer::LaunchConnection(int socket) {
 void TCPServer::ServeConnection(int socket) {
     platform::SetThreadName("TCP recv");
     bool refused = false;
+    std::size_t receivedBytes = 0;
     ConnectionActivity* activity = admission_.ActivityOf(socket);
     try {
-        if (activity != nullptr) refused = ServeRequests(socket, *activity);
+        if (activity != nullptr) refused = ServeRequests(socket, *activity, receivedBytes);
     } catch (...) {
         // A handler that fails leaves its request unanswered; closing tells the peer at once.
     }
+    // Every buffer of the connection is freed by now.
+    if (receivedBytes >= kReturnMemoryAfterBytes) malloc_trim(0);
     if (refused) DrainBriefly(socket);
     admission_.Leave(socket);
     clients_.Remove(socket);
     ConnectionEnded();
 }
 
-bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity) {
+bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes) {
     using Status = HttpRequestReader::Status;
     HttpRequestReader reader(limits_.request);
     ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
@@ -270,6 +274,7 @@ bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity) {
             if (received < 0 && errno == EINTR) continue;
             if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) continue;
             if (received <= 0) break;  // closed by the peer or by FreeAll, idle too long, or failed
+            receivedBytes += static_cast<std::size_t>(received);
             reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
             HttpRequest request;
             while ((status = reader.Next(request)) == Status::kRequest) {

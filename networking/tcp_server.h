@@ -30,6 +30,10 @@ public:
     static constexpr int kSetupThreadFailed = -5;
     static constexpr int kListenBacklog = 5;
     static constexpr std::size_t kReceiveBlockSize = 4096;
+    // A connection that received at least this much gives the memory its requests used back to the
+    // system when it ends: the allocator keeps freed blocks of a thread's arena for reuse, so a few
+    // large documents would otherwise leave the robot program tens of MiB larger for good.
+    static constexpr std::size_t kReturnMemoryAfterBytes = 1024 * 1024;
 
     struct Limits {
         std::size_t maxConnections = 32;        // beyond it, see ConnectionLimits
@@ -87,7 +91,7 @@ private:
     void ConnectionEnded();
     // Receives and answers requests until the connection ends; true when it ended by refusing a
     // request (so the peer's remaining bytes should be drained before closing).
-    bool ServeRequests(int socket, ConnectionActivity& activity);
+    bool ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes);
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
     std::atomic<int> listenSocket_{-1};
