@@ -40,6 +40,7 @@ ALLOWED = [
     ("physics_names.h", r"major << 8", "a description text"),
     ("version.h", r"ZA_VERSION_MAJOR << 16\) \| \(ZA_VERSION_MINOR << 8\)", "the library's own version number"),
     ("family.h", r"buffer\[0\] = '\\0'", "ends a C string"),
+    ("config_param_responder.h", r"uint64_t\{param\} << 32", "a parameter and its ordinal as one lookup key"),
 ]
 
 

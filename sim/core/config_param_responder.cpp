@@ -3,7 +3,7 @@
 namespace zorv::aldrith::sim {
 
 ParameterStore::Entry ParameterStore::Get(uint32_t param, uint32_t ordinal) const {
-    if (const auto found = entries_.find({param, ordinal}); found != entries_.end()) return found->second;
+    if (const auto found = entries_.find(Key(param, ordinal)); found != entries_.end()) return found->second;
     for (const ParameterDefault& d : defaults_) {
         if (d.param == param && (!d.ordinal || *d.ordinal == ordinal)) return Entry{d.value, 0};
     }

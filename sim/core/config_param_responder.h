@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "sim/core/config_param_frame.h"
@@ -30,13 +30,16 @@ public:
 
     Entry Get(uint32_t param, uint32_t ordinal = 0) const;
     int32_t Value(uint32_t param, uint32_t ordinal = 0) const { return Get(param, ordinal).value; }
-    void Set(uint32_t param, uint32_t ordinal, Entry entry) { entries_[{param, ordinal}] = entry; }
+    void Set(uint32_t param, uint32_t ordinal, Entry entry) { entries_[Key(param, ordinal)] = entry; }
     // Forgets every set value: all parameters read as their defaults again.
     void RestoreDefaults() { entries_.clear(); }
 
 private:
     std::span<const ParameterDefault> defaults_;
-    std::map<std::pair<uint32_t, uint32_t>, Entry> entries_;
+    static uint64_t Key(uint32_t param, uint32_t ordinal) { return uint64_t{param} << 32 | ordinal; }
+
+    // Hashed: a simulated controller reads several parameters every millisecond.
+    std::unordered_map<uint64_t, Entry> entries_;  // by Key(param, ordinal)
 };
 
 // The device side of the config-parameter protocol. A set frame is stored and echoed on the response
