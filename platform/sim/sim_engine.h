@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/can/can_comm.h"
@@ -144,7 +145,8 @@ private:
         }
     };
     std::mutex latestMutex_;
-    std::map<uint32_t, LatestFrame> latest_;  // guarded by latestMutex_, as are the two below
+    // By ID; hashed, as every frame a device sends looks its ID up.
+    std::unordered_map<uint32_t, LatestFrame> latest_;  // guarded by latestMutex_, as are the two below
     uint64_t nextPass_ = 1;                   // the pass that delivers frames stored from now on
     uint64_t storedForNextPass_ = 0;          // frames stored for nextPass_
 
