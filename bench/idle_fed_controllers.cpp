@@ -1,8 +1,8 @@
 // The CPU a robot program's library costs while it waits: 1, 16 and 63 simulated motor controllers,
-// enabled (fed every 20 ms) and at zero output, against one bare thread that wakes every millisecond.
-// The anchor runs first, before any device or library thread exists. "x_bare_sleeper": the process's
-// CPU per wall second as a multiple of the anchor's (targets: 16 controllers at most 1.5, 63 at most 2).
-// The diagnostics server is left closed, as a program that does not want it does.
+// enabled (fed every 20 ms) and at zero output, against one bare thread that wakes every millisecond,
+// in a process of its own run over the same window. "x_bare_sleeper": this process's CPU as a
+// multiple of the anchor's (targets: 16 controllers at most 1.5, 63 at most 2). The diagnostics server
+// is left closed, as a program that does not want it does.
 //
 // "ThreadFloor" is what the wake-ups alone cost, with no work done: bare threads waking as often as
 // the library's own threads must while controllers are fed (the simulation engine every millisecond,
@@ -12,48 +12,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "bench/idle_cpu.h"
+#include "bench/bare_sleeper_process.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/mot_controller.h"
 
 namespace {
 
-using zorv::aldrith::bench::ReportIdleCpu;
-
-double g_barePercent = 0;
-
-// Sleeps on a condition variable `period` at a time until stopped.
-class BareSleeper {
-public:
-    explicit BareSleeper(std::chrono::milliseconds period = std::chrono::milliseconds(1))
-        : thread_([this, period] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              while (!cv_.wait_for(lock, period, [this] { return stop_; })) {
-              }
-          }) {}
-    ~BareSleeper() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+using zorv::aldrith::bench::BareSleeper;
+using zorv::aldrith::bench::ReportIdleCpuAgainstBareSleeper;
 
 // Keeps the robot enabled, as a robot program's main loop does.
 class Feeder {
@@ -73,12 +46,6 @@ private:
     std::thread thread_;  // runs for the rest of the program
 };
 
-void BM_IdleBareOneMillisecondSleeper(benchmark::State& state) {
-    BareSleeper sleeper;
-    g_barePercent = ReportIdleCpu(state);
-}
-BENCHMARK(BM_IdleBareOneMillisecondSleeper)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_IdleThreadFloor(benchmark::State& state) {
     using std::chrono::milliseconds;
     BareSleeper engine(milliseconds(1));
@@ -86,10 +53,9 @@ void BM_IdleThreadFloor(benchmark::State& state) {
     BareSleeper transmit(milliseconds(11));
     BareSleeper receive(milliseconds(10));
     BareSleeper feeder(milliseconds(20));
-    const double percent = ReportIdleCpu(state);
-    if (g_barePercent > 0) state.counters["x_bare_sleeper"] = percent / g_barePercent;
+    ReportIdleCpuAgainstBareSleeper(state);
 }
-BENCHMARK(BM_IdleThreadFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleThreadFloor)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Controllers 1..count exist and are driven at zero output; earlier benchmarks' controllers stay.
 void EnsureControllers(int count) {
@@ -109,9 +75,17 @@ void EnsureControllers(int count) {
 void BM_IdleFedControllers(benchmark::State& state) {
     EnsureControllers(static_cast<int>(state.range(0)));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up traffic settles
-    const double percent = ReportIdleCpu(state);
-    if (g_barePercent > 0) state.counters["x_bare_sleeper"] = percent / g_barePercent;
+    ReportIdleCpuAgainstBareSleeper(state);
 }
-BENCHMARK(BM_IdleFedControllers)->Arg(1)->Arg(16)->Arg(63)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleFedControllers)->Arg(1)->Arg(16)->Arg(63)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (zorv::aldrith::bench::RunAsBareSleeperIfAsked(argc, argv)) return 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
