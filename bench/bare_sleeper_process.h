@@ -66,6 +66,17 @@ inline bool RunAsBareSleeperIfAsked(int argc, char** argv) {
     return true;
 }
 
+// The main of a benchmark program that measures against the anchor: runs as the anchor when started
+// as one, else runs the benchmarks.
+inline int MainWithBareSleeper(int argc, char** argv) {
+    if (RunAsBareSleeperIfAsked(argc, argv)) return 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // The anchor process, started on construction and ended on destruction. It inherits the caller's
 // cores.
 class BareSleeperProcess {

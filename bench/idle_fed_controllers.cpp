@@ -81,11 +81,5 @@ BENCHMARK(BM_IdleFedControllers)->Arg(1)->Arg(16)->Arg(63)->Iterations(5)->Unit(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (zorv::aldrith::bench::RunAsBareSleeperIfAsked(argc, argv)) return 0;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The program's main: the anchor process when started as one, else the benchmarks.
+int main(int argc, char** argv) { return zorv::aldrith::bench::MainWithBareSleeper(argc, argv); }

@@ -5,14 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "bench/idle_cpu.h"
+#include "bench/bare_sleeper_process.h"
 #include "platform/can/can_comm.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
@@ -23,7 +20,7 @@ using platform::DeviceType;
 
 namespace {
 
-using zorv::aldrith::bench::ReportIdleCpu;
+using zorv::aldrith::bench::ReportIdleCpuAgainstBareSleeper;
 
 constexpr double kSaturatedBusFramesPerSecond = 7500.0;
 
@@ -54,35 +51,15 @@ void SetRateCounters(benchmark::State& state, int64_t frames) {
 }
 
 // The process's CPU time per wall-clock second while 16 simulated devices sit idle: the engine
-// thread, the bus manager's transmit and receive threads and nothing else.
+// thread, the bus manager's transmit and receive threads and nothing else, against one bare thread
+// that only waits 1 ms at a time, as the engine's run loop must, in a process of its own over the same
+// window ("x_bare_sleeper").
 void BM_IdleCpuWithSixteenDevices(benchmark::State& state) {
     CreateSixteenDevices();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let start-up settle
-    ReportIdleCpu(state);
+    ReportIdleCpuAgainstBareSleeper(state);
 }
-BENCHMARK(BM_IdleCpuWithSixteenDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Reference for the figure above, measured in the same run: one bare thread that only waits 1 ms at a
-// time, as the engine's run loop must. On a busy virtual machine this alone costs a few percent.
-void BM_IdleCpuOfABareOneMillisecondThread(benchmark::State& state) {
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::thread waiter([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop.load(); })) {
-        }
-    });
-    ReportIdleCpu(state);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-    }
-    cv.notify_all();
-    waiter.join();
-}
-
-BENCHMARK(BM_IdleCpuOfABareOneMillisecondThread)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpuWithSixteenDevices)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Robot to libraries: one-shot sends, each handed to every bound library.
 void BM_RobotToLibraries(benchmark::State& state) {
@@ -123,3 +100,6 @@ void BM_LibrariesToRobot(benchmark::State& state) {
 BENCHMARK(BM_LibrariesToRobot)->Arg(1000)->Arg(5000)->UseRealTime();
 
 }  // namespace
+
+// The program's main: the anchor process when started as one, else the benchmarks.
+int main(int argc, char** argv) { return zorv::aldrith::bench::MainWithBareSleeper(argc, argv); }
