@@ -17,8 +17,8 @@
 namespace zorv::aldrith::platform::canutil {
 
 // The one bus manager: a table of periodically transmitted frames, a cache of the latest received
-// frame per ID, and numbered stream sessions. A transmit thread sends due periodic frames about every
-// millisecond; a receive thread drains the driver into the cache and the sessions.
+// frame per ID, and numbered stream sessions. A transmit thread sends periodic frames as they fall due;
+// a receive thread drains the driver into the cache and the sessions.
 class BusMgr final {
 public:
     static constexpr uint32_t kFirstSessionNumber = 900;

@@ -298,9 +298,14 @@ void SimEngine::RunPass() {
         anyFrame = storedForNextPass_ != 0;
         storedForNextPass_ = 0;
     }
+    // Subscriptions are asked for only in a pass that has frames to deliver.
+    if (anyFrame) DeliverFramesLocked(thisPass);
+    for (const PassDevice& device : passDevices_) device.api->Update(device.handle, elapsed);
+}
+
+void SimEngine::DeliverFramesLocked(uint64_t pass) {
     std::vector<uint32_t> ids;
     for (const PassDevice& device : passDevices_) {
-        if (!anyFrame) break;
         ids.clear();
         if (device.api->GetSubscribedIds(device.handle, ids) != error::kOk) continue;
         for (const uint32_t id : ids) {
@@ -310,14 +315,13 @@ void SimEngine::RunPass() {
                 std::lock_guard<std::mutex> latestLock(latestMutex_);
                 const auto found = latest_.find(id);
                 if (found == latest_.end()) continue;
-                const can::_canframe_t* forPass = found->second.ForPass(thisPass);
+                const can::_canframe_t* forPass = found->second.ForPass(pass);
                 if (forPass == nullptr) continue;
                 frame = *forPass;
             }
             device.api->DeliverFrame(frame.arbID, frame.len, frame.data, device.number);
         }
     }
-    for (const PassDevice& device : passDevices_) device.api->Update(device.handle, elapsed);
 }
 
 int SimEngine::Log(const char*, ...) { return 0; }

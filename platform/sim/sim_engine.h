@@ -95,6 +95,8 @@ private:
     // With engineMutex_ held: lists the devices for the passes again after a device or library
     // changed.
     void ListPassDevicesLocked();
+    // With engineMutex_ held: hands every device the frames of its subscribed IDs that `pass` delivers.
+    void DeliverFramesLocked(uint64_t pass);
     // The handle and library of a registered device, or the result to return instead.
     int FindDevice(DeviceType type, int deviceNumber, uint64_t& handle, const _SimApiInterface_t*& api) const;
     // Restarts the thread when devices appeared while it was being stopped.

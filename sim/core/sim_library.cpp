@@ -145,7 +145,7 @@ int SimLibrary::OnFrameFromRobot(uint32_t arbId, uint8_t len, const uint8_t* dat
     if (arbId == frames::kRobotEnableId) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ForEachDevice([&](uint32_t, DeviceSlot& slot) {
+            ForEachDevice([&](DeviceSlot& slot) {
                 if (!slot.responder || !slot.responder->InBootloader()) slot.device->OnRobotEnableFrame(data, len);
             });
         }
@@ -266,7 +266,7 @@ SimLibrary::DeviceSlot* SimLibrary::SlotOf(uint32_t number) {
 }
 
 void SimLibrary::OnDiagnosticBroadcast(uint32_t arbId, const uint8_t* data, uint8_t len) {
-    ForEachDevice([&](uint32_t, DeviceSlot& slot) {
+    ForEachDevice([&](DeviceSlot& slot) {
         if (slot.responder && slot.initialised) slot.responder->OnBroadcast(arbId, data, len);
     });
 }
@@ -301,13 +301,13 @@ int SimLibrary::Fail(int result) {
 
 void SimLibrary::CountBenchWatches() {
     size_t watches = 0;
-    ForEachDevice([&](uint32_t, DeviceSlot& slot) { watches += slot.device->Bench().WatchCount(); });
+    ForEachDevice([&](DeviceSlot& slot) { watches += slot.device->Bench().WatchCount(); });
     benchWatches_.store(watches, std::memory_order_relaxed);
 }
 
 void SimLibrary::ShowToBenches(uint32_t arbId, const uint8_t* data, uint8_t len) {
     std::lock_guard<std::mutex> lock(mutex_);
-    ForEachDevice([&](uint32_t, DeviceSlot& slot) { slot.device->Bench().OnRobotFrame(arbId, data, len); });
+    ForEachDevice([&](DeviceSlot& slot) { slot.device->Bench().OnRobotFrame(arbId, data, len); });
 }
 
 std::unique_ptr<SimDevice> MakePlainDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,11 +88,11 @@ private:
     };
     // Requires the mutex; null for a number without a device.
     DeviceSlot* SlotOf(uint32_t number);
-    // Requires the mutex: calls fn(number, device slot) for every existing device, by ascending number.
+    // Requires the mutex: calls fn(slot) for every slot with a device, by ascending device number.
     template <typename Fn>
     void ForEachDevice(Fn&& fn) {
-        for (uint32_t number = 0; number < slots_.size(); ++number) {
-            if (slots_[number].device) fn(number, slots_[number]);
+        for (DeviceSlot& slot : slots_) {
+            if (slot.device) fn(slot);
         }
     }
 
