@@ -1,6 +1,6 @@
 // Fuzzes the music-file loader with any bytes, read from a stream and from a file: both give the
 // same code and the same song, a song is loaded exactly when the code is 0, and what was read never
-// holds more notes than the bytes could carry.
+// holds more notes than the bytes could carry: no track is read only in part.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -48,13 +48,15 @@ int SongFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrchestraMusic fromStream;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-    const auto code = fromStream.Load(in);
+    const auto code = fromStream.Load(in, size);
     Require((code == 0) == fromStream.IsLoaded(), "loaded without success, or success without a song");
 
     size_t notes = 0;
     for (const Track& track : fromStream.Tracks()) {
         Require(track.notes.size() <= track.noteCount, "more notes than the track claims");
         if (fromStream.IsLoaded()) Require(track.notes.size() == track.noteCount, "a loaded track is short");
+        // Counts are checked against the size before any note is read, and the bytes cannot shrink.
+        Require(track.notes.empty() || track.notes.size() == track.noteCount, "a track was read only in part");
         notes += track.notes.size();
     }
     Require(fromStream.Tracks().size() * 2 <= size, "more tracks than note counts in the bytes");

@@ -81,13 +81,18 @@ ErrorCode OrchestraMusic::LoadFile(const char* path) {
     if (fd < 0) fd = OpenRegularFile(path);
     if (fd < 0) return error::kMusicFileNotFound;
     __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in | std::ios::binary);  // closes fd when it goes
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) return error::kMusicFileWrongSize;
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > kMaxFileBytes) return error::kMusicFileWrongSize;  // not one byte of it is read
     std::istream in(&file);
-    return Load(in);
+    return Load(in, size);
 }
 
-ErrorCode OrchestraMusic::Load(std::istream& in) {
+ErrorCode OrchestraMusic::Load(std::istream& in, uint64_t sizeBytes) {
     loaded_ = false;
     tracks_.clear();
+    tracks_.shrink_to_fit();  // a refused load keeps nothing of the song before it
     SummingReader reader(in);
 
     if (!reader.ReadU32(headerWord_)) return error::kMusicFileWrongSize;
@@ -97,17 +102,23 @@ ErrorCode OrchestraMusic::Load(std::istream& in) {
 
     uint16_t trackCount = 0;
     if (!reader.ReadU16(trackCount)) return error::kMusicFileWrongSize;
-    // A track exists once its note count was read: a count the file does not hold reserves nothing.
-    for (uint16_t t = 0; t < trackCount; ++t) {
-        uint16_t noteCount = 0;
-        if (!reader.ReadU16(noteCount)) return error::kMusicFileWrongSize;
-        tracks_.emplace_back().noteCount = noteCount;
-    }
+    // Every count is checked against what the file holds before anything is stored for it.
+    const uint64_t countsEnd = file::kCountsOffset + file::kCountBytes * uint64_t{trackCount};
+    if (countsEnd + file::kTrailerBytes > sizeBytes) return error::kMusicFileWrongSize;
+    tracks_.resize(trackCount);
+    uint64_t noteTotal = 0;
     for (Track& track : tracks_) {
+        if (!reader.ReadU16(track.noteCount)) return error::kMusicFileWrongSize;
+        noteTotal += track.noteCount;
+    }
+    if (countsEnd + kNoteBytes * noteTotal + file::kTrailerBytes > sizeBytes) return error::kMusicFileWrongSize;
+
+    for (Track& track : tracks_) {
+        track.notes.reserve(track.noteCount);
         for (uint16_t n = 0; n < track.noteCount; ++n) {
             std::array<uint8_t, kNoteBytes> bytes;
             const bool complete = reader.Read(bytes);
-            track.notes.push_back(DecodeNote(bytes));  // a partly read note is kept, zero-filled
+            track.notes.push_back(DecodeNote(bytes));  // a note cut by a file that shrank is kept, zero-filled
             if (!complete) return error::kMusicFileWrongSize;
         }
     }

@@ -9,8 +9,10 @@
 //                 value 0 (uint16), value 1 (uint16), start ms (uint32), end ms (uint32)
 //   end           trailer (uint32): trailer + the unsigned sum of every byte before it == 0 mod 2^32
 //
-// Bytes after the trailer are not read. The counts in a file are only claims: storage grows as the
-// bytes arrive, so a short file that claims 65535 tracks of 65535 notes costs what it holds.
+// Bytes after the trailer are not read. The counts in a file are only claims: they are checked
+// against the file's size before a note is read or stored, so a short file that claims 65535
+// tracks of 65535 notes is refused at once, and a file larger than any song can be (kMaxFileBytes)
+// is refused before a byte of it is read.
 
 #include <cstdint>
 #include <istream>
@@ -40,13 +42,17 @@ public:
     static constexpr uint8_t kMinimumVersion = 1;
     // Where songs are deployed on a robot; tried before the path as given.
     static constexpr char kDeployFolder[] = "/home/lvuser/deploy/";
+    // The largest file loaded: 16 MiB holds 1.4 million notes (an hour of twenty tracks at ten notes
+    // a second is under 9 MiB). A song in memory takes about its file's size.
+    static constexpr uint64_t kMaxFileBytes = 16u * 1024 * 1024;
 
-    // 0 and loaded, or -900 (no such file, or not a regular file), -901 (file ends inside a field),
-    // -902 (version too new), -903 (trailer check fails), -905 (version too old). A failure keeps
-    // the tracks read so far and leaves the song not loaded. Never waits on a pipe or a device.
+    // 0 and loaded, or -900 (no such file, or not a regular file), -901 (the file is larger than
+    // kMaxFileBytes, or shorter than its fields or counts say), -902 (version too new), -903
+    // (trailer check fails), -905 (version too old). A failure keeps the track counts read so far,
+    // never a note, and leaves the song not loaded. Never waits on a pipe or a device.
     ErrorCode LoadFile(const char* path);
-    // The same from an open stream (positioned at the header word).
-    ErrorCode Load(std::istream& in);
+    // The same from an open stream positioned at the header word, of which sizeBytes are the song's.
+    ErrorCode Load(std::istream& in, uint64_t sizeBytes);
 
     bool IsLoaded() const { return loaded_; }
     // Every track starts again at its first note, with no silence yet.

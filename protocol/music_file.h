@@ -15,6 +15,9 @@
 namespace zorv::aldrith::protocol::music_file {
 
 inline constexpr size_t kNoteBytes = 12;
+inline constexpr size_t kCountsOffset = 6;  // after the header word and the track count
+inline constexpr size_t kCountBytes = 2;
+inline constexpr size_t kTrailerBytes = 4;
 
 struct NoteRecord {
     uint16_t value0;

@@ -6,42 +6,13 @@
 
 #include <cerrno>
 
+#include "diagnostics/backend/files/trusted_directory.h"
+
 namespace zorv::aldrith::diagnostics {
 namespace {
 
 bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-}
-
-// Closes the descriptor on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The directory, opened without following a link at its last step and only when it belongs to
-// this process's user or to root: anyone else could have planted it (or a link in its place) to
-// have other files read.
-int OpenTrustedDirectory(const std::string& directory) {
-    std::string path = directory;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_uid != ::geteuid() && info.st_uid != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 }  // namespace
@@ -56,11 +27,11 @@ bool IsZorvFileName(const std::string& name) {
 
 std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory) {
     if (!IsZorvFileName(name)) return std::nullopt;
-    const Descriptor folder(OpenTrustedDirectory(directory));
-    if (folder.get() < 0) return std::nullopt;
+    const TrustedDirectory folder = OpenTrustedDirectory(directory);
+    if (folder.trust != DirectoryTrust::kTrusted) return std::nullopt;
     // No link is followed and a pipe does not block the open; the checks below and the read use
     // this one descriptor, so the file cannot be swapped in between.
-    const Descriptor fd(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd(::openat(folder.fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||

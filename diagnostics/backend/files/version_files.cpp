@@ -6,8 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include "diagnostics/backend/diag_log.h"
+#include "diagnostics/backend/files/trusted_directory.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -16,38 +22,25 @@ constexpr const char* kVersionFileModels[] = {"VXM", "KMB", "Morvo QRK", "Morvo 
 constexpr const char* kTooOldModel = "Morvo ZD";
 constexpr unsigned kFirstSupportedVersion = (20u << 8) | 3u;
 
-// The directory without trailing slashes, so lstat looks at it and not at what a link names.
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool IsRealDirectory(const std::string& directory) {
+// True when `name` in the folder is a regular file (never followed through a link, never waited
+// on) holding exactly `text`.
+bool FileHolds(int folder, const std::string& name, const std::string& text) {
+    const UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return false;
     struct stat st {};
-    return ::lstat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// True when `path` is a regular file (never followed through a link, never waited on) holding
-// exactly `text`.
-bool FileHolds(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool same = false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == text.size() &&
-        text.size() <= kVersionFileReadLimit) {
-        std::vector<char> content(text.size() + 1);
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        same = got == text.size() && text.compare(0, got, content.data(), got) == 0;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != text.size() ||
+        text.size() > kVersionFileReadLimit) {
+        return false;
     }
-    ::close(fd);
-    return same;
+    std::vector<char> content(text.size() + 1);
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const ssize_t n = ::read(fd.get(), content.data() + got, content.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == text.size() && text.compare(0, got, content.data(), got) == 0;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -61,17 +54,43 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Writes a fresh file beside `path` and renames it over the name: whatever sat there (a file, a
+// A fresh, exclusively created temporary file in the folder; its name goes to `name`.
+UniqueFd CreateTemporary(int folder, std::string& name) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+        name = std::string(".versions-") + suffix;
+        UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.valid() || errno != EEXIST) return fd;
+    }
+    return UniqueFd();
+}
+
+// Writes a fresh file beside `name` and renames it over the name: whatever sat there (a file, a
 // planted link or FIFO) is replaced, never followed or opened.
-bool ReplaceFile(const std::string& directory, const std::string& path, const std::string& text) {
-    std::string temp = directory + "/.versions-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text);
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
+bool ReplaceFile(int folder, const std::string& name, const std::string& text) {
+    std::string temp;
+    UniqueFd fd = CreateTemporary(folder, temp);
+    if (!fd.valid()) return false;
+    bool ok = ::fchmod(fd.get(), 0644) == 0 && WriteAll(fd.get(), text);
+    ok = ::close(fd.Release()) == 0 && ok;  // a failed close can mean the data never reached the disk
+    if (ok && ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return true;
+    ::unlinkat(folder, temp.c_str(), 0);
     return false;
+}
+
+// Said once per folder and reason: the folder is looked at every 100 ms. Only the production
+// folder and a test's own ever come here, so the set stays small.
+void WarnOnce(const std::string& directory, DirectoryTrust trust) {
+    static std::mutex* const mutex = new std::mutex;  // threads may outlive main
+    static auto* const warned = new std::set<std::pair<std::string, DirectoryTrust>>;
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        if (!warned->emplace(directory, trust).second) return;
+    }
+    DiagLog::Logf(kLogGeneral, "versions", "%.48s is %s: no version files written", directory.c_str(),
+                  DescribeDistrust(trust));
 }
 
 }  // namespace
@@ -104,13 +123,16 @@ std::string VersionFileText(const DeviceEntry& entry) {
 
 void WriteVersionFiles(uint32_t& filesWritten, const DeviceEntry* entries, int count, const std::string& directory) {
     if (entries == nullptr || count < 1) return;
-    const std::string dir = WithoutTrailingSlashes(directory);
-    if (!IsRealDirectory(dir)) return;
+    const TrustedDirectory folder = OpenTrustedDirectory(directory);
+    if (folder.trust != DirectoryTrust::kTrusted) {
+        if (folder.trust != DirectoryTrust::kMissing) WarnOnce(directory, folder.trust);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        const std::string path = dir + "/" + VersionFileName(entries[i]);
+        const std::string name = VersionFileName(entries[i]);
         const std::string text = VersionFileText(entries[i]);
-        if (FileHolds(path, text)) continue;
-        if (ReplaceFile(dir, path, text)) ++filesWritten;
+        if (FileHolds(folder.fd.get(), name, text)) continue;
+        if (ReplaceFile(folder.fd.get(), name, text)) ++filesWritten;
     }
 }
 

@@ -23,9 +23,12 @@ std::string VersionFileName(const DeviceEntry& entry);
 // The file's whole text, every line ended by "\n".
 std::string VersionFileText(const DeviceEntry& entry);
 
-// Writes the files of the first `count` entries into `directory` (which must already exist as a
-// directory, not a link to one), each only when its text changed; `filesWritten` counts the files
-// put in place. Failures are silent and leave the previous file as it was.
+// Writes the files of the first `count` entries into `directory`, each only when its text changed;
+// `filesWritten` counts the files put in place. The directory must already exist, be a directory
+// (not a link to one) and belong to this process's user or to root; it is opened once per pass and
+// every file is created, renamed and removed relative to that descriptor, so swapping the folder
+// for a link mid-pass redirects nothing. A folder refused for its kind or owner is logged once per
+// process; other failures are silent and leave the previous file as it was.
 void WriteVersionFiles(uint32_t& filesWritten, const DeviceEntry* entries, int count,
                        const std::string& directory = kVersionFileDirectory);
 

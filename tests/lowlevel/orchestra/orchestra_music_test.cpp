@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
 #include "lowlevel/orchestra_music.h"
 #include "music_file.h"
+#include "support/resident_memory.h"
 
 namespace zorv::aldrith::music {
 namespace {
@@ -18,7 +21,7 @@ using testing_support::TempMusicFile;
 
 ErrorCode LoadBytes(OrchestraMusic& music, const std::vector<uint8_t>& bytes) {
     std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    return music.Load(in);
+    return music.Load(in, bytes.size());
 }
 
 // Two tracks of one and two notes: 4 + 2 + 4 + 36 + 4 = 50 bytes.
@@ -104,31 +107,51 @@ TEST(OrchestraMusic, LittleEndianKnownBytes) {
     EXPECT_EQ(n.endMs, 0x090a0b0cu);
 }
 
-TEST(OrchestraMusic, FailureKeepsTracksReadSoFarAndZeroFillsAPartNote) {
-    // Cut two bytes into the second note of track 1: value0 read, the rest missing.
+TEST(OrchestraMusic, AFileShorterThanItsCountsKeepsTheCountsAndNoNote) {
+    // Cut two bytes into the second note of track 1: the counts promise more than the file holds.
     const std::vector<uint8_t> song = TwoTrackSong();
     OrchestraMusic music;
     ASSERT_EQ(LoadBytes(music, Cut(song, 4 + 2 + 4 + 12 + 12 + 2)), -901);
     EXPECT_FALSE(music.IsLoaded());
     ASSERT_EQ(music.Tracks().size(), 2u);
-    ASSERT_EQ(music.Tracks()[1].notes.size(), 2u);
-    const Note& partial = music.Tracks()[1].notes[1];
-    EXPECT_EQ(partial.value0, 330);
-    EXPECT_EQ(partial.value1, 0);
-    EXPECT_EQ(partial.startMs, 0u);
-    EXPECT_EQ(partial.endMs, 0u);
+    EXPECT_EQ(music.Tracks()[0].noteCount, 1);
+    EXPECT_EQ(music.Tracks()[1].noteCount, 2);
+    for (const Track& track : music.Tracks()) EXPECT_EQ(track.notes.capacity(), 0u);
 }
 
-TEST(OrchestraMusic, HostileCountsCostOnlyWhatTheFileHolds) {
-    // 65535 tracks of 65535 notes claimed, no note present: would be 51 GB if believed.
-    MusicBytes file;
-    file.U32(0x01000000).U16(65535);
-    for (int t = 0; t < 65535; ++t) file.U16(65535);
+// 65535 tracks of 65535 notes claimed (51 GB if believed), in a file of a few bytes, of exactly
+// the counts, and of a sparse gigabyte: each refused before a note is stored, and a gigabyte
+// before a byte is read. The process keeps its size.
+TEST(OrchestraMusic, HostileCountsAndSizesAreRefusedBeforeAnythingIsStored) {
+    MusicBytes counts;
+    counts.U32(0x01000000).U16(65535);
+    for (int t = 0; t < 65535; ++t) counts.U16(65535);
+    const TempMusicFile tiny(MusicBytes().U32(0x01000000).U16(65535).U16(65535).Trailer().Bytes());
+    const TempMusicFile countsOnly(counts.Trailer().Bytes());
+    const TempMusicFile sparse(counts.Bytes());
+    ASSERT_EQ(::truncate(sparse.Path(), off_t{1} << 30), 0);
+
+    const long before = testing_support::ResidentBytes();
+    ASSERT_GT(before, 0);
+    for (const char* path : {tiny.Path(), countsOnly.Path(), sparse.Path()}) {
+        OrchestraMusic music;
+        EXPECT_EQ(music.LoadFile(path), -901) << path;
+        EXPECT_FALSE(music.IsLoaded());
+        for (const Track& track : music.Tracks()) EXPECT_EQ(track.notes.capacity(), 0u);
+    }
+    EXPECT_LT(testing_support::ResidentBytes() - before, 8L << 20);
+}
+
+// Bytes after the trailer are not read, but they count towards the file's size.
+TEST(OrchestraMusic, TheLargestFileLoadsAndOneByteMoreIsRefused) {
+    const TempMusicFile padded(TwoTrackSong());
+    const auto largest = static_cast<off_t>(OrchestraMusic::kMaxFileBytes);
     OrchestraMusic music;
-    ASSERT_EQ(LoadBytes(music, file.Bytes()), -901);
-    size_t storedNotes = 0;
-    for (const Track& track : music.Tracks()) storedNotes += track.notes.capacity();
-    EXPECT_LE(storedNotes, 1u);  // the one zero-filled, partly read note
+    ASSERT_EQ(::truncate(padded.Path(), largest), 0);
+    EXPECT_EQ(music.LoadFile(padded.Path()), 0);
+    ASSERT_EQ(::truncate(padded.Path(), largest + 1), 0);
+    EXPECT_EQ(music.LoadFile(padded.Path()), -901);
+    EXPECT_TRUE(music.Tracks().empty());
 }
 
 TEST(OrchestraMusic, ALoadClearsTheSongBeforeReading) {
