@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace zorv::aldrith::networking {
 namespace {
 
@@ -25,6 +27,7 @@ BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
         Reset();
         budget_ = other.budget_;
         bytes_ = other.bytes_;
+        peer_ = other.peer_;
         other.budget_ = nullptr;
     }
     return *this;
@@ -34,23 +37,38 @@ void BodyBudget::Grant::Reset() {
     if (budget_ == nullptr) return;
     BodyBudget* budget = budget_;
     budget_ = nullptr;
-    budget->Give(bytes_);
+    budget->Give(bytes_, peer_);
 }
 
 BodyBudget& BodyBudget::Process() {
-    static BodyBudget* const budget = new BodyBudget(kProcessBytes);  // threads may outlive main
+    static BodyBudget* const budget = new BodyBudget(kProcessBytes, kProcessPeerShareBytes);  // threads may outlive main
     return *budget;
 }
 
-bool BodyBudget::TryCharge(uint64_t bytes, Grant& grant) {
+bool BodyBudget::TryCharge(uint64_t bytes, Grant& grant, PeerAddress peer) {
     grant.Reset();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (bytes > capacity_ - inUse_) return false;
+        const auto held = heldByPeer_.find(peer);
+        const uint64_t heldByPeer = held == heldByPeer_.end() ? 0 : held->second;
+        if (bytes > capacity_ - inUse_ || bytes > peerShare_ - heldByPeer) return false;
         inUse_ += bytes;
+        if (bytes > 0) heldByPeer_[peer] = heldByPeer + bytes;
     }
-    grant = Grant(this, bytes);
+    grant = Grant(this, bytes, peer);
     return true;
+}
+
+uint64_t BodyBudget::AvailableTo(PeerAddress peer) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto held = heldByPeer_.find(peer);
+    return std::min(capacity_ - inUse_, peerShare_ - (held == heldByPeer_.end() ? 0 : held->second));
+}
+
+uint64_t BodyBudget::HeldBy(PeerAddress peer) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto held = heldByPeer_.find(peer);
+    return held == heldByPeer_.end() ? 0 : held->second;
 }
 
 uint64_t BodyBudget::InUse() const {
@@ -58,10 +76,12 @@ uint64_t BodyBudget::InUse() const {
     return inUse_;
 }
 
-void BodyBudget::Give(uint64_t bytes) {
+void BodyBudget::Give(uint64_t bytes, PeerAddress peer) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         inUse_ -= bytes;
+        const auto held = heldByPeer_.find(peer);
+        if (held != heldByPeer_.end() && (held->second -= bytes) == 0) heldByPeer_.erase(held);
     }
     if (bytes >= kTrimAfterBytes) TrimAllocator();
 }

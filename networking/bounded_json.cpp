@@ -94,15 +94,14 @@ BoundedJson::Outcome BoundedJson::Measure(std::string_view text, uint64_t limitB
     return Outcome::kParsed;
 }
 
-BoundedJson::Result BoundedJson::Parse(std::string_view text, BodyBudget& budget) {
+BoundedJson::Result BoundedJson::Parse(std::string_view text, BodyBudget& budget, PeerAddress peer) {
     Result result;
-    const uint64_t inUse = budget.InUse();
-    const uint64_t left = budget.Capacity() > inUse ? budget.Capacity() - inUse : 0;
+    const uint64_t left = budget.AvailableTo(peer);
     uint64_t cost = 0;
     result.outcome = Measure(text, left, cost);
     if (result.outcome != Outcome::kParsed) return result;
     // Another request may have taken what was left meanwhile.
-    if (!budget.TryCharge(cost, result.grant)) {
+    if (!budget.TryCharge(cost, result.grant, peer)) {
         result.outcome = Outcome::kOverLimit;
         return result;
     }

@@ -36,8 +36,8 @@ public:
         BodyBudget::Grant grant;
     };
 
-    // Parses text within kMaxDepth and what budget has left.
-    static Result Parse(std::string_view text, BodyBudget& budget);
+    // Parses text within kMaxDepth and what budget has left for peer.
+    static Result Parse(std::string_view text, BodyBudget& budget, PeerAddress peer = 0);
     // The cost the first pass finds for text: 0 with outcome kInvalid or kOverLimit when it
     // stops (at the first level beyond kMaxDepth, or once the cost passes limitBytes).
     static Outcome Measure(std::string_view text, uint64_t limitBytes, uint64_t& costBytes);

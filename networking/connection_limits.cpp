@@ -1,22 +1,23 @@
 #include "networking/connection_limits.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace zorv::aldrith::networking {
 
-void ConnectionActivity::Idle(int64_t sinceMs) {
+void ConnectionActivity::Set(Phase phase, int64_t sinceMs, uint64_t bytes) {
     sinceMs_.store(sinceMs, std::memory_order_relaxed);
-    phase_.store(kIdle, std::memory_order_relaxed);
+    bytes_.store(bytes, std::memory_order_relaxed);
+    phase_.store(phase, std::memory_order_relaxed);
 }
 
-void ConnectionActivity::Receiving(int64_t startMs, uint64_t bytes) {
-    sinceMs_.store(startMs, std::memory_order_relaxed);
-    bytes_.store(bytes, std::memory_order_relaxed);
-    phase_.store(kReceiving, std::memory_order_relaxed);
-}
+void ConnectionActivity::Idle(int64_t sinceMs) { Set(kIdle, sinceMs, 0); }
+
+void ConnectionActivity::ReceivingHeader(int64_t startMs, uint64_t bytes) { Set(kHeader, startMs, bytes); }
+
+void ConnectionActivity::ReceivingBody(int64_t startMs, uint64_t bytes) { Set(kBody, startMs, bytes); }
 
 void ConnectionActivity::Handling() { phase_.store(kHandling, std::memory_order_relaxed); }
 
@@ -25,16 +26,12 @@ ConnectionLimits::ConnectionLimits(std::function<void(int socket)> evict) : evic
 }
 
 bool ConnectionLimits::Admit(const Caps& caps, int socket, int64_t nowMs) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    const bool known = ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                       address.sin_family == AF_INET;
-    return Admit(caps, socket, known ? ntohl(address.sin_addr.s_addr) : 0, nowMs);
+    return Admit(caps, socket, PeerAddressOf(socket), nowMs);
 }
 
 bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::map<Peer, std::size_t> held;
+    Held held;
     std::size_t total = 0;
     for (const auto& [s, entry] : entries_) {
         if (entry.evicted) continue;
@@ -43,47 +40,57 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
     }
     const std::size_t mine = held.count(peer) ? held[peer] : 0;
     if (mine >= caps.maxPerPeer) return false;
-    if (total >= caps.maxConnections) {
-        const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
-        const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
-        // A connection with no request in progress waits at no one's cost but the newcomer's: the
-        // one idle longest goes, of a peer that holds at least as many as the newcomer's own, so
-        // that a peer with many connections cannot close those of peers with few.
-        const auto idle = ChooseIdle(held, mine);
-        if (idle != entries_.end()) {
-            idle->second.evicted = true;
-            evict_(idle->first);
-            return Register(socket, peer, nowMs);
-        }
-        if (mine >= share) return false;
-        const auto top = std::max_element(held.begin(), held.end(),
-                                          [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (top->second <= mine + 1) return false;  // taking one would only swap who is short
-        const auto victim = ChooseVictim(top->first, nowMs);
-        if (victim == entries_.end()) return false;
-        victim->second.evicted = true;
-        evict_(victim->first);
+    if (total < caps.maxConnections) return Register(socket, peer, nowMs);
+    if (IsSlowPeer(caps, peer, nowMs)) return false;
+
+    // Only connections of peers holding at least as many as the newcomer's own are considered, so
+    // that a peer with many connections cannot close those of peers with few.
+    const auto idle = ChooseOldest(ConnectionActivity::kIdle, held, mine, std::numeric_limits<int64_t>::max());
+    if (idle != entries_.end()) {
+        Evict(idle);
+        return Register(socket, peer, nowMs);
     }
+    const auto slowHeader = ChooseOldest(ConnectionActivity::kHeader, held, mine, nowMs - caps.headerGraceMs);
+    if (slowHeader != entries_.end()) {
+        RememberSlowPeer(slowHeader->second.peer, nowMs);
+        Evict(slowHeader);
+        return Register(socket, peer, nowMs);
+    }
+    const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
+    const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
+    if (mine >= share) return false;
+    const auto top =
+        std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (top->second <= mine + 1) return false;  // taking one would only swap who is short
+    const auto victim = ChooseSlowest(top->first, nowMs);
+    if (victim == entries_.end()) return false;
+    Evict(victim);
     return Register(socket, peer, nowMs);
 }
 
 bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
     const auto [it, inserted] = entries_.try_emplace(socket, peer);
-    it->second.activity.Idle(nowMs);
+    it->second.activity.ReceivingHeader(nowMs, 0);
     return inserted;
 }
 
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(const std::map<Peer, std::size_t>& held,
-                                                               std::size_t atLeast) {
+void ConnectionLimits::Evict(Table::iterator victim) {
+    victim->second.evicted = true;
+    evict_(victim->first);
+}
+
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseOldest(ConnectionActivity::Phase phase, const Held& held,
+                                                                 std::size_t atLeast, int64_t before) {
     auto best = entries_.end();
     int64_t bestSince = 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         const Entry& entry = it->second;
         if (entry.evicted || held.at(entry.peer) < atLeast ||
-            entry.activity.phase_.load(std::memory_order_relaxed) != ConnectionActivity::kIdle) {
+            entry.activity.phase_.load(std::memory_order_relaxed) != phase) {
             continue;
         }
         const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
+        if (since >= before) continue;
         if (best == entries_.end() || since < bestSince) {
             best = it;
             bestSince = since;
@@ -92,7 +99,7 @@ ConnectionLimits::Table::iterator ConnectionLimits::ChooseIdle(const std::map<Pe
     return best;
 }
 
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseVictim(Peer fromPeer, int64_t nowMs) {
+ConnectionLimits::Table::iterator ConnectionLimits::ChooseSlowest(Peer fromPeer, int64_t nowMs) {
     auto best = entries_.end();
     bool bestIdle = false;
     long double bestRate = 0;
@@ -128,6 +135,26 @@ ConnectionLimits::Table::iterator ConnectionLimits::ChooseVictim(Peer fromPeer, 
     return best;
 }
 
+bool ConnectionLimits::IsSlowPeer(const Caps& caps, Peer peer, int64_t nowMs) const {
+    const auto it = slowPeers_.find(peer);
+    return it != slowPeers_.end() && nowMs - it->second < caps.slowPeerPenaltyMs;
+}
+
+void ConnectionLimits::RememberSlowPeer(Peer peer, int64_t nowMs) {
+    if (slowPeers_.size() >= kMaxSlowPeers && slowPeers_.count(peer) == 0) {
+        const auto oldest = std::min_element(slowPeers_.begin(), slowPeers_.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        slowPeers_.erase(oldest);
+    }
+    slowPeers_[peer] = nowMs;
+}
+
+void ConnectionLimits::ClosedForSlowness(int socket, int64_t nowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(socket);
+    if (it != entries_.end()) RememberSlowPeer(it->second.peer, nowMs);
+}
+
 ConnectionActivity* ConnectionLimits::ActivityOf(int socket) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = entries_.find(socket);
@@ -143,6 +170,14 @@ std::size_t ConnectionLimits::Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e.second.evicted; }));
+}
+
+std::size_t ConnectionLimits::CountIdle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
+        return !e.second.evicted &&
+               e.second.activity.phase_.load(std::memory_order_relaxed) == ConnectionActivity::kIdle;
+    }));
 }
 
 }  // namespace zorv::aldrith::networking

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "networking/peer_address.h"
+
 namespace zorv::aldrith::networking {
 
 struct HeaderField {
@@ -16,6 +18,7 @@ struct HeaderField {
 struct HttpRequest {
     std::string head;  // request line and header lines, through the blank line that ends them
     std::string body;  // exactly the announced Content-Length bytes
+    PeerAddress peer = 0;  // who sent it: what the handler builds from the body is charged to it
 
     // The first line, without its line break.
     std::string RequestLine() const;

@@ -24,7 +24,7 @@ LengthParse ParseLength(const std::string& text, uint64_t& value) {
     return overflow ? LengthParse::kTooLarge : LengthParse::kOk;
 }
 
-// The time a body of this length may take at the minimum rate, in whole milliseconds (rounded down).
+// The time this many body bytes may take at the minimum rate, in whole milliseconds (rounded down).
 int64_t AllowanceMs(uint64_t bytes, uint64_t bytesPerSecond) {
     const uint64_t rate = std::max<uint64_t>(bytesPerSecond, 1);
     const long double ms = static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(rate);
@@ -78,6 +78,7 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     inBody_ = false;
     continueWanted_ = false;
     request = std::move(current_);
+    request.peer = peer_;
     current_ = HttpRequest{};
     // Bytes already in belong to the next request, which started when they came.
     requestStartMs_ = lastAppendMs_;
@@ -107,10 +108,10 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
     if (expected_ > 0) {
         BodyBudget& budget = limits_.bodyBudget != nullptr ? *limits_.bodyBudget : BodyBudget::Process();
-        if (!budget.TryCharge(expected_, bodyGrant_)) return Status::kOverBudget;
+        if (!budget.TryCharge(expected_, bodyGrant_, peer_)) return Status::kOverBudget;
         current_.body.reserve(static_cast<std::size_t>(expected_));
     }
-    bodyDeadlineMs_ = lastAppendMs_ + limits_.bodyDeadlineBaseMs + AllowanceMs(expected_, limits_.bodyMinBytesPerSecond);
+    bodyStartMs_ = lastAppendMs_;
     inBody_ = true;
     stalled_ = false;
     lastBodyBlockMs_ = lastAppendMs_;
@@ -126,7 +127,10 @@ bool HttpRequestReader::TakeContinueRequest() {
 
 std::optional<int64_t> HttpRequestReader::DeadlineMs() const {
     if (failure_ != Status::kNeedMore || !underWay()) return std::nullopt;
-    return inBody_ ? bodyDeadlineMs_ : requestStartMs_ + limits_.headerDeadlineMs;
+    if (!inBody_) return requestStartMs_ + limits_.headerDeadlineMs;
+    // The next byte is due when the bytes in have used up their allowance.
+    const uint64_t bodyBytes = current_.body.size() + pending_.size();
+    return bodyStartMs_ + limits_.bodyDeadlineBaseMs + AllowanceMs(bodyBytes, limits_.bodyMinBytesPerSecond);
 }
 
 HttpRequestReader::Status HttpRequestReader::Expire(int64_t nowMs) {

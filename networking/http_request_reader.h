@@ -16,18 +16,22 @@ namespace zorv::aldrith::networking {
 // framed, the reader reports that fault for good (the stream can no longer be trusted).
 //
 // A request has a deadline once its first byte is in: the header block must be complete within a
-// fixed time, the body within a time that grows with its announced length. A body is charged to a
-// shared budget before anything is stored for it; the charge lasts until the next call to Next
-// (by then the caller has dropped the request) or the reader's end.
+// fixed time, and the body must keep pace: after a first allowance, at least a minimum rate on
+// average, so a body trickled a byte at a time is cut within seconds whatever length it announced.
+// A body is charged to a shared budget, as the reader's peer's, before anything is stored for it;
+// the charge lasts until the next call to Next (by then the caller has dropped the request) or the
+// reader's end.
 class HttpRequestReader {
 public:
     struct Limits {
         std::size_t maxHeaderBytes = 8 * 1024;
-        uint64_t maxBodyBytes = 8 * 1024 * 1024;
+        uint64_t maxBodyBytes = BodyBudget::kLargestBodyBytes;
         int64_t maxBodyGapMs = 1000;  // longest pause between two blocks of one body
         int64_t headerDeadlineMs = 10'000;     // from the first byte of a request to its blank line
-        int64_t bodyDeadlineBaseMs = 2'000;    // from the blank line to the last body byte, plus...
-        uint64_t bodyMinBytesPerSecond = 64 * 1024;  // ...one second for every this many announced bytes
+        // The body's bytes must be in by: the blank line + bodyDeadlineBaseMs + one second for
+        // every bodyMinBytesPerSecond of them, each byte by its own time.
+        int64_t bodyDeadlineBaseMs = 2'000;
+        uint64_t bodyMinBytesPerSecond = 64 * 1024;
         BodyBudget* bodyBudget = nullptr;      // nullptr: the process-wide budget
     };
 
@@ -43,7 +47,8 @@ public:
         kBodyTimedOut,    // the body was not complete by its deadline
     };
 
-    explicit HttpRequestReader(const Limits& limits) : limits_(limits) {}
+    // peer: whose share of the body budget the bodies are charged to.
+    explicit HttpRequestReader(const Limits& limits, PeerAddress peer = 0) : limits_(limits), peer_(peer) {}
 
     // Adds received bytes; nowMs is a steady-clock time in milliseconds.
     void Append(const char* data, std::size_t length, int64_t nowMs);
@@ -62,6 +67,8 @@ public:
     // are in. No request under way: start -1, bytes 0.
     int64_t RequestStartMs() const { return underWay() ? requestStartMs_ : -1; }
     uint64_t RequestBytes() const { return underWay() ? requestBytes_ : 0; }
+    // True while the request under way is past its header block.
+    bool InBody() const { return inBody_ && failure_ == Status::kNeedMore; }
 
 private:
     Status Fail(Status status);
@@ -69,6 +76,7 @@ private:
     bool underWay() const { return inBody_ || !pending_.empty(); }
 
     Limits limits_;
+    PeerAddress peer_;
     BodyBudget::Grant bodyGrant_;  // before current_: the body is freed before its charge ends
     std::string pending_;      // received bytes not yet taken
     std::size_t scanned_ = 0;  // bytes of pending_ already searched for the end of the header block
@@ -79,7 +87,7 @@ private:
     int64_t lastBodyBlockMs_ = 0;
     int64_t requestStartMs_ = 0;
     uint64_t requestBytes_ = 0;
-    int64_t bodyDeadlineMs_ = 0;
+    int64_t bodyStartMs_ = 0;
     bool stalled_ = false;
     bool continueWanted_ = false;
     Status failure_ = Status::kNeedMore;

@@ -211,7 +211,9 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ::close(socket);
             break;
         }
-        if (!admission_.Admit({limits_.maxConnections, limits_.maxConnectionsPerPeer}, socket, platform::SteadyMs())) {
+        const ConnectionLimits::Caps caps{limits_.maxConnections, limits_.maxConnectionsPerPeer, limits_.headerGraceMs,
+                                          limits_.slowPeerPenaltyMs};
+        if (!admission_.Admit(caps, socket, platform::SteadyMs())) {
             ::close(socket);
             continue;
         }
@@ -239,25 +241,27 @@ void TCPServer::LaunchConnection(int socket) {
 
 void TCPServer::ServeConnection(int socket) {
     platform::SetThreadName("TCP recv");
-    bool refused = false;
+    ConnectionEnd end;
     std::size_t receivedBytes = 0;
     ConnectionActivity* activity = admission_.ActivityOf(socket);
     try {
-        if (activity != nullptr) refused = ServeRequests(socket, *activity, receivedBytes);
+        if (activity != nullptr) end = ServeRequests(socket, *activity, receivedBytes);
     } catch (...) {
         // A handler that fails leaves its request unanswered; closing tells the peer at once.
     }
     // Every buffer of the connection is freed by now.
     if (receivedBytes >= kReturnMemoryAfterBytes) malloc_trim(0);
-    if (refused) DrainBriefly(socket);
+    if (end.tooSlow) admission_.ClosedForSlowness(socket, platform::SteadyMs());
+    if (end.refused) DrainBriefly(socket);
     admission_.Leave(socket);
     clients_.Remove(socket);
     ConnectionEnded();
 }
 
-bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes) {
+TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity& activity,
+                                                  std::size_t& receivedBytes) {
     using Status = HttpRequestReader::Status;
-    HttpRequestReader reader(limits_.request);
+    HttpRequestReader reader(limits_.request, PeerAddressOf(socket));
     ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
     char block[kReceiveBlockSize];
     bool open = !stop_.load();
@@ -290,18 +294,20 @@ bool TCPServer::ServeRequests(int socket, ConnectionActivity& activity, std::siz
             if (reader.TakeContinueRequest()) open = SendAll(socket, kContinueReply);
             if (reader.RequestStartMs() < 0) {
                 activity.Idle(platform::SteadyMs());
+            } else if (reader.InBody()) {
+                activity.ReceivingBody(reader.RequestStartMs(), reader.RequestBytes());
             } else {
-                activity.Receiving(reader.RequestStartMs(), reader.RequestBytes());
+                activity.ReceivingHeader(reader.RequestStartMs(), reader.RequestBytes());
             }
             continue;
         }
         // An incomplete header block is never answered; every other fault is.
-        if (status == Status::kHeaderTimedOut) return false;
+        if (status == Status::kHeaderTimedOut) return {false, true};
         const std::string body = HandleInvalidRequest();
         SendAll(socket, ReplyHeader(body.size()) + body);
-        return true;
+        return {true, status == Status::kBodyTimedOut || status == Status::kBodyStalled};
     }
-    return false;
+    return {};
 }
 
 void TCPServer::ConnectionEnded() {

@@ -38,6 +38,8 @@ public:
     struct Limits {
         std::size_t maxConnections = 32;        // beyond it, see ConnectionLimits
         std::size_t maxConnectionsPerPeer = 8;  // per peer address; further ones are closed at once
+        int64_t headerGraceMs = 1'000;          // a header arriving longer may give way to a newcomer
+        int64_t slowPeerPenaltyMs = 30'000;     // how long a peer closed for slowness takes no slot
         int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
         int sendTimeoutMs = 10'000;       // a peer that stops reading this long loses its connection
         int acceptRetryMs = 50;           // pause after running out of descriptors or memory
@@ -63,6 +65,8 @@ public:
     uint16_t BoundPort() const;
     // Connection threads still running.
     std::size_t ActiveConnections() const;
+    // Connections between requests.
+    std::size_t IdleConnections() const { return admission_.CountIdle(); }
     // Failed accepts that the accept loop survived.
     uint64_t AcceptErrorCount() const { return acceptErrors_.load(); }
 
@@ -89,9 +93,12 @@ private:
     void AcceptLoop(int listenSocket);
     void CloseLocked();
     void ConnectionEnded();
-    // Receives and answers requests until the connection ends; true when it ended by refusing a
-    // request (so the peer's remaining bytes should be drained before closing).
-    bool ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes);
+    struct ConnectionEnd {
+        bool refused = false;  // a refusal was sent: the peer's remaining bytes are drained first
+        bool tooSlow = false;  // a request missed its deadline
+    };
+    // Receives and answers requests until the connection ends.
+    ConnectionEnd ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes);
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
     std::atomic<int> listenSocket_{-1};

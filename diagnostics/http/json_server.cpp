@@ -119,6 +119,7 @@ std::string JsonServer::HandleRequest(const networking::HttpRequest& request) {
 
     ActionRequest action;
     action.budget = &RequestBudget();
+    action.peer = request.peer;
     json generalReturn = json::object();
     std::string queryText;
     if (method == "GET") {

@@ -34,6 +34,7 @@ struct ActionRequest {
     std::string boundary;
     // What a document parsed from the request costs, charged until the reply is printed.
     networking::BodyBudget* budget = nullptr;
+    networking::PeerAddress peer = 0;
     networking::BodyBudget::Grant documentGrant;
 };
 

@@ -73,7 +73,7 @@ int JsonServer::SetConfig(ActionRequest& request, json& root, json&) {
     if (!text) return ZORV_DI_NoConfigs;
     const std::string_view upToNul = text->substr(0, text->find('\0'));
     networking::BodyBudget& budget = request.budget != nullptr ? *request.budget : networking::BodyBudget::Process();
-    networking::BoundedJson::Result parsed = networking::BoundedJson::Parse(upToNul, budget);
+    networking::BoundedJson::Result parsed = networking::BoundedJson::Parse(upToNul, budget, request.peer);
     if (parsed.outcome != networking::BoundedJson::Outcome::kParsed) return ZORV_DI_InvalidJson;
     request.documentGrant = std::move(parsed.grant);
     json written = std::move(parsed.document);

@@ -180,22 +180,44 @@ TEST(HttpRequestReader, AHeaderBlockMustBeCompleteWithinItsDeadlineFromItsFirstB
     EXPECT_FALSE(reader.DeadlineMs().has_value());
 }
 
-TEST(HttpRequestReader, ABodyDeadlineFollowsFromItsAnnouncedLength) {
+// After its first allowance a body must average the minimum rate: each byte in buys its share of a
+// second, and an announced length buys nothing.
+TEST(HttpRequestReader, ABodyMustKeepPaceWhateverLengthItAnnounces) {
     HttpRequestReader::Limits limits;
     limits.bodyMinBytesPerSecond = 1000;
-    HttpRequestReader reader(limits);
-    Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 3500\r\n\r\n", 100);
-    EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
-    const int64_t deadline = 100 + limits.bodyDeadlineBaseMs + 3500;
-    ASSERT_EQ(reader.DeadlineMs(), deadline);
-    // A trickle that never pauses long enough to be stalled still runs out of time.
-    int64_t t = 100;
-    for (; t + 900 < deadline; t += 900) {
-        Feed(reader, "x", t + 900);
+    limits.maxBodyGapMs = 60'000;  // the pace alone decides here
+    const int64_t base = limits.bodyDeadlineBaseMs;
+    {
+        HttpRequestReader reader(limits);  // keeps pace, with pauses: never cut
+        Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 3500\r\n\r\n", 100);
         EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
-        EXPECT_EQ(reader.Expire(t + 900), Status::kNeedMore);
+        ASSERT_EQ(reader.DeadlineMs(), 100 + base);
+        Feed(reader, std::string(1000, 'a'), 500);
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        ASSERT_EQ(reader.DeadlineMs(), 100 + base + 1000);
+        EXPECT_EQ(reader.Expire(100 + base + 999), Status::kNeedMore);
+        Feed(reader, std::string(1000, 'b'), 100 + base + 999);
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        EXPECT_EQ(reader.Expire(100 + base + 1999), Status::kNeedMore);
+        Feed(reader, std::string(1500, 'c'), 100 + base + 1999);
+        EXPECT_EQ(Drain(reader).requests.size(), 1u);
     }
-    EXPECT_EQ(reader.Expire(deadline), Status::kBodyTimedOut);
+    {
+        HttpRequestReader reader(limits);  // 8 MiB announced, a byte every 900 ms: cut after the allowance
+        Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 8388608\r\n\r\n", 100);
+        EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+        int64_t t = 100;
+        int bytes = 0;
+        while (reader.Expire(t + 900) == Status::kNeedMore) {
+            t += 900;
+            Feed(reader, "x", t);
+            ++bytes;
+            EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+            ASSERT_LT(t, 100 + base + 2000) << "never cut";
+        }
+        EXPECT_EQ(bytes, 2);
+        EXPECT_EQ(reader.Expire(t + 900), Status::kBodyTimedOut);
+    }
 }
 
 TEST(HttpRequestReader, TheNextRequestsClockStartsWithItsOwnFirstByte) {
@@ -247,6 +269,38 @@ TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetBeforeTheyAreStored) {
         EXPECT_EQ(budget.InUse(), 100u);
     }
     EXPECT_EQ(budget.InUse(), 0u);  // a connection that ends gives everything back
+}
+
+// One address announcing large bodies holds at most its share, so another's upload still fits.
+TEST(HttpRequestReader, NoPeerHoldsMoreThanItsShareOfTheBudget) {
+    zorv::aldrith::networking::BodyBudget budget(100, 60);
+    HttpRequestReader::Limits limits;
+    limits.bodyBudget = &budget;
+    const auto post = [](int length) { return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"; };
+    constexpr zorv::aldrith::networking::PeerAddress kGreedy = 0x7F000002, kOther = 0x7F000003;
+    {
+        HttpRequestReader first(limits, kGreedy);
+        Feed(first, post(40));
+        EXPECT_EQ(Drain(first).last, Status::kNeedMore);
+        HttpRequestReader second(limits, kGreedy);  // 40 + 30 is past the share of 60
+        Feed(second, post(30));
+        EXPECT_EQ(Drain(second).last, Status::kOverBudget);
+        HttpRequestReader third(limits, kGreedy);
+        Feed(third, post(20));
+        EXPECT_EQ(Drain(third).last, Status::kNeedMore);
+        EXPECT_EQ(budget.HeldBy(kGreedy), 60u);
+
+        HttpRequestReader other(limits, kOther);  // what the greedy peer could not take
+        Feed(other, post(40) + std::string(40, 'o'));
+        HttpRequest request;
+        ASSERT_EQ(other.Next(request), Status::kRequest);
+        EXPECT_EQ(request.peer, kOther);
+        EXPECT_EQ(budget.InUse(), 100u);
+        EXPECT_EQ(budget.AvailableTo(kOther), 0u);
+    }
+    EXPECT_EQ(budget.InUse(), 0u);
+    EXPECT_EQ(budget.HeldBy(kGreedy), 0u);
+    EXPECT_EQ(budget.AvailableTo(kGreedy), 60u);
 }
 
 TEST(HttpRequest, HeaderLookupIgnoresCaseAndTakesTheLastOne) {

@@ -74,6 +74,14 @@ protected:
         port_ = server_.BoundPort();
         ASSERT_NE(port_, 0);
     }
+    // Sends one request and waits until the server counts `idle` connections between requests.
+    testing::AssertionResult AnsweredThenIdle(TestClient& client, std::size_t idle) {
+        if (!client.Send(Get("/first")) || !client.ReadReply().ok) return testing::AssertionFailure() << "no reply";
+        if (!WaitUntil([&] { return server_.IdleConnections() == idle; })) {
+            return testing::AssertionFailure() << server_.IdleConnections() << " idle, not " << idle;
+        }
+        return testing::AssertionSuccess();
+    }
     bool AllConnectionsEnded() {
         return WaitUntil([this] { return server_.ActiveConnections() == 0; });
     }
@@ -168,10 +176,10 @@ TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionIdleLongest) {
     limits.maxConnections = 2;
     Start(limits);
     TestClient first(port_);
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 1; }));  // admitted, idle from now
+    ASSERT_TRUE(AnsweredThenIdle(first, 1));
     time.Advance();
     TestClient second(port_);
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
+    ASSERT_TRUE(AnsweredThenIdle(second, 2));
     time.Advance();
     // Long before any idle timeout, the newcomer is served and the first one is closed.
     TestClient third(port_);
@@ -203,7 +211,7 @@ TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
     std::vector<std::unique_ptr<TestClient>> clients;
     for (const uint32_t peer : {kPeerB, kPeerA, kPeerA, kPeerA}) {
         clients.push_back(ClientFrom(port_, peer));
-        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == clients.size(); }));
+        ASSERT_TRUE(AnsweredThenIdle(*clients.back(), clients.size()));
         time.Advance();
     }
     // A newcomer of A takes the slot of A's own connection idle longest, not B's.
@@ -220,6 +228,45 @@ TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
     for (std::size_t i = 2; i < 4; ++i) {
         ASSERT_TRUE(clients[i]->Send(Get("/again")));
         EXPECT_TRUE(clients[i]->ReadReply().ok) << i;
+    }
+}
+
+// Every slot held by a header trickling in from peers of one connection each: a newcomer sending
+// its request at once is served by closing the header arriving longest, once past its grace, and
+// that peer, coming back, takes no slot from anyone.
+TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBackToTakeOne) {
+    ManualTime& time = time_.emplace();
+    TCPServer::Limits limits;
+    limits.maxConnections = 3;
+    limits.headerGraceMs = 100;
+    Start(limits);
+    std::vector<std::unique_ptr<TestClient>> slow;
+    for (uint32_t i = 0; i < 3; ++i) {
+        slow.push_back(ClientFrom(port_, kPeerA + i));
+        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
+        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == slow.size(); }));
+        time.Advance();
+    }
+    for (int step = 0; step < 10; ++step) time.Advance();  // every header is now past its grace
+
+    auto polite = ClientFrom(port_, kPeerB + 10);
+    ASSERT_TRUE(polite->Send(Get("/p")));
+    EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
+    EXPECT_TRUE(slow[0]->WaitForClose());
+    polite.reset();
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
+
+    // The slot the polite one left is free: the slow peer gets it back, as anyone would.
+    auto back = ClientFrom(port_, kPeerA);
+    ASSERT_TRUE(back->Send("GET / HTTP/1.1\r\nX-Slow: "));
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 3; }));
+    for (int step = 0; step < 20; ++step) time.Advance();
+    // At the cap it takes nothing, though two headers are past their grace: its connection is closed.
+    auto again = ClientFrom(port_, kPeerA);
+    EXPECT_TRUE(again->WaitForClose());
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(slow[i]->Send("1\r\n\r\n"));
+        EXPECT_TRUE(slow[i]->ReadReply().ok) << i;
     }
 }
 
