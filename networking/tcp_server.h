@@ -28,7 +28,9 @@ public:
     static constexpr int kSetupBindFailed = -3;
     static constexpr int kSetupListenFailed = -4;
     static constexpr int kSetupThreadFailed = -5;
-    static constexpr int kListenBacklog = 5;
+    // Room for a burst of connects while the accept thread is busy: with a handful, peers coming
+    // back all at once fill the queue, and a polite client's connect is dropped for a second.
+    static constexpr int kListenBacklog = 64;
     static constexpr std::size_t kReceiveBlockSize = 4096;
     // A connection that received at least this much gives the memory its requests used back to the
     // system when it ends: the allocator keeps freed blocks of a thread's arena for reuse, so a few

@@ -75,7 +75,9 @@ class UpgradeHost(Host):
         return int(self.wait_for(r"^stopbackend (\S+)$").group(1))
 
 
-class FieldUpgradeTest(unittest.TestCase):
+class UpgradeCase(unittest.TestCase):
+    """A running server whose inventory has settled, with a connection to it; no tests of its own."""
+
     def setUp(self):
         os.makedirs(ZORV_DIR, exist_ok=True)
         self.files = []
@@ -146,6 +148,21 @@ class FieldUpgradeTest(unittest.TestCase):
             self.assertEqual(reply["UpdateMessage"], message)
         return reply
 
+    def post(self, parts):
+        """A multipart POST of `parts` (name, bytes) to "fieldupgrade"; returns (reply, body length)."""
+        body = b""
+        for name, content in parts:
+            body += (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name.encode()
+                     + b"\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + b"\r\n")
+        body += b"--zb--\r\n"
+        self.conn.request("POST", DEVICE + "&action=fieldupgrade", body=body,
+                          headers={"Content-Type": "multipart/form-data; boundary=zb"})
+        response = self.conn.getresponse()
+        self.assertEqual(response.status, 200)
+        return json.loads(response.read()), len(body)
+
+
+class FieldUpgradeTest(UpgradeCase):
     def test_three_sectors_are_flashed_while_progress_rises_through_the_steps(self):
         content, data = firmware()
         name = self.file("good.qfw", content)
@@ -282,19 +299,6 @@ class FieldUpgradeTest(unittest.TestCase):
         name = self.file("good.qfw", firmware()[0])
         self.assertEqual(self.host.stop_backend(), 0)
         self.expect_upgrade(name, -301, NAME + " : ZORV_DI_DidNotGetDhcp")
-
-    def post(self, parts):
-        """A multipart POST of `parts` (name, bytes) to "fieldupgrade"; returns (reply, body length)."""
-        body = b""
-        for name, content in parts:
-            body += (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name.encode()
-                     + b"\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + b"\r\n")
-        body += b"--zb--\r\n"
-        self.conn.request("POST", DEVICE + "&action=fieldupgrade", body=body,
-                          headers={"Content-Type": "multipart/form-data; boundary=zb"})
-        response = self.conn.getresponse()
-        self.assertEqual(response.status, 200)
-        return json.loads(response.read()), len(body)
 
     def test_an_uploaded_file_is_flashed_and_two_files_are_refused(self):
         content, data = firmware(sectors=2)
