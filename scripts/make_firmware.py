@@ -63,7 +63,7 @@ def main(argv=None):
     content = firmware_file(codes[args.model], args.version, payload, args.address, args.model.encode())
     args.output.write_bytes(content)
     print(f"{args.output}: {len(content)} bytes, product code {codes[args.model]}, "
-          f"version {args.version >> 8}.{args.version & 0xFF}, {(len(content) - 6 - len(args.model[:MAX_TEXT])) // 1545} sector(s)")
+          f"version {args.version >> 8}.{args.version & 0xFF}")
 
 
 if __name__ == "__main__":
