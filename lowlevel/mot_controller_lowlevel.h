@@ -13,6 +13,7 @@
 
 #include "lowlevel/device_lowlevel.h"
 #include "lowlevel/mot_controller_records.h"
+#include "protocol/mot_controller_control_modes.h"
 #include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
@@ -25,13 +26,7 @@ inline constexpr uint32_t kMotControllerFamilyBase = protocol::mot_controller::k
 inline constexpr uint32_t kPellanFamilyBase = protocol::mot_controller::kPellanFamilyBase;
 
 // The control modes as written into the main control frame.
-namespace control_mode {
-inline constexpr int kPercentOutput = 0;
-inline constexpr int kMotionProfile = 6;
-inline constexpr int kMotionProfileArc = 10;
-inline constexpr int kMusicTone = 13;
-inline constexpr int kDisabled = 15;
-}  // namespace control_mode
+namespace control_mode = protocol::mot_controller::control_mode;
 
 class MotController_LowLevel : public Device_LowLevel {
 public:

@@ -2,6 +2,7 @@
 
 #include "lowlevel/fixed_point.h"
 #include "lowlevel/mot_controller_control_frame.h"
+#include "lowlevel/mot_controller_lowlevel.h"
 
 namespace zorv::aldrith::motorcontrol::lowlevel {
 namespace {
@@ -10,19 +11,20 @@ using zorv::aldrith::lowlevel::PercentToRaw1023;
 using zorv::aldrith::lowlevel::TruncToInt32;
 
 constexpr ModeRule kModeRules[] = {
-    {0, ModeCheck::kAccepted, 0, 0, 0},
-    {1, ModeCheck::kAccepted, 0, 0, 0},
-    {2, ModeCheck::kAccepted, 0, 0, 0},
-    {3, ModeCheck::kAccepted, 0, 0, 0},
-    {5, ModeCheck::kAccepted, 0, 0, 0},
-    {6, ModeCheck::kFirmwareGate, 3, 2, 109},
-    {7, ModeCheck::kAccepted, 0, 0, 0},
-    {10, ModeCheck::kFirmwareGate, 3, 4, 110},
-    {13, ModeCheck::kZdOnly, 20, 2, error::kFirmwareTooOld},
-    {15, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kPercentOutput, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kPosition, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kVelocity, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kCurrent, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kFollower, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kMotionProfile, ModeCheck::kFirmwareGate, 3, 2, 109},
+    {control_mode::kTrapezoidMove, ModeCheck::kAccepted, 0, 0, 0},
+    {control_mode::kMotionProfileArc, ModeCheck::kFirmwareGate, 3, 4, 110},
+    {control_mode::kMusicTone, ModeCheck::kZdOnly, 20, 2, error::kFirmwareTooOld},
+    {control_mode::kDisabled, ModeCheck::kAccepted, 0, 0, 0},
 };
 
-constexpr int kClosedLoopTargetModes[] = {1, 2, 3, 7, 13};
+constexpr int kClosedLoopTargetModes[] = {control_mode::kPosition, control_mode::kVelocity, control_mode::kCurrent,
+                                          control_mode::kTrapezoidMove, control_mode::kMusicTone};
 
 }  // namespace
 

@@ -7,11 +7,12 @@ import tempfile
 SCRIPTS = pathlib.Path(__file__).resolve().parents[1] / "scripts"
 
 
-def run_checker(script, files):
-    """Writes files ({relative path: text}) into a fresh tree and runs scripts/<script> over it."""
+def run_checker(script, files, options=()):
+    """Writes files ({relative path: text}) into a fresh tree and runs scripts/<script> over it, with
+    the options given before the tree."""
     with tempfile.TemporaryDirectory() as root:
         for name, text in files.items():
             path = pathlib.Path(root) / name
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
-        return subprocess.run([sys.executable, str(SCRIPTS / script), root], capture_output=True, text=True)
+        return subprocess.run([sys.executable, str(SCRIPTS / script), *options, root], capture_output=True, text=True)

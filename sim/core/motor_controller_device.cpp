@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "protocol/error_codes.h"
+#include "protocol/mot_controller_control_modes.h"
 #include "protocol/mot_controller_frames.h"
 #include "sim/core/frame_layouts.h"
 #include "sim/core/motor_controller_parameters.h"
@@ -15,15 +16,16 @@ namespace {
 namespace mc = protocol::mot_controller;
 
 // Control modes the simulation acts on; the others hold the motor in neutral.
+namespace control_mode = protocol::mot_controller::control_mode;
 enum Mode : int {
-    kPercentOutput = 0,
-    kPosition = 1,
-    kVelocity = 2,
-    kCurrent = 3,
-    kMotionProfile = 6,
-    kMotionMagic = 7,
-    kMotionProfileArc = 10,
-    kDisabled = 15,
+    kPercentOutput = control_mode::kPercentOutput,
+    kPosition = control_mode::kPosition,
+    kVelocity = control_mode::kVelocity,
+    kCurrent = control_mode::kCurrent,
+    kMotionProfile = control_mode::kMotionProfile,
+    kTrapezoidMove = control_mode::kTrapezoidMove,
+    kMotionProfileArc = control_mode::kMotionProfileArc,
+    kDisabled = control_mode::kDisabled,
 };
 
 enum NeutralMode : int { kNeutralCoast = 1, kNeutralBrake = 2 };
@@ -186,7 +188,7 @@ std::optional<double> MotorControllerDevice::ModeOutput(bool& closedLoop) {
                 c.demand0 / 1000.0 / m.stallCurrentA + direction * motor_.VelocityRps() / m.freeSpeedRps;
             return busVolts_ > 0 ? std::clamp(drive * m.nominalVolts / busVolts_, -1.0, 1.0) * 1023.0 : 0.0;
         }
-        case kMotionMagic: {
+        case kTrapezoidMove: {
             closedLoop = true;
             if (!profileActive_) {
                 profile_.Restart(sensors_.selected, SelectedVelocity());
