@@ -10,6 +10,14 @@ def run(files):
 
 
 class WireFormatCheck(unittest.TestCase):
+    def assert_each_listed(self, cases):
+        """Each (path, line) alone in a function of its file fails the check and is listed."""
+        for path, line in cases:
+            with self.subTest(path=path, line=line):
+                result = run({path: f"void F() {{\n    {line}\n}}\n"})
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(f"{path}:2: {line}", result.stdout)
+
     def test_fields_through_protocol_and_layouts_inside_it_pass(self):
         result = run({
             "protocol/frame.h": "constexpr int Get(const uint8_t* data) { return (data[0] << 8) | (data[1] & 0xFF); }\n",
@@ -35,11 +43,7 @@ class WireFormatCheck(unittest.TestCase):
             ("capi/i.cpp", "const auto sub = static_cast<uint8_t>(subValue & 0xFF);"),
             ("jni/j.cpp", "return c_F(handle, param, subValue & 0xFF);"),
         ]
-        for path, line in cases:
-            with self.subTest(path=path, line=line):
-                result = run({path: f"void F() {{\n    {line}\n}}\n"})
-                self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertIn(f"{path}:2: {line}", result.stdout)
+        self.assert_each_listed(cases)
 
     def test_each_arbitration_id_field_cut_by_hand_is_listed(self):
         cases = [
@@ -59,11 +63,7 @@ class WireFormatCheck(unittest.TestCase):
             ("diagnostics/control/n.h", "static constexpr uint32_t kSessionMask = 0x1FFF003F;"),
             ("diagnostics/transport/o.cpp", "if ((arbId & 0x00FF0000) != kManufacturer) return false;"),
         ]
-        for path, line in cases:
-            with self.subTest(path=path, line=line):
-                result = run({path: f"void F() {{\n    {line}\n}}\n"})
-                self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertIn(f"{path}:2: {line}", result.stdout)
+        self.assert_each_listed(cases)
 
     def test_id_fields_through_arbitration_id_h_and_the_same_numbers_elsewhere_pass(self):
         # The narrow numbers of ID fields are everyday numbers too: without an ID on the line they
