@@ -9,7 +9,6 @@
 
 namespace zorv::aldrith::protocol::arbid {
 
-inline constexpr int kApiShift = 6;
 inline constexpr int kApiClassShift = 10;
 inline constexpr int kManufacturerShift = 16;
 inline constexpr int kDeviceTypeShift = 24;

@@ -16,9 +16,7 @@ constexpr bool IsMotorControllerId(uint32_t keyId) {
 // The diagnostic control frame's ID for a device: its type and number, manufacturer 4, API part
 // 0x200. The plotter listens on the same ID's type, manufacturer and number.
 constexpr uint32_t DiagnosticControlId(uint32_t keyId) {
-    namespace arbid = protocol::arbid;
-    return (keyId & (arbid::kDeviceTypeMask | arbid::kDeviceNumberMask)) |
-           protocol::mot_controller::api::kDiagnosticControl;
+    return (keyId & ~protocol::arbid::kManufacturerApiMask) | protocol::mot_controller::api::kDiagnosticControl;
 }
 
 }  // namespace zorv::aldrith::diagnostics
