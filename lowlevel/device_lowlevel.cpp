@@ -40,7 +40,7 @@ Device_LowLevel::Device_LowLevel(uint32_t baseArbId, uint32_t resetStatusId, uin
                                  uint32_t paramSetId, int32_t firmVersStatusId, const std::string& canbus)
     : baseArbId_(baseArbId),
       canbus_(canbus),
-      deviceNumber_(baseArbId & kDeviceNumberMask),
+      deviceNumber_(protocol::arbid::DeviceNumber(baseArbId)),
       resetStatusId_(resetStatusId),
       firmVersStatusId_(firmVersStatusId),
       paramReqId_(paramReqId),

@@ -17,17 +17,9 @@
 #include "platform/can/can_comm.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/error_table.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::lowlevel {
-
-// Arbitration-ID layout: type (24-28) | manufacturer (16-23) | API part (6-15) | device number (0-5).
-inline constexpr uint32_t kDeviceNumberMask = 63;
-
-// The full ID of a frame of one device. The device number is kept to its six bits, so a number
-// beyond 63 can never reach the API bits of the ID.
-constexpr uint32_t MakeArbId(uint32_t familyBase, uint32_t apiPart, uint32_t deviceNumber) {
-    return familyBase | apiPart | (deviceNumber & kDeviceNumberMask);
-}
 
 class Device_LowLevel {
 public:

@@ -29,7 +29,7 @@ constexpr ErrorCode kQuadratureFirmwareCode = -700;
 bool InRange(int value, int count) { return value >= 0 && value < count; }
 
 uint32_t ControlFrameBase(int deviceNumber) {
-    return MakeArbId(gantrel::kBaseId, 0, static_cast<uint32_t>(deviceNumber));
+    return protocol::arbid::MakeId(gantrel::kBaseId, 0, static_cast<uint32_t>(deviceNumber));
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void Gantrel_ReceiveStatusFrame(const std::string& canbus, uint32_t arbId, bool 
     std::memcpy(record.data, &word, sizeof record.data);
     if (scrambled) {
         protocol::DescrambleStatusFrame(record.data, gantrel::kSelector, protocol::ScrambleKeyKind::kIoBoard,
-                                        static_cast<int>(arbId & kDeviceNumberMask));
+                                        static_cast<int>(protocol::arbid::DeviceNumber(arbId)));
     }
 }
 

@@ -42,17 +42,17 @@ int64_t FractionToField(double fraction, int64_t max) {
 
 void ToBytes(uint64_t word, uint8_t data[8]) { std::memcpy(data, &word, 8); }
 
+constexpr uint32_t LedId(uint32_t apiPart, int deviceNumber) {
+    return protocol::arbid::MakeId(led::kFamilyBase, apiPart, static_cast<uint32_t>(deviceNumber));
+}
+
 }  // namespace
 
 Lumetta_LowLevel::Lumetta_LowLevel(int deviceNumber, const std::string& canbus)
-    : Device_LowLevel(MakeArbId(led::kFamilyBase, 0, static_cast<uint32_t>(deviceNumber)),
-                      MakeArbId(led::kFamilyBase, api::kResetStatus, static_cast<uint32_t>(deviceNumber)),
-                      MakeArbId(led::kFamilyBase, api::kParamRequest, static_cast<uint32_t>(deviceNumber)),
-                      MakeArbId(led::kFamilyBase, api::kParamResponse, static_cast<uint32_t>(deviceNumber)),
-                      MakeArbId(led::kFamilyBase, api::kParamSet, static_cast<uint32_t>(deviceNumber)),
-                      static_cast<int32_t>(
-                          MakeArbId(led::kFamilyBase, api::kFirmwareVersion, static_cast<uint32_t>(deviceNumber))),
-                      canbus) {
+    : Device_LowLevel(LedId(0, deviceNumber), LedId(api::kResetStatus, deviceNumber),
+                      LedId(api::kParamRequest, deviceNumber), LedId(api::kParamResponse, deviceNumber),
+                      LedId(api::kParamSet, deviceNumber),
+                      static_cast<int32_t>(LedId(api::kFirmwareVersion, deviceNumber)), canbus) {
     NetworkStateManager& manager = NetworkStateManager::GetInstance();
     manager.StartControlFrame(GetCANbus(), FrameId(api::kBlockSet), led::kBlockSetPeriodMs);
     manager.StartControlFrame(GetCANbus(), FrameId(api::kModulation), led::kModulationPeriodMs);

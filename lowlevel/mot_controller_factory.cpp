@@ -12,7 +12,7 @@ MotControllerKind ClassifyMotControllerModel(const std::string& model) {
 }
 
 uint32_t MotControllerBaseArbId(int deviceNumber, bool isPellan) {
-    return zorv::aldrith::lowlevel::MakeArbId(isPellan ? kPellanFamilyBase : kMotControllerFamilyBase, 0,
+    return protocol::arbid::MakeId(isPellan ? kPellanFamilyBase : kMotControllerFamilyBase, 0,
                                               static_cast<uint32_t>(deviceNumber));
 }
 
@@ -33,7 +33,7 @@ std::unique_ptr<MotControllerWithBuffer_LowLevel> CreateMotControllerLowLevelFro
                                                                                        std::recursive_mutex* operationMutex) {
     const uint32_t id = static_cast<uint32_t>(arbId);
     const bool isPellan = (id & kPellanFamilyBase) == kPellanFamilyBase;
-    return CreateMotControllerLowLevel(static_cast<int>(id & zorv::aldrith::lowlevel::kDeviceNumberMask),
+    return CreateMotControllerLowLevel(static_cast<int>(protocol::arbid::DeviceNumber(id)),
                                        isPellan ? "Pellan TVK" : "Morvo QRK", "", operationMutex);
 }
 

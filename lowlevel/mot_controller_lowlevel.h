@@ -30,35 +30,6 @@ namespace control_mode = protocol::mot_controller::control_mode;
 
 class MotController_LowLevel : public Device_LowLevel {
 public:
-    // The status and control API parts of the device, in the device's own order.
-    static constexpr uint32_t kStatusApiParts[20] = {api::kStatus1,
-                                                     api::kStatusFeedback0,
-                                                     api::kStatusQuadrature,
-                                                     api::kStatusAinTempVbat,
-                                                     api::kResetStatus,
-                                                     api::kStatus6,
-                                                     api::kStatus7,
-                                                     api::kStatusPulseWidth,
-                                                     api::kStatusMotionProfile,
-                                                     api::kStatusTrajectory0,
-                                                     api::kStatus11,
-                                                     api::kStatusFeedback1,
-                                                     api::kStatusPidLoop0,
-                                                     api::kStatusPidLoop1,
-                                                     api::kFirmwareVersion,
-                                                     api::kStatusTrajectory1,
-                                                     api::kStatusIntegratedSensor,
-                                                     api::kStatus18,
-                                                     api::kStatusCurrents,
-                                                     api::kStatusExtraFaults};
-    static constexpr uint32_t kControlApiParts[6] = {
-        api::kControl0,           api::kMainControl,           api::kControl2,
-        api::kMotionProfilePoint, api::kMotionProfileAuxPoint, api::kStatusGeneral};
-
-    // Demand0 values of the motion-profile modes.
-    static constexpr int kMotionProfileOutputDisable = 0;
-    static constexpr int kMotionProfileOutputEnable = 1;
-    static constexpr int kMotionProfileOutputHold = 2;
     static constexpr int kDefaultControlFramePeriodMs = 10;
     // Set/SetDemand calls that each run one extra firmware check after a feature that needs it.
     static constexpr int kFirmRecheckCalls = 100;
@@ -218,7 +189,7 @@ protected:
     // Full ID of one of this device's frames. An API part carries no device number: bits a caller
     // left there would address another device, so they are dropped.
     uint32_t FrameId(uint32_t apiPart) const {
-        return GetBaseID() | (apiPart & ~zorv::aldrith::lowlevel::kDeviceNumberMask);
+        return GetBaseID() | protocol::arbid::WithDeviceNumber(apiPart, 0);
     }
     // Makes the next Set/SetDemand calls each re-check the firmware (features that need 3.8+).
     void ArmFirmRecheck() { firmRecheckCountdown_ = kFirmRecheckCalls; }

@@ -46,7 +46,7 @@ Received Receive(const MotController_LowLevel& device, uint32_t apiPart, std::op
     if (selector)
         zorv::aldrith::protocol::DescrambleStatusFrame(
             rx.data, *selector, ScrambleKeyKind::kMotController,
-            static_cast<int>(id & zorv::aldrith::lowlevel::kDeviceNumberMask));
+            static_cast<int>(protocol::arbid::DeviceNumber(id)));
     return rx;
 }
 
@@ -105,8 +105,8 @@ const FrameRow* TrajectoryFrame(int pidIdx) {
 
 // The simulated device of this object's own model (the models without a current frame).
 platform::DeviceType SimDeviceKindOf(const MotController_LowLevel& device) {
-    constexpr uint32_t kDeviceTypeBits = 0x1F000000;
-    if ((device.GetBaseID() & kDeviceTypeBits) == (kPellanFamilyBase & kDeviceTypeBits))
+    namespace arbid = protocol::arbid;
+    if (arbid::DeviceTypeField(device.GetBaseID()) == arbid::DeviceTypeField(kPellanFamilyBase))
         return platform::DeviceType::PellanTVK;
     return device.IsZdKind() ? platform::DeviceType::MorvoZD : platform::DeviceType::MorvoQRK;
 }

@@ -21,7 +21,7 @@ void TirrelImu_FinishStatusFrame(TirrelImuFrame& frame, uint32_t arbId, bool scr
     }
     if (scrambled) {
         protocol::DescrambleStatusFrame(frame.data, wire::kSelectorBits, protocol::ScrambleKeyKind::kImu,
-                                        static_cast<int>(arbId & kDeviceNumberMask));
+                                        static_cast<int>(protocol::arbid::DeviceNumber(arbId)));
     }
 }
 

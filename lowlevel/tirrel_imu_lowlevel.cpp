@@ -31,7 +31,7 @@ std::string Describe(uint32_t number, bool throughMotorController, const std::st
 
 std::unique_ptr<LowLevelTirrelImu> LowLevelTirrelImu::Create(int deviceNumber, bool throughMotorController,
                                                              const std::string& hwVersion, const std::string& canbus) {
-    const uint32_t n = static_cast<uint32_t>(deviceNumber) & kDeviceNumberMask;
+    const uint32_t n = protocol::arbid::DeviceNumber(static_cast<uint32_t>(deviceNumber));
     const int number = static_cast<int>(n);
     if (hwVersion == "v1") ReportUsageHook(kUsageKindV1, number + 1, "");
     if (hwVersion == "v2") ReportUsageHook(kUsageKindV2, number + 1, "");
@@ -41,8 +41,8 @@ std::unique_ptr<LowLevelTirrelImu> LowLevelTirrelImu::Create(int deviceNumber, b
     } else {
         zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::TirrelIMU, number);
     }
-    const uint32_t base =
-        MakeArbId(throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase, 0, n);
+    const uint32_t family = throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase;
+    const uint32_t base = protocol::arbid::MakeId(family, 0, n);
     return std::make_unique<LowLevelTirrelImu>(base, base | wire::api::kResetStatus, base | wire::api::kParamRequest,
                                                base | wire::api::kParamResponse, base | wire::api::kParamSet,
                                                base | wire::api::kFirmwareVersion,

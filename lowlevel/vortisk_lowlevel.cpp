@@ -23,7 +23,9 @@ using platform::can::NetworkStateManager;
 constexpr int kUsageKind = 5;
 
 // The family base with the device number kept to its six bits.
-constexpr uint32_t BaseOf(int deviceNumber) { return wire::kFamilyBase | (static_cast<uint32_t>(deviceNumber) & 63); }
+constexpr uint32_t BaseOf(int deviceNumber) {
+    return protocol::arbid::MakeId(wire::kFamilyBase, 0, static_cast<uint32_t>(deviceNumber));
+}
 
 // Reads a frame through the manager's latest-frame lookup; the data stays zero when none arrived.
 VortiskStatusFrame ReceiveLatest(const std::string& canbus, uint32_t arbId, int32_t maxAgeMs, bool allowCache) {
@@ -38,7 +40,7 @@ VortiskStatusFrame ReceiveLatest(const std::string& canbus, uint32_t arbId, int3
 // Undoes the scheme the frame's selector names; scheme 2 is keyed by the device number.
 void Descramble(VortiskStatusFrame& frame, protocol::ScrambleSelectorBits selector, uint32_t arbId) {
     protocol::DescrambleStatusFrame(frame.data, selector, protocol::ScrambleKeyKind::kEncoder,
-                                    static_cast<int>(arbId & 63));
+                                    static_cast<int>(protocol::arbid::DeviceNumber(arbId)));
 }
 
 std::string DescriptionOf(uint32_t number, const std::string& canbus) {

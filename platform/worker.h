@@ -17,12 +17,15 @@ enum class StopOutcome {
                   // asked to stop from its own thread and could not wait for itself
 };
 
-// The one background thread of the library. An owner keeps one Worker per thread as a member and
-// starts it with the body to run once the owner is fully constructed. The body paces itself with
-// WaitForStop, which ends at a stop request, so a stop sets a flag, notifies, waits a bounded time
-// for the body to return and then joins the thread in any case, reporting whether the body was in
-// time. Owners stop their workers in their own destructor, before the members the body uses go;
-// they never stop one while holding a mutex its body takes.
+// A long-lived background thread of the library: every periodic or looping thread (bus, engine,
+// diagnostics, the TCP server's accept loop) is a Worker. The TCP server's connection threads are
+// not: each serves one connection, ends with it and is detached, so no owner waits for it. An
+// owner keeps one Worker per thread as a member and starts it with the body to run once the owner
+// is fully constructed. The body paces itself with WaitForStop, which ends at a stop request, so a
+// stop sets a flag, notifies, waits a bounded time for the body to return and then joins the thread
+// in any case, reporting whether the body was in time. Owners stop their workers in their own
+// destructor, before the members the body uses go; they never stop one while holding a mutex its
+// body takes.
 //
 // Start, Stop and the destructor are serialised. IsRunning, RequestStop, Wake and the body's calls
 // take only a short internal lock, so a body may call any of them, Start and Stop included (see

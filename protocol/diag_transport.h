@@ -3,18 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/arbitration_id.h"
+
 // The diagnostic side of the bus, shared by the diagnostics backend and the simulated devices: the
 // arbitration IDs of the diagnostic channels, the multi-frame transport's frame types, and the op
 // codes of transport requests with the codes of their replies.
 namespace zorv::aldrith::protocol::diag {
 
-// Arbitration ID = device type (bits 24-28) | manufacturer (bits 16-23) | API part (bits 6-15) |
-// device number (bits 0-5). Every diagnostic channel belongs to manufacturer 4.
-constexpr uint32_t kManufacturerBits = 0x00040000;
-constexpr uint32_t kDeviceTypeMask = 0x1F000000;
-constexpr uint32_t kDeviceNumberMask = 0x3F;
-constexpr uint32_t kApiPartMask = 0xFFC0;
-
+// Every diagnostic channel belongs to manufacturer 4 (arbid::kManufacturerBits).
 // API parts (bits 6-15, already shifted) of the channels a device talks on.
 constexpr uint32_t kSlotRequestPart = 0xF800;    // class 0x3E index 0: a device asks for a slot
 constexpr uint32_t kSlotTakePart = 0xF880;       // class 0x3E index 2: a device takes the offered slot
@@ -37,7 +33,7 @@ constexpr uint32_t kSlotConfirmId = 0x0004F8FF;
 constexpr uint8_t kDiscoveryRequest[] = {0x3E, 0x00};
 
 constexpr uint32_t DiagId(uint32_t deviceTypeBits, uint32_t apiPart, uint32_t deviceNumber) {
-    return (deviceTypeBits & kDeviceTypeMask) | kManufacturerBits | apiPart | (deviceNumber & kDeviceNumberMask);
+    return arbid::MakeId((deviceTypeBits & arbid::kDeviceTypeMask) | arbid::kManufacturerBits, apiPart, deviceNumber);
 }
 
 // Multi-frame transport: every frame is 8 bytes, padded with kTpPad; the high nibble of byte 0 is

@@ -1,5 +1,5 @@
 """The wire-format checker itself: it passes on fields read through protocol/ and lists each byte offset,
-byte shift or byte mask written outside it."""
+byte shift or byte mask written outside it, and each arbitration-ID field cut by hand."""
 import unittest
 
 from checker_tree import run_checker
@@ -10,6 +10,14 @@ def run(files):
 
 
 class WireFormatCheck(unittest.TestCase):
+    def assert_each_listed(self, cases):
+        """Each (path, line) alone in a function of its file fails the check and is listed."""
+        for path, line in cases:
+            with self.subTest(path=path, line=line):
+                result = run({path: f"void F() {{\n    {line}\n}}\n"})
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(f"{path}:2: {line}", result.stdout)
+
     def test_fields_through_protocol_and_layouts_inside_it_pass(self):
         result = run({
             "protocol/frame.h": "constexpr int Get(const uint8_t* data) { return (data[0] << 8) | (data[1] & 0xFF); }\n",
@@ -35,11 +43,42 @@ class WireFormatCheck(unittest.TestCase):
             ("capi/i.cpp", "const auto sub = static_cast<uint8_t>(subValue & 0xFF);"),
             ("jni/j.cpp", "return c_F(handle, param, subValue & 0xFF);"),
         ]
-        for path, line in cases:
-            with self.subTest(path=path, line=line):
-                result = run({path: f"void F() {{\n    {line}\n}}\n"})
-                self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertIn(f"{path}:2: {line}", result.stdout)
+        self.assert_each_listed(cases)
+
+    def test_each_arbitration_id_field_cut_by_hand_is_listed(self):
+        cases = [
+            ("diagnostics/http/a.cpp", "const unsigned number = entry.keyId & 0x3F;"),
+            ("lowlevel/b.cpp", "Descramble(data, static_cast<int>(arbId & 63));"),
+            ("diagnostics/transport/c.h", "return row.id | (deviceNumber & 0x3F);"),
+            ("diagnostics/backend/d.h", "constexpr uint32_t kDeviceNumberMask = 0x3F;"),
+            ("diagnostics/control/e.h", "const uint32_t type = keyId >> 24;"),
+            ("lowlevel/f.cpp", "if ((GetBaseID() & 0x1F000000) == kPellanType) return;"),
+            ("diagnostics/backend/g.cpp", "record.deviceType = static_cast<uint8_t>((id >> 24) & 0x1F);"),
+            ("platform/can/h.cpp", "const uint32_t apiClass = (arbId >> 10) & 63;"),
+            ("sim/core/i.cpp", "const uint32_t apiPart = arbId & 0xFFC0u;"),
+            ("sim/core/j.cpp", "const uint32_t index = (arbId >> 6) & 0xF;"),
+            ("diagnostics/backend/k.cpp", "return (key & ~0x3FF) | number;"),
+            ("diagnostics/transport/l.cpp", "if ((keyId & 0xFC00) == kRoutedClass) return;"),
+            ("platform/can/m.cpp", "bus.Receive(&id, 0x1FFFFFFF, data);"),
+            ("diagnostics/control/n.h", "static constexpr uint32_t kSessionMask = 0x1FFF003F;"),
+            ("diagnostics/transport/o.cpp", "if ((arbId & 0x00FF0000) != kManufacturer) return false;"),
+        ]
+        self.assert_each_listed(cases)
+
+    def test_id_fields_through_arbitration_id_h_and_the_same_numbers_elsewhere_pass(self):
+        # The narrow numbers of ID fields are everyday numbers too: without an ID on the line they
+        # are some other field's, such as a UTF-8 byte, a ten-bit reading or a six-bit temperature.
+        result = run({
+            "protocol/arbitration_id.h": "constexpr uint32_t DeviceNumber(uint32_t id) { return id & 0x3F; }\n"
+                                         "constexpr uint32_t ApiClass(uint32_t id) { return (id >> 10) & 63; }\n",
+            "diagnostics/http/a.cpp": "const unsigned number = protocol::arbid::DeviceNumber(entry.keyId);\n",
+            "diagnostics/config2/b.cpp": "value = (value << 6) | (byte & 0x3F);\nlength = 2, value = lead & 0x1F;\n",
+            "capi/c.cpp": "if (analog) *value &= 0x3FF;\n",
+            "lowlevel/d.cpp": "const double celsius = (raw & 63) * 2.0;\n",
+            "sim/core/e.cpp": "constexpr int kMaxFirmwareVersion = 0xFFFF;\nconstexpr uint32_t kAll = 0xFFFFFFFF;\n",
+            "platform/f.cpp": "const uint32_t id = arbid::MakeId(kFamilyBase, kApiPart, deviceNumber) | 0x40;\n",
+        })
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_the_allow_list_is_narrow(self):
         # An allowed line passes only in its own file, and only the allowed text there.

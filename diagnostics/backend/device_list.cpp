@@ -7,11 +7,11 @@
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "platform/clock.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-constexpr uint32_t kApiIndexBits = 0x3C0;
 constexpr uint32_t kPrimaryRxIndex = 0x40;         // API index 1
 constexpr uint32_t kSecondaryRxKeep = 0xE0FBFC00;  // keeps the API class, drops type and device number
 constexpr uint32_t kSecondaryRxBits = 0x4003F;     // manufacturer 4, device number 63, index 0
@@ -29,10 +29,10 @@ int64_t SteadyNs() {
 void DeviceList::OpenTpSession(TpSession& session, uint8_t* rxBuffer, uint16_t rxCapacity, const DeviceEntry& entry,
                                int separationTime) {
     const uint32_t base = entry.tpBaseId;
-    uint32_t txId = base & ~kApiIndexBits;
+    uint32_t txId = base & ~protocol::arbid::kApiIndexMask;
     uint32_t primaryRxId = txId | kPrimaryRxIndex;
     uint32_t secondaryRxId = (base & kSecondaryRxKeep) | kSecondaryRxBits;
-    if ((base & 0xFC00) == kSlotChannelClass) {
+    if ((base & protocol::arbid::kApiClassMask) == kSlotChannelClass) {
         txId += kSlotTxIndex;
         primaryRxId = txId | kSlotPrimaryRxIndex;
         secondaryRxId = (base & kSecondaryRxKeep) | kSlotSecondaryRxBits;

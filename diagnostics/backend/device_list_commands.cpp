@@ -11,6 +11,7 @@
 #include "diagnostics/backend/diag_requests.h"
 #include "diagnostics/backend/records/device_info.h"
 #include "platform/can/can_comm.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
@@ -33,7 +34,6 @@ struct PlainBlink {
     uint8_t length;
     uint8_t data[4];
 };
-constexpr uint32_t kKeyKindMask = 0xFFFF0000;
 constexpr PlainBlink kTirrel2Blink = {0x2840, 1, {0x80}};
 constexpr PlainBlink kPowerPanelBlink = {0x1C00, 1, {0x80}};
 constexpr PlainBlink kVxmBlink = {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}};
@@ -64,7 +64,7 @@ std::string Lower(std::string text) {
 }
 
 int SendPlain(const DeviceRecord& record, const PlainBlink& frame) {
-    const uint32_t id = (record.entry.keyId & ~wire::kApiPartMask) | frame.part;
+    const uint32_t id = protocol::arbid::WithApiPart(record.entry.keyId, frame.part);
     const int status = platform::can::CANbus_SendFrame(id, frame.data, frame.length, record.entry.busName, false);
     return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
 }
@@ -109,13 +109,13 @@ int DeviceList::Blink(const DeviceEntry& entry, uint8_t /*on: every blink is the
         return result;
     }
     const uint8_t request[] = {diag_requests::kSetId.op, static_cast<uint8_t>(HasFlags(*record, kFlagBlinkMode) ? 3 : 0),
-                               static_cast<uint8_t>(DeviceNumberOfKey(record->entry.keyId)), 3};
+                               static_cast<uint8_t>(protocol::arbid::DeviceNumber(record->entry.keyId)), 3};
     if (!AskWith(session, *record, diag_requests::kSetId, request, sizeof request)) return ZORV_DI_CouldNotReqSetId;
     return BlinkDevice(session, *record);
 }
 
 int DeviceList::BlinkDevice(TpSession& session, DeviceRecord& record) {
-    const uint32_t kind = record.entry.keyId & kKeyKindMask;
+    const uint32_t kind = record.entry.keyId & protocol::arbid::kAboveApiMask;
     const bool transportKind = std::find(std::begin(kTransportBlinkKinds), std::end(kTransportBlinkKinds), kind) !=
                                std::end(kTransportBlinkKinds);
     if (kind == kTirrelKind) {
@@ -139,7 +139,7 @@ int DeviceList::EnterCalibration(const DeviceEntry& entry, uint32_t /*calibratio
     const std::string model = Lower(EntryText(record->entry.model));
     if (model.find("tirrel") == std::string::npos) return ZORV_DI_FeatureNotSupported;
     const uint32_t base = model.find("ribbon") != std::string::npos ? kCalibrationRibbonBase : kCalibrationCanBase;
-    const uint32_t id = DeviceNumberOfKey(record->entry.keyId) | base;
+    const uint32_t id = protocol::arbid::DeviceNumber(record->entry.keyId) | base;
     const int status =
         platform::can::CANbus_SendFrame(id, kCalibrationFrame, sizeof kCalibrationFrame, record->entry.busName, false);
     return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;

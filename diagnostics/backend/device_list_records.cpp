@@ -18,10 +18,10 @@ namespace zorv::aldrith::diagnostics {
 namespace {
 
 namespace wire = protocol::diag;
+namespace arbid = protocol::arbid;
 
-constexpr uint32_t kTopApiClass = 0x3F;
-
-uint32_t ApiClassOf(uint32_t id) { return (id >> 10) & 0x3F; }
+// The highest API class (0x3F): a device on its real number.
+constexpr uint32_t kTopApiClass = arbid::ApiClass(arbid::kApiMask);
 
 }  // namespace
 
@@ -48,7 +48,7 @@ DeviceRecord* DeviceList::FindRecord(const std::string& bus, uint32_t keyId) {
 }
 
 DeviceRecord* DeviceList::FindTrackedRecord(const std::string& bus, uint32_t id) {
-    if (ApiClassOf(id) < kTopApiClass) return nullptr;
+    if (arbid::ApiClass(id) < kTopApiClass) return nullptr;
     return FindRecord(bus, TrackedKeyOf(id));
 }
 
@@ -104,7 +104,7 @@ void DeviceList::OnReply(const char* bus, uint32_t arbId, const uint8_t* bytes, 
     const uint8_t code = bytes[wire::kOpAt];
     if (code == wire::kReplyDiscovery) {
         key = KeyOfReplyId(key);
-        if (ManufacturerOfId(key) != kDiagManufacturer) return;
+        if (!IsDiagManufacturer(key)) return;
         DeviceRecord* record = FindOrCreateRecord(busName, key, 0);
         ChangeFlags(record->entry, kFlagDiscovered, 0);
         return;
@@ -116,7 +116,7 @@ void DeviceList::OnReply(const char* bus, uint32_t arbId, const uint8_t* bytes, 
         return;
     }
     ReplyContext context;
-    context.deviceType = DeviceTypeOfId(arbId);
+    context.deviceType = static_cast<uint8_t>(protocol::arbid::DeviceTypeField(arbId));
     // Asked before the records mutex is taken: the inventory has its own.
     if (code == wire::kReplyDeviceInfo) context.inventoryKnowsKey = CountReal(busName, record->entry.keyId) > 0;
 

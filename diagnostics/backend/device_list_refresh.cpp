@@ -185,7 +185,7 @@ int DeviceList::RefreshBus(const std::string& bus, int& budget, StopEvent stop) 
     if (const auto records = devices_.find(bus); records != devices_.end()) {
         recordCount = static_cast<uint32_t>(records->second.size());
         for (const auto& [key, record] : records->second) {
-            if (ManufacturerOfId(key) == kDiagManufacturer) keys.push_back(key);
+            if (IsDiagManufacturer(key)) keys.push_back(key);
         }
     }
     const uint32_t skip = refreshedCount_;
@@ -288,7 +288,7 @@ void DeviceList::MarkStaleRecords(const std::string& bus) {
     if (records == devices_.end()) return;
     for (auto it = records->second.begin(); it != records->second.end();) {
         DeviceRecord& record = it->second;
-        if (ManufacturerOfId(it->first) != kDiagManufacturer) {
+        if (!IsDiagManufacturer(it->first)) {
             ++it;
             continue;
         }

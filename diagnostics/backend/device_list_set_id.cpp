@@ -14,6 +14,7 @@
 #include "diagnostics/backend/records/device_info.h"
 #include "diagnostics/backend/reply_flags.h"
 #include "diagnostics/transport/transport_sleep.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -29,12 +30,10 @@ constexpr uint8_t kSetIdPending = 0xFF;
 // The device needs this long before it takes the confirmation.
 constexpr auto kConfirmPause = 333ms;
 // Bits a new number replaces in a key: the device number and the API index.
-constexpr uint32_t kKeyNumberBits = 0x3FF;
+constexpr uint32_t kKeyNumberBits = protocol::arbid::kApiIndexMask | protocol::arbid::kDeviceNumberMask;
 // Without an inventory claim the session is re-opened by hand: replies still come from the old
 // number, the confirmation goes to the new one.
 constexpr uint32_t kUnclaimedSecondaryRxId = 0x4FC3F;
-constexpr uint32_t kRealReplyPart = 0xFC40;
-constexpr uint32_t kRealRequestPart = 0xFC00;
 
 uint32_t KeyWithNumber(uint32_t key, uint32_t number) { return (key & ~kKeyNumberBits) | number; }
 
@@ -96,8 +95,9 @@ int DeviceList::SetDeviceId(DeviceEntry& entry, uint32_t newDeviceNumber) {
         Rekey(bus, oldKey, record->entry.tpBaseId, newKey);
         if (FindTrackedRecord(bus, oldKey) != nullptr) MoveRecord(bus, TrackedKeyOf(oldKey), TrackedKeyOf(newKey));
     } else {
-        session.Init(buffer, sizeof buffer, kUnclaimedSecondaryRxId, (oldKey & ~wire::kApiPartMask) | kRealReplyPart,
-                     (newKey & ~wire::kApiPartMask) | kRealRequestPart,
+        session.Init(buffer, sizeof buffer, kUnclaimedSecondaryRxId,
+                     protocol::arbid::WithApiPart(oldKey, wire::kDiscoveryReplyPart),
+                     protocol::arbid::WithApiPart(newKey, wire::kTpRealRequestPart),
                      static_cast<uint8_t>(std::clamp(separationTimePace_, 0, 255)));
         RestartTicks();
     }

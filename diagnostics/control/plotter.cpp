@@ -7,6 +7,7 @@
 
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/control/motor_controller_target.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
 #include "protocol/frame_row.h"
 #include "protocol/mot_controller_frames.h"
@@ -83,8 +84,6 @@ constexpr PlotGroup kGroups[] = {
 };
 
 constexpr FieldForm kCompactLayoutFlag = FieldOf(mc::sensor1::kFrame, "compactClosedLoopLayout");
-constexpr uint32_t kApiPartMask = 0x00FFFFC0;  // manufacturer and API part
-constexpr uint32_t kDeviceNumberMask = 0x3F;
 constexpr double kSecondsPerUs = 1e-6;
 
 const PlotGroup* GroupOf(uint32_t apiPart) {
@@ -214,7 +213,7 @@ void Plotter::DecodeLocked() {
 
 void Plotter::DecodeFrame(const platform::can::_canframe_t& frame, uint32_t mask) {
     if (frame.len < 8) return;
-    const PlotGroup* group = GroupOf(frame.arbID & kApiPartMask);
+    const PlotGroup* group = GroupOf(frame.arbID & protocol::arbid::kManufacturerApiMask);
     if (group == nullptr) return;
     uint8_t data[8];
     std::copy(frame.data, frame.data + 8, data);
@@ -222,7 +221,7 @@ void Plotter::DecodeFrame(const platform::can::_canframe_t& frame, uint32_t mask
     const bool closedLoop = group->hasWideLayout;
     if (closedLoop && closedLoopLayout_ < 0) return;
     const PlotLayout& layout = closedLoop && closedLoopLayout_ == 1 ? group->wideLayout : group->layout;
-    Descramble(data, *layout.row, static_cast<int>(frame.arbID & kDeviceNumberMask));
+    Descramble(data, *layout.row, static_cast<int>(protocol::arbid::DeviceNumber(frame.arbID)));
     if (sensor1) closedLoopLayout_ = protocol::ReadAny(data, kCompactLayoutFlag) != 0 ? 0 : 1;
     if ((mask & group->channelBits) == 0) return;
 

@@ -13,6 +13,7 @@
 #include "diagnostics/control/query.h"
 #include "diagnostics/transport/diag_can_port.h"
 #include "platform/worker.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -30,7 +31,7 @@ public:
     static constexpr uint32_t kTickMs = 10;
     static constexpr uint32_t kStopWaitMs = 100;
     static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
-    static constexpr uint32_t kSessionMask = 0x1FFF003F;  // type, manufacturer, number; any API part
+    static constexpr uint32_t kSessionMask = protocol::arbid::kDeviceMask;  // one device, any API part
     static constexpr uint32_t kSessionDepth = 100;
     static constexpr uint32_t kFramesPerTick = 64;
     static constexpr uint32_t kInitialChannels = 0x3;  // "MotorOutput" and the selected sensor

@@ -10,6 +10,7 @@
 #include "networking/bounded_json.h"
 #include "platform/can/can_comm.h"
 #include "platform/string_util.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kJsonIndent = 4;
-constexpr uint32_t kDeviceNumberMask = 0x3F;
 // A POST that is not multipart is answered as a request without keys.
 constexpr const char* kWrongContentQuery = "WrongContent";
 constexpr int kDefaultPrintSinkLevels = 1;
@@ -32,7 +32,7 @@ json DeviceObject(const DeviceEntry& entry) {
         {"Model", EntryText(entry.model)},
         {"CANbus", bus},
         {"BusquillDevName", BusAdapterName(bus)},
-        {"ID", static_cast<unsigned>(entry.keyId & kDeviceNumberMask)},
+        {"ID", static_cast<unsigned>(protocol::arbid::DeviceNumber(entry.keyId))},
         {"CurrentVers", EntryText(entry.firmwareVersion)},
         {"HardwareRev", EntryText(entry.hardwareRev)},
         {"Vendor", EntryText(entry.vendor)},
@@ -92,7 +92,7 @@ void JsonServer::RefreshDevices(const DeviceEntry* entries, uint32_t count, doub
 bool JsonServer::FindDevice(const std::string& model, const std::string& bus, uint8_t id, DeviceEntry* out) {
     std::lock_guard<std::recursive_mutex> lock(deviceListMutex_);
     for (const DeviceEntry& entry : deviceList_) {
-        if ((entry.keyId & kDeviceNumberMask) == id && string_util::toLower(EntryText(entry.model)) == model &&
+        if (protocol::arbid::DeviceNumber(entry.keyId) == id && string_util::toLower(EntryText(entry.model)) == model &&
             string_util::toLower(EntryText(entry.busName)) == bus) {
             *out = entry;
             return true;
@@ -104,7 +104,8 @@ bool JsonServer::FindDevice(const std::string& model, const std::string& bus, ui
 bool JsonServer::UpdateDevice(const std::string& model, uint8_t id, const DeviceEntry* entry) {
     std::lock_guard<std::recursive_mutex> lock(deviceListMutex_);
     for (DeviceEntry& listed : deviceList_) {
-        if ((listed.keyId & kDeviceNumberMask) == id && string_util::toLower(EntryText(listed.model)) == model) {
+        if (protocol::arbid::DeviceNumber(listed.keyId) == id &&
+            string_util::toLower(EntryText(listed.model)) == model) {
             listed = *entry;
             return true;
         }

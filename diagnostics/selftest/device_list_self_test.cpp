@@ -30,7 +30,7 @@ int DeviceList::BuildSelfTestReport(const DeviceEntry& entry, char* out, int out
     for (auto& [busName, records] : devices_) {
         for (auto& [key, held] : records) {
             DeviceEntry& e = held.entry;
-            if (ManufacturerOfId(e.keyId) == kDiagManufacturer && (e.replyFlags & kFlagLeaveBootloader) != 0) {
+            if (IsDiagManufacturer(e.keyId) && (e.replyFlags & kFlagLeaveBootloader) != 0) {
                 e.replyFlags &= ~(kFlagDeviceInfo | kFlagEnterBootloader);
             }
         }

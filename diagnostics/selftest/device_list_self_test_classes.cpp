@@ -12,6 +12,7 @@
 #include "diagnostics/selftest/formatters/panel_self_test.h"
 #include "diagnostics/selftest/formatters/tirrel_self_test.h"
 #include "diagnostics/selftest/formatters/vortisk_self_test.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
 #include "protocol/mot_controller_frames.h"
 
@@ -37,7 +38,6 @@ using protocol::DeviceFamilyId;
 using protocol::FamilyRow;
 
 // An IMU reached through a motor controller is keyed on the controller's TP channel class.
-constexpr uint32_t kChannelClassBits = 0xFC00;
 constexpr uint32_t kImuThroughControllerChannel = 0xF400;
 constexpr std::string_view kSecondImuProductPrefix = "tirrel 2";  // as the device writes it
 constexpr std::string_view kIntegratedSensorModel = FamilyRow(DeviceFamilyId::kMorvoZd).modelText;
@@ -191,8 +191,8 @@ constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", 10, kLedCo
 // ---- which row serves a record, per family ----
 const SelfTestClassRow* PellanClass(const DeviceRecord&) { return &kPellanRow; }
 const SelfTestClassRow* MotorControllerClass(const DeviceRecord& record) {
-    return (record.entry.keyId & kChannelClassBits) == kImuThroughControllerChannel ? &kImuThroughControllerRow
-                                                                                   : &kMotorControllerRow;
+    const bool imuChannel = (record.entry.keyId & protocol::arbid::kApiClassMask) == kImuThroughControllerChannel;
+    return imuChannel ? &kImuThroughControllerRow : &kMotorControllerRow;
 }
 const SelfTestClassRow* ImuClass(const DeviceRecord& record) {
     // The product name is a fixed field: read it only up to its end.

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "diagnostics/transport/transport_sleep.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-constexpr uint32_t kDeviceNumberBits = 0x3F;
-constexpr uint32_t kTypeAndManufacturerBits = 0xFFFF0000;
+namespace arbid = protocol::arbid;
 
 bool AllSeen(std::span<const StatusFrameSlot> slots, uint32_t completion) {
     for (size_t k = 0; k < slots.size(); ++k) {
@@ -19,10 +19,10 @@ bool AllSeen(std::span<const StatusFrameSlot> slots, uint32_t completion) {
 
 // The slot a frame of the device belongs to, or null.
 StatusFrameSlot* SlotOf(std::span<StatusFrameSlot> slots, uint32_t arbId, uint32_t idWord) {
-    if ((arbId & kDeviceNumberBits) != (idWord & kDeviceNumberBits)) return nullptr;
-    const uint32_t family = idWord & kTypeAndManufacturerBits;
+    if (arbid::DeviceNumber(arbId) != arbid::DeviceNumber(idWord)) return nullptr;
+    const uint32_t family = idWord & arbid::kAboveApiMask;
     for (StatusFrameSlot& slot : slots) {
-        if ((family | slot.apiPart) == (arbId & ~kDeviceNumberBits)) return &slot;
+        if ((family | slot.apiPart) == arbid::WithDeviceNumber(arbId, 0)) return &slot;
     }
     return nullptr;
 }

@@ -29,7 +29,7 @@ int WriteSelfTestSection(DiagCanRings& rings, const DeviceRecord& record, std::o
     if (row == nullptr) return ZORV_DI_FeatureNotSupported;
 
     const uint32_t idWord = record.entry.keyId;
-    const int deviceNumber = static_cast<int>(DeviceNumberOfKey(idWord));
+    const int deviceNumber = static_cast<int>(protocol::arbid::DeviceNumber(idWord));
     const bool integratedSensor = row->family == SnapshotFamily::kMotorController && HasIntegratedSensor(record);
     rings.OpenStream(EntryText(record.entry.busName).c_str(), row->streamKind, static_cast<uint32_t>(deviceNumber));
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "diagnostics/config2/device_config_image.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics::selftest {
 
@@ -33,7 +34,7 @@ struct SelfTestDevice {
 
     // Firmware compared as one number: major x 256 + minor (1.25 is 281, 20.0 is 5120).
     int Firmware() const { return firmwareMajor * 256 + firmwareMinor; }
-    int DeviceNumber() const { return static_cast<int>(idWord & 63u); }
+    int DeviceNumber() const { return static_cast<int>(protocol::arbid::DeviceNumber(idWord)); }
     bool HasConfigImage() const { return configImage != nullptr && configImage->length > 0; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/frame_row.h"
 #include "protocol/gantrel_frames.h"
 #include "protocol/mot_controller_frames.h"
@@ -16,8 +17,8 @@ using protocol::ScrambleKeyKind;
 using protocol::ScrambleSelectorBits;
 namespace mc = protocol::mot_controller;
 
-// The tables name API parts with or without the manufacturer bits; the low 16 bits decide.
-constexpr uint32_t kApiPartBits = 0xFFFF;
+// The tables name API parts with or without the manufacturer bits; the bits below them decide.
+constexpr uint32_t kApiPartBits = ~protocol::arbid::kAboveApiMask;
 
 // The second IMU model's supply-voltage frame: the device layer has no getter for it, so it is not
 // in the IMU's table, but the device scrambles it like its other sensor frames.

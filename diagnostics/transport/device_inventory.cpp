@@ -5,6 +5,7 @@
 
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/clock.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace can = platform::can;
 namespace tp = protocol::diag;
+namespace arbid = protocol::arbid;
 
 constexpr uint32_t kSlotFrameMask = 0xFFFF80;
 constexpr uint32_t kSlotRequestFrames = 0x4F800;
@@ -20,11 +22,10 @@ constexpr uint32_t kSlotTakeFrames = 0x4F880;
 // Bits 6-23 with bit 10 ignored: the report index of class 0x3E (and its twin in class 0x3F).
 constexpr uint32_t kReportFrameMask = 0xFFFBC0;
 constexpr uint32_t kReportFrames = 0x4F9C0;
-constexpr uint32_t kKeyBits = 0x1FFF003F;     // device type, manufacturer, slot number
-constexpr uint32_t kFamilyBits = 0x1FFF0000;  // device type and manufacturer
-constexpr uint32_t kDynamicClass = 0xF800;    // class 0x3E, index 0
-constexpr uint32_t kRealClass = 0xFC00;       // class 0x3F, index 0
-constexpr uint32_t kClassBits = 0xFC00;
+constexpr uint32_t kKeyBits = arbid::kDeviceMask;  // device type, manufacturer, slot number
+constexpr uint32_t kDynamicClass = 0xF800;         // class 0x3E, index 0
+constexpr uint32_t kRealClass = tp::kTpRealRequestPart;  // class 0x3F, index 0
+constexpr uint32_t kClassBits = arbid::kApiClassMask;
 constexpr uint32_t kRoutedClass = 0xF400;     // class 0x3D
 constexpr uint32_t kSlotClass = 0xF000;       // class 0x3C
 constexpr int kStreamOverflow = -6;
@@ -191,8 +192,9 @@ void DeviceInventory::ReadFrames() {
 }
 
 void DeviceInventory::OnReport(const can::_canframe_t& frame) {
-    const uint32_t dynamicKey = (frame.arbID & kKeyBits) | kDynamicClass | tp::kManufacturerBits;
-    const uint32_t realId = tp::ReportId(frame.data) | (frame.arbID & kFamilyBits) | kRealClass | tp::kManufacturerBits;
+    const uint32_t dynamicKey = (frame.arbID & kKeyBits) | kDynamicClass | arbid::kManufacturerBits;
+    const uint32_t realId =
+        tp::ReportId(frame.data) | arbid::Family(frame.arbID) | kRealClass | arbid::kManufacturerBits;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         dynamicMap_[dynamicKey] = realId;
@@ -212,7 +214,7 @@ int DeviceInventory::LookupReal(uint32_t keyId, uint32_t* tpBaseId) {
     const auto found = deviceMap_.find(realId);
     if (found == deviceMap_.end() || found->second.empty()) return 0;
     uint32_t latest = found->second.rbegin()->second;
-    if (routed) latest = (latest & ~tp::kApiPartMask) | kSlotClass;
+    if (routed) latest = arbid::WithApiPart(latest, kSlotClass);
     if (tpBaseId != nullptr) *tpBaseId = latest;
     return static_cast<int>(found->second.size());
 }
@@ -226,7 +228,7 @@ int DeviceInventory::CountReal(uint32_t keyId) {
 
 bool DeviceInventory::MapDynamic(uint32_t id, uint32_t* realId) {
     const bool slotClass = (id & kClassBits) == kSlotClass;
-    const uint32_t key = slotClass ? (id & ~tp::kApiPartMask) | kDynamicClass : id;
+    const uint32_t key = slotClass ? arbid::WithApiPart(id, kDynamicClass) : id;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto found = dynamicMap_.find(key);
     if (found == dynamicMap_.end()) return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/can/can_comm.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -38,7 +39,7 @@ public:
     static constexpr uint32_t kPollThrottleMs = 2001;
     static constexpr uint32_t kRepollThrottleMs = 4001;
     static constexpr uint32_t kStreamId = 0x4F800;
-    static constexpr uint32_t kStreamMask = 0xFFFC00;
+    static constexpr uint32_t kStreamMask = protocol::arbid::kManufacturerMask | protocol::arbid::kApiClassMask;
     static constexpr uint32_t kStreamDepth = 64;
 
     explicit DeviceInventory(std::string bus);

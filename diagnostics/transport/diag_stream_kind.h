@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -11,15 +12,6 @@ namespace zorv::aldrith::diagnostics {
 // status-frame filters for one device of one type.
 enum DiagStreamKind : uint8_t {
     kStreamTransport = 1,
-    kStreamKind2 = 2,
-    kStreamKind3 = 3,
-    kStreamKind4 = 4,
-    kStreamKind5 = 5,
-    kStreamKind6 = 6,
-    kStreamKind7 = 7,
-    kStreamKind8 = 8,
-    kStreamKind9 = 9,
-    kStreamKind10 = 10,
 };
 
 struct DiagStreamFilter {
@@ -41,23 +33,24 @@ inline constexpr DiagStreamFilterRow kDiagStreamFilters[] = {
     {1, 0x4F000, 0xFFF000, false},
     {2, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | 0x1000, 0x1FFFF03F, true},
     {3, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | 0x1400, 0x1FFFFF3F, true},
-    {4, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFF003F, true},
+    {4, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), protocol::arbid::kDeviceMask, true},
     {5, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), 0x1FFFC03F, true},
     {6, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFFC03F, true},
     {7, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | 0x1000, 0x1FFFF03F, true},
-    {8, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), 0x1FFF003F, true},
+    {8, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), protocol::arbid::kDeviceMask, true},
     {9, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), 0x1FFFC03F, true},
     {10, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), 0x1FFFC03F, true},
 };
 // Every other kind, 0 included.
-inline constexpr DiagStreamFilterRow kDiagStreamFallbackFilter = {0, 0x40000, 0xFF0000, false};
+inline constexpr DiagStreamFilterRow kDiagStreamFallbackFilter = {0, protocol::arbid::kManufacturerBits,
+                                                                   protocol::arbid::kManufacturerMask, false};
 
 constexpr DiagStreamFilter DiagStreamFilterFor(uint8_t kind, uint32_t deviceNumber) {
     DiagStreamFilterRow row = kDiagStreamFallbackFilter;
     for (const DiagStreamFilterRow& candidate : kDiagStreamFilters) {
         if (candidate.kind == kind) row = candidate;
     }
-    return {row.addsDeviceNumber ? row.id | (deviceNumber & 0x3F) : row.id, row.mask};
+    return {row.addsDeviceNumber ? protocol::arbid::MakeId(row.id, 0, deviceNumber) : row.id, row.mask};
 }
 
 }  // namespace zorv::aldrith::diagnostics

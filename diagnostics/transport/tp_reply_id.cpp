@@ -1,5 +1,6 @@
 #include "diagnostics/transport/tp_reply_id.h"
 
+#include "protocol/arbitration_id.h"
 #include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -20,14 +21,12 @@ constexpr ReplyChannel kReplyChannels[] = {
     {tp::kTpSlotReplyPart, true, true},
 };
 
-constexpr uint32_t kManufacturerByteMask = 0x00FF0000;
-
 }  // namespace
 
 bool ClassifyTpId(uint32_t arbId, TpIdInfo& info) {
     info = TpIdInfo{arbId, false, false};
-    if ((arbId & kManufacturerByteMask) != tp::kManufacturerBits) return false;
-    const uint32_t part = arbId & tp::kApiPartMask;
+    if (protocol::arbid::Manufacturer(arbId) != protocol::arbid::kManufacturer) return false;
+    const uint32_t part = protocol::arbid::ApiPart(arbId);
     for (const ReplyChannel& channel : kReplyChannels) {
         if (channel.apiPart != part) continue;
         info.alternateChannel = channel.alternateChannel;

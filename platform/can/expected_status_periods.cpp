@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/arbitration_id.h"
+
 namespace zorv::aldrith::platform::can {
 namespace {
 
@@ -66,14 +68,15 @@ static_assert(std::is_sorted(kExpectedPeriods.begin(), kExpectedPeriods.end(),
                              }),
               "the expected-period table must be sorted by ID");
 
-constexpr uint32_t kDeviceTypeMask = 0x1F000000;
-constexpr uint32_t kDeviceNumberDropped = 0x1FFFFFC0;
-constexpr uint32_t kDeviceTypeAndNumberDropped = 0x00FFFFC0;
+namespace arbid = protocol::arbid;
+
+constexpr uint32_t kDeviceNumberDropped = arbid::kIdMask & ~arbid::kDeviceNumberMask;
+constexpr uint32_t kDeviceTypeAndNumberDropped = arbid::kManufacturerApiMask;
 constexpr uint32_t kImuFamily = 0x15000000;
 
 bool IsMotorControllerType(uint32_t arbId) {
-    const uint32_t type = arbId & kDeviceTypeMask;
-    return type == 0x01000000 || type == 0x02000000;
+    const uint32_t type = arbid::DeviceTypeField(arbId);
+    return type == 1 || type == 2;
 }
 
 }  // namespace
@@ -82,7 +85,7 @@ uint32_t CanonicalStatusFrameId(uint32_t arbId) {
     if (!IsMotorControllerType(arbId)) return arbId & kDeviceNumberDropped;
     uint32_t canonical = arbId & kDeviceTypeAndNumberDropped;
     // API classes 3, 7 and 8 of a motor controller carry the frames of an IMU on its data port.
-    const uint32_t apiClass = (arbId >> 10) & 63;
+    const uint32_t apiClass = arbid::ApiClass(arbId);
     if (apiClass == 3 || apiClass == 7 || apiClass == 8) canonical |= kImuFamily;
     return canonical;
 }

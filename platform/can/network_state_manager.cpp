@@ -1,5 +1,6 @@
 #include "platform/can/network_state_manager.h"
 
+#include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
 #include "protocol/control_frame_check_bit.h"
 #include "protocol/mot_controller_frames.h"
@@ -281,8 +282,8 @@ int NetworkStateManager::GetRxFrame(RxSlot& slot, uint64_t& data, uint8_t& len, 
     uint32_t id = slot.arbId;
     uint8_t n = 0;
     int status = 0;
-    bus_.CANComm_ReceiveMessage(&id, 0x1FFFFFFF, reinterpret_cast<uint8_t*>(&data), &n, &timestamp, &status,
-                                slot.bus.c_str(), true);
+    bus_.CANComm_ReceiveMessage(&id, protocol::arbid::kIdMask, reinterpret_cast<uint8_t*>(&data), &n, &timestamp,
+                                &status, slot.bus.c_str(), true);
     len = n;
     if (status == 0) {
         RxSlot& target = id == slot.arbId ? slot : FindRxSlot(slot.bus, id);

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
-constexpr uint32_t kMaxArbId = 0x1FFFFFFF;
 
 // Tokens between single blanks; two blanks in a row give an empty token, which no field accepts.
 std::vector<std::string_view> Tokens(std::string_view name) {
@@ -38,7 +38,7 @@ std::optional<uint32_t> ParseId(std::string_view text) {
         if (!digit) return std::nullopt;
         id = (id << 4) | *digit;
     }
-    return id <= kMaxArbId ? std::optional<uint32_t>(id) : std::nullopt;
+    return id <= protocol::arbid::kIdMask ? std::optional<uint32_t>(id) : std::nullopt;
 }
 
 // A byte index: 1..3 decimal digits.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/common_frames.h"
 #include "protocol/error_codes.h"
 
 namespace zorv::aldrith::sim {
 namespace {
 
+namespace arbid = protocol::arbid;
 namespace common = protocol::common_frames;
 using protocol::ScrambleSelector;
 
@@ -18,6 +20,9 @@ constexpr int kMaxFirmwareVersion = 0xFFFF;
 bool WholeInRange(double value, double min, double max) {
     return std::isfinite(value) && value >= min && value <= max && std::trunc(value) == value;
 }
+
+// The frame tables name an API part with manufacturer 4's bits, such as 0x40080.
+constexpr uint32_t TableApiPart(uint32_t arbId) { return arbid::kManufacturerBits | arbid::ApiPart(arbId); }
 
 }  // namespace
 
@@ -37,8 +42,7 @@ int ProtocolDevice::Init() {
 }
 
 int ProtocolDevice::OnFrameFromRobot(uint32_t arbId, const uint8_t* data, uint8_t len) {
-    const uint32_t apiPart = arbId & 0xFFC0u;
-    const uint32_t fullApi = apiPart | 0x40000u;
+    const uint32_t fullApi = TableApiPart(arbId);
     if (fullApi == api_.paramSet || fullApi == api_.paramRequest) {
         const ConfigParam request = DecodeConfigParam(data, len);
         const ConfigParam reply =
@@ -186,8 +190,8 @@ uint8_t ProtocolDevice::StatusFramePeriod(uint32_t arbId) const {
 }
 
 std::optional<uint32_t> ProtocolDevice::OwnApiPart(uint32_t arbId) const {
-    if ((arbId & ~0xFFC0u) != ArbId(0)) return std::nullopt;
-    return (arbId & 0xFFC0u) | 0x40000u;
+    if (arbid::WithApiPart(arbId, 0) != ArbId(0)) return std::nullopt;
+    return TableApiPart(arbId);
 }
 
 bool ProtocolDevice::BuildStatusFrame(uint32_t apiPart, uint8_t (&data)[kMaxPayload], uint8_t& len) {

@@ -105,7 +105,8 @@ std::string SanitiseVersionText(const std::string& text) {
 }
 
 std::string VersionFileName(const DeviceEntry& entry) {
-    return SanitiseVersionText(EntryText(entry.model)) + "-" + std::to_string(DeviceNumberOfKey(entry.keyId)) +
+    return SanitiseVersionText(EntryText(entry.model)) + "-" +
+           std::to_string(protocol::arbid::DeviceNumber(entry.keyId)) +
            "-versions.ini";
 }
 

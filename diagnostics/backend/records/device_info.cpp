@@ -218,7 +218,7 @@ void BuildName(DeviceRecord& record) {
         prefix = productPrefix.empty() ? "Node " : productPrefix;
     }
 
-    const std::string deviceId = Format("(Device ID %i)", static_cast<int>(DeviceNumberOfKey(entry.keyId)));
+    const std::string deviceId = Format("(Device ID %i)", static_cast<int>(protocol::arbid::DeviceNumber(entry.keyId)));
     std::string name;
     if (record.deviceType == kDeviceTypeMotorController && record.productCode == kProductTirrel) {
         label = "Morvo QRK ";

@@ -6,6 +6,7 @@
 
 #include "diagnostics/backend/device_entry.h"
 #include "diagnostics/config2/device_config_image.h"
+#include "protocol/arbitration_id.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -43,18 +44,15 @@ struct DeviceRecord {
 using BusRecords = std::map<uint32_t, DeviceRecord>;
 using DeviceMap = std::map<std::string, BusRecords>;
 
-// Helpers over arbitration IDs and keys.
-inline constexpr uint32_t kReplyIdChannelBits = 0x3C0;  // bits 6-9: cleared to form a key
-inline constexpr uint32_t KeyOfReplyId(uint32_t id) { return id & ~kReplyIdChannelBits; }
-inline constexpr uint8_t DeviceTypeOfId(uint32_t id) { return static_cast<uint8_t>((id >> 24) & 0x1F); }
-inline constexpr uint8_t ManufacturerOfId(uint32_t id) { return static_cast<uint8_t>((id >> 16) & 0xFF); }
-inline constexpr uint32_t DeviceNumberOfKey(uint32_t key) { return key & 0x3F; }
+// Keys of the device map: a reply ID with its API index (the reply channel) cleared.
+inline constexpr uint32_t KeyOfReplyId(uint32_t id) { return id & ~protocol::arbid::kApiIndexMask; }
 // An inventory device gets a second record under its ID with this API part (class 0x3D index 0).
 inline constexpr uint32_t kTrackedApiPart = 0xF400;
-inline constexpr uint32_t kApiPartBits = 0xFFC0;
-inline constexpr uint32_t TrackedKeyOf(uint32_t id) { return (id & ~kApiPartBits) | kTrackedApiPart; }
-// Diagnostics talks only to devices of this manufacturer.
-inline constexpr uint8_t kDiagManufacturer = 4;
+inline constexpr uint32_t TrackedKeyOf(uint32_t id) { return protocol::arbid::WithApiPart(id, kTrackedApiPart); }
+// Diagnostics talks only to devices of manufacturer 4.
+inline constexpr bool IsDiagManufacturer(uint32_t id) {
+    return protocol::arbid::Manufacturer(id) == protocol::arbid::kManufacturer;
+}
 
 // True when every one of `flags` is set in the record's reply flags.
 inline constexpr bool HasFlags(const DeviceRecord& record, uint32_t flags) {

@@ -11,6 +11,7 @@
 #include "diagnostics/selftest/formatters/motor_controller_texts.h"
 #include "diagnostics/selftest/number_text.h"
 #include "diagnostics/selftest/sensor_lines.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
 #include "protocol/mot_controller_frames.h"
 
@@ -28,7 +29,6 @@ constexpr int kFirmware20_0 = FirmwareNumber(20, 0);
 constexpr int kFirmware20_2 = FirmwareNumber(20, 2);  // music on the brushless model
 constexpr int kFirmware20_3 = FirmwareNumber(20, 3);  // the brushless model's minimum
 constexpr int kMusicToneMode = 13;
-constexpr uint32_t kFamilyMask = 0xFFFF0000u;
 constexpr int kUnknown = -1;
 constexpr int32_t kAnalogAdcMask = mc::analog_temp_vbat::kAnalogRawMask;
 constexpr double kAdcVoltsPerUnit = 3.3 / 1023.0;
@@ -77,7 +77,7 @@ public:
           frames_(frames),
           device_(device),
           integrated_(integratedSensor),
-          pellan_((device.idWord & kFamilyMask) == mc::kPellanFamilyBase),
+          pellan_((device.idWord & protocol::arbid::kAboveApiMask) == mc::kPellanFamilyBase),
           brushed_(!pellan_ && !integratedSensor) {}
 
     void Write() {

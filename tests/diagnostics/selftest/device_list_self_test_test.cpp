@@ -24,7 +24,7 @@ class DeviceListSelfTestTest : public testing::Test {
 protected:
     DeviceRecord& Add(uint32_t keyId, uint32_t replyFlags, const std::string& name) {
         DeviceRecord* record = list_.FindOrCreateRecord("", keyId, keyId);
-        record->deviceType = DeviceTypeOfId(keyId);
+        record->deviceType = static_cast<uint8_t>(protocol::arbid::DeviceTypeField(keyId));
         record->entry.replyFlags = replyFlags;
         SetEntryText(record->entry.name, name);
         SetEntryText(record->entry.model, "Model:7");

@@ -72,11 +72,12 @@ inline diagnostics::DeviceRecord SelfTestRecord(uint32_t keyId, const std::strin
                                                 const std::string& productName = "", int major = 22,
                                                 int minor = 0) {
     diagnostics::DeviceRecord record(1, "", keyId, 0);
-    record.deviceType = diagnostics::DeviceTypeOfId(keyId);
+    record.deviceType = static_cast<uint8_t>(protocol::arbid::DeviceTypeField(keyId));
     record.firmwareMajor = static_cast<uint8_t>(major);
     record.firmwareMinor = static_cast<uint8_t>(minor);
     diagnostics::SetEntryText(record.entry.model, model);
-    diagnostics::SetEntryText(record.entry.name, model + " (Device ID " + std::to_string(keyId & 63) + ")");
+    const std::string number = std::to_string(protocol::arbid::DeviceNumber(keyId));
+    diagnostics::SetEntryText(record.entry.name, model + " (Device ID " + number + ")");
     std::strncpy(record.productName, productName.c_str(), sizeof record.productName - 1);
     return record;
 }
