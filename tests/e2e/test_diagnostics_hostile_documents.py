@@ -7,7 +7,7 @@ import threading
 import time
 import unittest
 
-from diag_harness import WAIT_SECONDS
+from diag_harness import WAIT_SECONDS, wait_until
 from test_diagnostics_http import GETVERSION_BODY
 from test_diagnostics_slow_clients import MIB, UNDER_TSAN, Poller, ServerUnderLoad
 
@@ -30,7 +30,7 @@ def exchange(port, request, source):
         while b"\r\n\r\n" not in data or len(data) < reply_length(data):
             chunk = sock.recv(65536)
             if not chunk:
-                raise AssertionError(f"closed after {len(data)} bytes: {data[:200]!r}")
+                raise ConnectionError(f"closed after {len(data)} bytes: {data[:200]!r}")
             data += chunk
     head, _, body = data.partition(b"\r\n\r\n")
     return json.loads(body[:reply_length(data) - len(head) - 4])
@@ -100,11 +100,20 @@ class IdleConnections(ServerUnderLoad):
         self.start_host()  # the product's limits: 32 connections, an idle timeout of a minute
         idle = [socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS,
                                          source_address=(f"127.0.0.{10 + i}", 0)) for i in range(self.ADDRESSES)]
+        def poll():
+            try:
+                return exchange(self.host.port, b"GET /?action=getversion HTTP/1.1\r\n\r\n", "127.0.0.1")
+            except ConnectionError:
+                return None  # turned away at the door
+
         try:
-            # Each poll gets a slot by closing the connection idle longest, long before any idle
-            # timeout: it is answered, not refused.
+            # A connection that has said nothing keeps its slot only through the short grace a
+            # request's header block gets (a newcomer meanwhile is turned away); then each poll gets
+            # a slot by closing the one silent longest, long before any idle timeout.
+            self.assertIsNotNone(wait_until(poll, lambda reply: reply is not None))
             for _ in range(5):
-                reply = exchange(self.host.port, b"GET /?action=getversion HTTP/1.1\r\n\r\n", "127.0.0.1")
+                reply = poll()
+                self.assertIsNotNone(reply, "a poll was turned away once the silent ones were past their grace")
                 self.assertEqual(reply["GeneralReturn"]["Error"], 0)
             closed = 0
             for sock in idle:

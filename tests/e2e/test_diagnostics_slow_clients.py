@@ -197,9 +197,11 @@ class BodyBudget(ServerUnderLoad):
     DECLARED = 8 * MIB
 
     def test_bodies_beyond_the_budget_are_refused_at_once_and_memory_comes_back(self):
-        # The product's limits, except the pause allowed between two blocks of a body: a sanitizer
-        # build on a busy machine may not get to read for a second, which is not what this is about.
-        self.start_host("body_gap_ms=30000")
+        # The product's limits, except the pause allowed between two blocks of a body and the pace a
+        # body must keep: the bodies here wait, a byte at a time, until every refusal is in, and a
+        # sanitizer build on a busy machine may not get to read for a second; neither is what this
+        # is about.
+        self.start_host("body_gap_ms=30000", "body_base_ms=60000")
         head = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
                 b"Content-Length: " + str(self.DECLARED).encode() + b"\r\n\r\n")
         # One connection from each of 32 addresses, so that only the budget decides.

@@ -240,10 +240,12 @@ TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBac
     limits.maxConnections = 3;
     limits.headerGraceMs = 100;
     Start(limits);
+    // The first never sends a byte: its header counts as arriving from its accept, so it is the one
+    // arriving longest whenever the others' threads read theirs.
     std::vector<std::unique_ptr<TestClient>> slow;
     for (uint32_t i = 0; i < 3; ++i) {
         slow.push_back(ClientFrom(port_, kPeerA + i));
-        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
+        if (i > 0) ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
         ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == slow.size(); }));
         time.Advance();
     }
