@@ -172,6 +172,14 @@ constexpr bool EachFamilyBoundOnce(const Binding (&bindings)[N], FamilyOf family
     return true;
 }
 
+// Whether every family of the table is named by exactly one of `bindings` (each names its family in
+// `.family`).
+template <class Binding, size_t N>
+constexpr bool EveryFamilyBoundOnce(const Binding (&bindings)[N]) {
+    return EachFamilyBoundOnce(
+        bindings, [](const Binding& binding) { return binding.family; }, [](const DeviceFamily&) { return true; });
+}
+
 // The binding of `family` among `bindings` (each names its family in `.family`), or null.
 template <class Binding, size_t N>
 constexpr const Binding* FindBinding(const Binding (&bindings)[N], DeviceFamilyId family) {

@@ -59,9 +59,7 @@ constexpr BlinkBinding kBlinkBindings[] = {
     {protocol::DeviceFamilyId::kPneumatics, BlinkWay::kPlain, {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}}},
 };
 // A family without a binding would answer every blink with "not supported".
-static_assert(protocol::EachFamilyBoundOnce(
-                  kBlinkBindings, [](const BlinkBinding& b) { return b.family; },
-                  [](const protocol::DeviceFamily&) { return true; }),
+static_assert(protocol::EveryFamilyBoundOnce(kBlinkBindings),
               "each family of the families table has one blink");
 // A key tells its device type only: families that share one blink alike.
 static_assert(protocol::BoundAlikePerDeviceType(kBlinkBindings,

@@ -227,9 +227,7 @@ constexpr ClassBinding kClassBindings[] = {
     {DeviceFamilyId::kPneumatics, &PneumaticsClass, {&kPneumaticsRow}},
 };
 
-static_assert(protocol::EachFamilyBoundOnce(
-                  kClassBindings, [](const ClassBinding& b) { return b.family; },
-                  [](const protocol::DeviceFamily&) { return true; }),
+static_assert(protocol::EveryFamilyBoundOnce(kClassBindings),
               "each family of the families table has one self-test class");
 
 // Families that share a device type (which is all the record tells) share their class.

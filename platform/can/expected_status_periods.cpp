@@ -91,9 +91,7 @@ constexpr PeriodBinding kPeriodBindings[] = {
     {protocol::DeviceFamilyId::kPowerPanel, PeriodKey::kNotListed},
     {protocol::DeviceFamilyId::kPneumatics, PeriodKey::kNotListed},
 };
-static_assert(protocol::EachFamilyBoundOnce(
-                  kPeriodBindings, [](const PeriodBinding& b) { return b.family; },
-                  [](const protocol::DeviceFamily&) { return true; }),
+static_assert(protocol::EveryFamilyBoundOnce(kPeriodBindings),
               "each family of the families table says whether and how its status periods are listed");
 static_assert(protocol::BoundAlikePerDeviceType(kPeriodBindings,
                                                 [](const PeriodBinding& a, const PeriodBinding& b) {
