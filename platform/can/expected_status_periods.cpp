@@ -99,7 +99,6 @@ static_assert(protocol::BoundAlikePerDeviceType(kPeriodBindings,
                                                 }),
               "an ID tells its device type only: families that share one are listed alike");
 
-constexpr uint32_t kDeviceTypeMask = 0x1F000000;
 constexpr uint32_t kDeviceNumberDropped = 0x1FFFFFC0;
 constexpr uint32_t kDeviceTypeAndNumberDropped = 0x00FFFFC0;
 constexpr uint32_t kImuFamily = 0x15000000;
