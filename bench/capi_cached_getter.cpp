@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/global.h"
 #include "zorv_aldrith/mot_controller.h"
@@ -23,6 +25,8 @@
 #include "zorv_aldrith/vortisk.h"
 
 namespace {
+
+using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int kDevices = 8;
 constexpr auto kRunTime = std::chrono::milliseconds(400);
@@ -71,9 +75,7 @@ std::vector<void*> MakeDevices(const Family& family) {
     std::vector<void*> created;
     for (int n = 1; n <= kDevices; ++n) created.push_back(family.create(n));
     for (void* h : created) {
-        for (int tries = 0; tries < 3000 && family.ready(h) != 0; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!WaitUntil([&] { return family.ready(h) == 0; })) std::abort();  // numbers of no device
     }
     return created;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/can/network_state_manager.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/sim_test_hooks.h"
+#include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 
 namespace platform = zorv::aldrith::platform;
@@ -27,6 +29,8 @@ namespace can = zorv::aldrith::platform::can;
 using can::NetworkStateManager;
 
 namespace {
+
+using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr uint32_t kFirstId = 0x05041401;  // encoder status frames of devices 1..4
 constexpr int kIds = 4;
@@ -47,9 +51,7 @@ NetworkStateManager& PreparedManager() {
             uint64_t d = 0;
             uint8_t len = 0;
             uint32_t ts = 0;
-            while (m.GetRxFrame("", id, d, len, 999, false, ts) != 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            if (!WaitUntil([&] { return m.GetRxFrame("", id, d, len, 999, false, ts) == 0; })) std::abort();
         }
         return &m;
     }();

@@ -9,15 +9,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <time.h>
 
 #include "platform/can/network_state_manager.h"
+#include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/sim.h"
 
 namespace {
+
+using zorv::aldrith::testing_support::WaitUntil;
 
 using zorv::aldrith::platform::can::NetworkStateManager;
 
@@ -32,8 +36,10 @@ void* PreparedImu() {
         void* h = c_TirrelIMU_Create1(kNumber, "v2", "");
         int32_t version = -1;
         double ypr[3];
-        while (c_TirrelIMU_GetFirmwareVersion(h, &version) != 0 || c_TirrelIMU_GetYawPitchRoll(h, ypr) != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!WaitUntil([&] {
+                return c_TirrelIMU_GetFirmwareVersion(h, &version) == 0 && c_TirrelIMU_GetYawPitchRoll(h, ypr) == 0;
+            })) {
+            std::abort();  // numbers of no device
         }
         return h;
     }();

@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstdlib>
 
 #include "platform/can/network_state_manager.h"
 #include "sim/sim_test_hooks.h"
+#include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/sim.h"
 #include "zorv_aldrith/vortisk.h"
@@ -19,6 +20,8 @@
 namespace can = zorv::aldrith::platform::can;
 
 namespace {
+
+using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int32_t kPlainNumber = 1;
 constexpr int32_t kScrambledNumber = 2;
@@ -37,7 +40,7 @@ void* Encoder(int32_t number) {
     };
     void* handle = handles[number == kPlainNumber ? 0 : 1];
     double position = 0;
-    while (c_Vortisk_GetPosition(handle, &position) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WaitUntil([&] { return c_Vortisk_GetPosition(handle, &position) == 0; })) std::abort();  // no device
     return handle;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include "diagnostics/config2/device_config_image.h"
 #include "diagnostics/config2/fields/unit_tables.h"
 #include "diagnostics/config2/fields/utf8_text.h"
+#include "protocol/device_families.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using zorv::aldrith::diagnostics::ConfigsMatch;
 using zorv::aldrith::diagnostics::GetConfigByGroups;
 using zorv::aldrith::diagnostics::SetConfigByGroups;
 namespace c2 = zorv::aldrith::diagnostics::config2;
+namespace protocol = zorv::aldrith::protocol;
 using c2::UnpackUnitCode;
 
 void Require(bool condition, const char* what) {
@@ -35,16 +38,23 @@ void Require(bool condition, const char* what) {
 }
 
 struct Model {
-    const char* text;
+    std::string text;
     c2::ImageLayout layout;
+    bool unitText;  // the image holds a unit text, which may be any bytes
 };
 
-// Every aggregate, through the by-model entry points the server calls.
-const Model kModels[] = {
-    {"morvo qrk", c2::kMotorControllerImage}, {"pellan tvk", c2::kMotorControllerImage},
-    {"morvo zd", c2::kMorvoZDImage},          {"vortisk", c2::kVortiskImage},
-    {"tirrel", c2::kTirrelImuImage},          {"lumetta", c2::kLumettaImage},
-};
+// Every aggregate, through the by-model entry points the server calls: each family of the families
+// table with a config model, found by its own model text.
+std::vector<Model> ModelsOfTheFamilies() {
+    std::vector<Model> models;
+    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
+        if (family.configGroup == protocol::ConfigGroupKind::kNone) continue;
+        models.push_back({std::string(family.modelText), family.ConfigImage(),
+                          family.configGroup == protocol::ConfigGroupKind::kVortisk});
+    }
+    return models;
+}
+const std::vector<Model> kModels = ModelsOfTheFamilies();
 
 // A document the groups produced is accepted back, prints, and its write verifies.
 void RequireFaithfulWriteBack(const Model& model, const json& document) {
@@ -58,7 +68,7 @@ void RequireFaithfulWriteBack(const Model& model, const json& document) {
 }
 
 bool HasBadUnitText(const Model& model, const c2::DeviceConfigImage& image) {
-    if (model.layout.bytes != c2::kVortiskImage.bytes) return false;
+    if (!model.unitText) return false;
     const std::string text = UnpackUnitCode(c2::ReadWord(image, 9), c2::ReadWord(image, 10));
     return c2::ReplaceInvalidUtf8(text) != text;
 }

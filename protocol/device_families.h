@@ -39,6 +39,35 @@ enum class ConfigGroupKind : uint8_t {
     kLumetta,
 };
 
+// A config group's device config image: its length and its format word (little-endian word 0). The
+// config model stores and loads it and the simulated devices hold it; both read it here.
+struct ConfigImageSize {
+    uint32_t bytes;
+    uint32_t formatWord;
+};
+
+struct ConfigGroupImage {
+    ConfigGroupKind group;
+    ConfigImageSize image;
+};
+
+// One row per config group but kNone, in the groups' order.
+inline constexpr ConfigGroupImage kConfigGroupImages[] = {
+    {ConfigGroupKind::kMotorController, {356, 2}},
+    {ConfigGroupKind::kMorvoZd, {412, 2}},
+    {ConfigGroupKind::kVortisk, {52, 1}},
+    {ConfigGroupKind::kTirrelImu, {128, 1}},
+    {ConfigGroupKind::kLumetta, {36, 1}},
+};
+
+// The image of a config group; {0, 0} for kNone.
+constexpr ConfigImageSize ConfigImageOf(ConfigGroupKind group) {
+    for (const ConfigGroupImage& row : kConfigGroupImages) {
+        if (row.group == group) return row.image;
+    }
+    return {0, 0};
+}
+
 // How the self-test unpacks the status frames it collected from a family: which frame table and
 // which descrambling key apply, or none.
 enum class StatusSnapshotKind : uint8_t {
@@ -73,6 +102,7 @@ struct DeviceFamily {
     StatusSnapshotKind statusSnapshot;
 
     constexpr uint32_t FamilyBase() const { return arbid::FamilyBase(deviceType); }
+    constexpr ConfigImageSize ConfigImage() const { return ConfigImageOf(configGroup); }
     constexpr bool Simulated() const { return !simLibrary.empty(); }
 };
 
@@ -142,6 +172,36 @@ constexpr bool EachFamilyBoundOnce(const Binding (&bindings)[N], FamilyOf family
     return true;
 }
 
+// Whether every family of the table is named by exactly one of `bindings` (each names its family in
+// `.family`).
+template <class Binding, size_t N>
+constexpr bool EveryFamilyBoundOnce(const Binding (&bindings)[N]) {
+    return EachFamilyBoundOnce(
+        bindings, [](const Binding& binding) { return binding.family; }, [](const DeviceFamily&) { return true; });
+}
+
+// The binding of `family` among `bindings` (each names its family in `.family`), or null.
+template <class Binding, size_t N>
+constexpr const Binding* FindBinding(const Binding (&bindings)[N], DeviceFamilyId family) {
+    for (const Binding& binding : bindings) {
+        if (binding.family == family) return &binding;
+    }
+    return nullptr;
+}
+
+// Whether families that share a device type, which is all an arbitration ID or a device record
+// tells, are bound alike (`alike` compares two bindings): whatever is chosen by device type is chosen
+// for all of them.
+template <class Binding, size_t N, class Alike>
+constexpr bool BoundAlikePerDeviceType(const Binding (&bindings)[N], Alike alike) {
+    for (const Binding& a : bindings) {
+        for (const Binding& b : bindings) {
+            if (FamilyRow(a.family).deviceType == FamilyRow(b.family).deviceType && !alike(a, b)) return false;
+        }
+    }
+    return true;
+}
+
 // How many simulated kinds the table names; the kinds are 0 to this count - 1.
 constexpr int SimKindCount() {
     int count = 0;
@@ -175,7 +235,18 @@ constexpr bool SimulatedRowsHaveKind() {
     }
     return true;
 }
+constexpr bool EachConfigGroupHasOneImage() {
+    for (size_t i = 0; i < std::size(kConfigGroupImages); ++i) {
+        const ConfigGroupImage& row = kConfigGroupImages[i];
+        if (static_cast<size_t>(row.group) != i + 1 || row.image.bytes == 0) return false;  // kind 0 is kNone
+    }
+    for (const DeviceFamily& family : kDeviceFamilies) {
+        if ((family.configGroup == ConfigGroupKind::kNone) != (family.ConfigImage().bytes == 0)) return false;
+    }
+    return true;
+}
 static_assert(RowsInIdOrder(), "FamilyRow indexes the table by id");
+static_assert(EachConfigGroupHasOneImage(), "each config group of the families table has one image, in group order");
 static_assert(SimKindsEachOnce(), "every simulated kind from 0 up belongs to exactly one family");
 static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one has any");
 }  // namespace device_families_checks

@@ -28,26 +28,55 @@ constexpr uint32_t kMaxConfigImageBytes = wire::kTpMaxMessageLength - 1;
 constexpr uint32_t kMaxConfigImageCapacity = 5000 - 10;
 constexpr std::size_t kMaxNameBytes = 197;
 
-// Plain blink frames: the device's key without its API part, then this part; one row per kind.
+// Plain blink frames: the device's key without its API part, then this part.
 struct PlainBlink {
     uint32_t part;
     uint8_t length;
     uint8_t data[4];
 };
-constexpr PlainBlink kTirrel2Blink = {0x2840, 1, {0x80}};
-constexpr PlainBlink kPowerPanelBlink = {0x1C00, 1, {0x80}};
-constexpr PlainBlink kVxmBlink = {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}};
-// A family's kind in a key: its ID base in the families table.
-constexpr uint32_t KindOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
-// The families that blink through the transport; the rest below send a plain frame.
-constexpr uint32_t kTransportBlinkKinds[] = {
-    KindOf(protocol::DeviceFamilyId::kPellanTvk), KindOf(protocol::DeviceFamilyId::kMorvoQrk),
-    KindOf(protocol::DeviceFamilyId::kGantrel),   KindOf(protocol::DeviceFamilyId::kVortisk),
-    KindOf(protocol::DeviceFamilyId::kLumetta),
+
+// How a family's devices blink.
+enum class BlinkWay : uint8_t {
+    kTransport,        // the blink request of the diagnostic transport
+    kPlain,            // the family's plain frame
+    kPlainIfSecondImu  // the plain frame for the second IMU model (by its product name), else the transport
 };
-constexpr uint32_t kTirrelKind = KindOf(protocol::DeviceFamilyId::kTirrelImu);
-constexpr uint32_t kPowerPanelKind = KindOf(protocol::DeviceFamilyId::kPowerPanel);
-constexpr uint32_t kVxmKind = KindOf(protocol::DeviceFamilyId::kPneumatics);
+
+struct BlinkBinding {
+    protocol::DeviceFamilyId family;
+    BlinkWay way;
+    PlainBlink frame;  // for the plain ways
+};
+
+constexpr BlinkBinding kBlinkBindings[] = {
+    {protocol::DeviceFamilyId::kMorvoQrk, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kMorvoZd, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kPellanTvk, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kVortisk, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kTirrelImu, BlinkWay::kPlainIfSecondImu, {0x2840, 1, {0x80}}},
+    {protocol::DeviceFamilyId::kLumetta, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kGantrel, BlinkWay::kTransport, {}},
+    {protocol::DeviceFamilyId::kPowerPanel, BlinkWay::kPlain, {0x1C00, 1, {0x80}}},
+    {protocol::DeviceFamilyId::kPneumatics, BlinkWay::kPlain, {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}}},
+};
+// A family without a binding would answer every blink with "not supported".
+static_assert(protocol::EveryFamilyBoundOnce(kBlinkBindings),
+              "each family of the families table has one blink");
+// A key tells its device type only: families that share one blink alike.
+static_assert(protocol::BoundAlikePerDeviceType(kBlinkBindings,
+                                                [](const BlinkBinding& a, const BlinkBinding& b) {
+                                                    return a.way == b.way && a.frame.part == b.frame.part;
+                                                }),
+              "one device type, one blink");
+
+// The blink of a device by its key's family (device type and manufacturer), or null.
+const BlinkBinding* BlinkOf(uint32_t keyId) {
+    const protocol::DeviceFamily* family = protocol::FindFamilyByDeviceType(protocol::arbid::DeviceTypeField(keyId));
+    if (family == nullptr || family->FamilyBase() != protocol::arbid::Family(keyId)) return nullptr;
+    return protocol::FindBinding(kBlinkBindings, family->id);
+}
+// A family's ID base in the families table.
+constexpr uint32_t KindOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
 constexpr const char* kTirrel2Prefix = "tirrel 2";
 
 // Mount-pose calibration: the same frame for every calibration type.
@@ -115,17 +144,12 @@ int DeviceList::Blink(const DeviceEntry& entry, uint8_t /*on: every blink is the
 }
 
 int DeviceList::BlinkDevice(TpSession& session, DeviceRecord& record) {
-    const uint32_t kind = record.entry.keyId & protocol::arbid::kAboveApiMask;
-    const bool transportKind = std::find(std::begin(kTransportBlinkKinds), std::end(kTransportBlinkKinds), kind) !=
-                               std::end(kTransportBlinkKinds);
-    if (kind == kTirrelKind) {
-        if (Lower(EntryText(record.productName)).starts_with(kTirrel2Prefix)) return SendPlain(record, kTirrel2Blink);
-    } else if (kind == kPowerPanelKind) {
-        return SendPlain(record, kPowerPanelBlink);
-    } else if (kind == kVxmKind) {
-        return SendPlain(record, kVxmBlink);
-    } else if (!transportKind) {
-        return ZORV_DI_FeatureNotSupported;
+    const BlinkBinding* binding = BlinkOf(record.entry.keyId);
+    if (binding == nullptr) return ZORV_DI_FeatureNotSupported;
+    if (binding->way == BlinkWay::kPlain) return SendPlain(record, binding->frame);
+    if (binding->way == BlinkWay::kPlainIfSecondImu &&
+        Lower(EntryText(record.productName)).starts_with(kTirrel2Prefix)) {
+        return SendPlain(record, binding->frame);
     }
     const DiagRequest& blink = diag_requests::kBlink;
     const int sent = session.SendOp2(record.entry.busName, blink.op, static_cast<uint8_t>(blink.argument));

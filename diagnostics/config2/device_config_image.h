@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/device_families.h"
+
 // The device config image: a device's whole configuration as little-endian u32 words, word 0
 // being the format word. The record travels by reference between the diagnostics server, the
 // device backend and the config groups.
@@ -20,18 +22,9 @@ struct DeviceConfigImage {
 };
 static_assert(sizeof(DeviceConfigImage) == 4104, "the image record is 4104 bytes");
 
-// Size and format word of one model's image.
-struct ImageLayout {
-    uint32_t bytes;
-    uint32_t formatWord;
-};
-
-// The image of every group-described model, in one place.
-inline constexpr ImageLayout kMotorControllerImage{356, 2};
-inline constexpr ImageLayout kMorvoZDImage{412, 2};
-inline constexpr ImageLayout kVortiskImage{52, 1};
-inline constexpr ImageLayout kTirrelImuImage{128, 1};
-inline constexpr ImageLayout kLumettaImage{36, 1};
+// Size and format word of one model's image: the families table states them once per config group,
+// for the config model and the simulated devices alike.
+using ImageLayout = protocol::ConfigImageSize;
 
 inline constexpr int kImageWords = static_cast<int>(kImageDataBytes / 4);
 

@@ -1,6 +1,7 @@
 #include "diagnostics/selftest/device_list_self_test_classes.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,7 @@
 #include "diagnostics/selftest/formatters/tirrel_self_test.h"
 #include "diagnostics/selftest/formatters/vortisk_self_test.h"
 #include "protocol/arbitration_id.h"
+#include "diagnostics/transport/diag_stream_kind.h"
 #include "protocol/device_families.h"
 #include "protocol/mot_controller_frames.h"
 
@@ -163,28 +165,28 @@ constexpr SelfTestClassRow TotalBudgetRow(std::string_view device, uint8_t strea
             AllSlots(slots), AllSlots(slots), FamilyRow(family).statusSnapshot, format, footer};
 }
 
-constexpr SelfTestClassRow kPellanRow = MotorControllerRow("PellanTVK", 8, DeviceFamilyId::kPellanTvk);
-constexpr SelfTestClassRow kMotorControllerRow = MotorControllerRow("MorvoQRK, MorvoZD", 4, DeviceFamilyId::kMorvoQrk);
+constexpr SelfTestClassRow kPellanRow = MotorControllerRow("PellanTVK", kStreamPellanTvk, DeviceFamilyId::kPellanTvk);
+constexpr SelfTestClassRow kMotorControllerRow = MotorControllerRow("MorvoQRK, MorvoZD", kStreamMorvo, DeviceFamilyId::kMorvoQrk);
 constexpr SelfTestClassRow kImuThroughControllerRow =
-    PerRoundRow("IMU reached through a motor controller", 6, kFirstImuSlots,
+    PerRoundRow("IMU reached through a motor controller", kStreamImuThroughController, kFirstImuSlots,
                 FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot, FormatImu, kClearsFooter);
-constexpr SelfTestClassRow kIoBoardRow = PerRoundRow("Gantrel", 7, kIoBoardSlots,
+constexpr SelfTestClassRow kIoBoardRow = PerRoundRow("Gantrel", kStreamGantrel, kIoBoardSlots,
                                                      FamilyRow(DeviceFamilyId::kGantrel).statusSnapshot,
                                                      FormatIoBoard, kToClearFooter);
-constexpr SelfTestClassRow kEncoderRow = PerRoundRow("Vortisk", 9, kEncoderSlots,
+constexpr SelfTestClassRow kEncoderRow = PerRoundRow("Vortisk", kStreamVortisk, kEncoderSlots,
                                                      FamilyRow(DeviceFamilyId::kVortisk).statusSnapshot,
                                                      FormatEncoder, kToClearFooter);
 constexpr SelfTestClassRow kPowerPanelRow =
-    TotalBudgetRow("KMB", 2, DeviceFamilyId::kPowerPanel, kPowerPanelSlots, FormatPowerPanel, kToClearFooter);
+    TotalBudgetRow("KMB", kStreamPowerPanel, DeviceFamilyId::kPowerPanel, kPowerPanelSlots, FormatPowerPanel, kToClearFooter);
 constexpr SelfTestClassRow kPneumaticsRow =
-    TotalBudgetRow("VXM", 3, DeviceFamilyId::kPneumatics, kPneumaticsSlots, FormatPneumatics, kCompressorFooter);
-constexpr SelfTestClassRow kSecondImuRow = PerRoundRow("Tirrel2", 5, kImuSlots,
+    TotalBudgetRow("VXM", kStreamPneumatics, DeviceFamilyId::kPneumatics, kPneumaticsSlots, FormatPneumatics, kCompressorFooter);
+constexpr SelfTestClassRow kSecondImuRow = PerRoundRow("Tirrel2", kStreamTirrelImu, kImuSlots,
                                                        FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot,
                                                        FormatSecondImu, kClearsFooter);
-constexpr SelfTestClassRow kImuRow = PerRoundRow("TirrelIMU", 5, kFirstImuSlots,
+constexpr SelfTestClassRow kImuRow = PerRoundRow("TirrelIMU", kStreamTirrelImu, kFirstImuSlots,
                                                  FamilyRow(DeviceFamilyId::kTirrelImu).statusSnapshot, FormatImu,
                                                  kClearsFooter);
-constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", 10, kLedControllerSlots,
+constexpr SelfTestClassRow kLedControllerRow = PerRoundRow("Lumetta", kStreamLumetta, kLedControllerSlots,
                                                            FamilyRow(DeviceFamilyId::kLumetta).statusSnapshot,
                                                            FormatLedController, kToClearFooter);
 
@@ -208,38 +210,44 @@ const SelfTestClassRow* LedControllerClass(const DeviceRecord&) { return &kLedCo
 struct ClassBinding {
     DeviceFamilyId family;
     const SelfTestClassRow* (*select)(const DeviceRecord&);
+    // Every row select may choose, for the checks below.
+    std::array<const SelfTestClassRow*, 2> rows;
 };
 
 // The self-test picks by a record's device type, which is the families table's device type.
 constexpr ClassBinding kClassBindings[] = {
-    {DeviceFamilyId::kMorvoQrk, &MotorControllerClass}, {DeviceFamilyId::kMorvoZd, &MotorControllerClass},
-    {DeviceFamilyId::kPellanTvk, &PellanClass},         {DeviceFamilyId::kVortisk, &EncoderClass},
-    {DeviceFamilyId::kTirrelImu, &ImuClass},            {DeviceFamilyId::kLumetta, &LedControllerClass},
-    {DeviceFamilyId::kGantrel, &IoBoardClass},          {DeviceFamilyId::kPowerPanel, &PowerPanelClass},
-    {DeviceFamilyId::kPneumatics, &PneumaticsClass},
+    {DeviceFamilyId::kMorvoQrk, &MotorControllerClass, {&kMotorControllerRow, &kImuThroughControllerRow}},
+    {DeviceFamilyId::kMorvoZd, &MotorControllerClass, {&kMotorControllerRow, &kImuThroughControllerRow}},
+    {DeviceFamilyId::kPellanTvk, &PellanClass, {&kPellanRow}},
+    {DeviceFamilyId::kVortisk, &EncoderClass, {&kEncoderRow}},
+    {DeviceFamilyId::kTirrelImu, &ImuClass, {&kImuRow, &kSecondImuRow}},
+    {DeviceFamilyId::kLumetta, &LedControllerClass, {&kLedControllerRow}},
+    {DeviceFamilyId::kGantrel, &IoBoardClass, {&kIoBoardRow}},
+    {DeviceFamilyId::kPowerPanel, &PowerPanelClass, {&kPowerPanelRow}},
+    {DeviceFamilyId::kPneumatics, &PneumaticsClass, {&kPneumaticsRow}},
 };
 
-constexpr const ClassBinding* ClassBindingOf(DeviceFamilyId family) {
-    for (const ClassBinding& binding : kClassBindings) {
-        if (binding.family == family) return &binding;
-    }
-    return nullptr;
-}
-
-static_assert(protocol::EachFamilyBoundOnce(
-                  kClassBindings, [](const ClassBinding& b) { return b.family; },
-                  [](const protocol::DeviceFamily&) { return true; }),
+static_assert(protocol::EveryFamilyBoundOnce(kClassBindings),
               "each family of the families table has one self-test class");
 
 // Families that share a device type (which is all the record tells) share their class.
-constexpr bool FamiliesOfOneDeviceTypeShareTheirClass() {
-    for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
-        const protocol::DeviceFamily* first = protocol::FindFamilyByDeviceType(family.deviceType);
-        if (ClassBindingOf(first->id)->select != ClassBindingOf(family.id)->select) return false;
+static_assert(protocol::BoundAlikePerDeviceType(
+                  kClassBindings, [](const ClassBinding& a, const ClassBinding& b) { return a.select == b.select; }),
+              "one device type, one self-test class");
+
+// A class listens on a stream kind with a filter of its own for its family's device type: on any
+// other kind the stream falls back to a filter that lets no status frame of one device through.
+constexpr bool EachClassListensForItsFamily() {
+    for (const ClassBinding& binding : kClassBindings) {
+        for (const SelfTestClassRow* row : binding.rows) {
+            if (row != nullptr && !StreamKindServesDeviceType(row->streamKind, FamilyRow(binding.family).deviceType)) {
+                return false;
+            }
+        }
     }
     return true;
 }
-static_assert(FamiliesOfOneDeviceTypeShareTheirClass(), "one device type, one self-test class");
+static_assert(EachClassListensForItsFamily(), "each self-test class's stream kind filters its family's device type");
 
 }  // namespace
 
@@ -253,7 +261,7 @@ bool HasIntegratedSensor(const DeviceRecord& record) {
 
 const SelfTestClassRow* FindSelfTestClass(const DeviceRecord& record) {
     const protocol::DeviceFamily* family = protocol::FindFamilyByDeviceType(record.deviceType);
-    return family == nullptr ? nullptr : ClassBindingOf(family->id)->select(record);
+    return family == nullptr ? nullptr : protocol::FindBinding(kClassBindings, family->id)->select(record);
 }
 
 }  // namespace zorv::aldrith::diagnostics

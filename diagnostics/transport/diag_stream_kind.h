@@ -9,9 +9,18 @@ namespace zorv::aldrith::diagnostics {
 
 // What the diagnostic receive stream lets through: kind 1 for every transport exchange (all
 // manufacturer-4 frames of API parts 0xF000-0xFFC0, any device); the other kinds are the self-test's
-// status-frame filters for one device of one type.
+// status-frame filters for one device of one type, named by the device class they serve.
 enum DiagStreamKind : uint8_t {
     kStreamTransport = 1,
+    kStreamPowerPanel = 2,
+    kStreamPneumatics = 3,
+    kStreamMorvo = 4,
+    kStreamTirrelImu = 5,
+    kStreamImuThroughController = 6,
+    kStreamGantrel = 7,
+    kStreamPellanTvk = 8,
+    kStreamVortisk = 9,
+    kStreamLumetta = 10,
 };
 
 struct DiagStreamFilter {
@@ -30,20 +39,32 @@ struct DiagStreamFilterRow {
 constexpr uint32_t DiagStreamBase(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
 
 inline constexpr DiagStreamFilterRow kDiagStreamFilters[] = {
-    {1, 0x4F000, 0xFFF000, false},
-    {2, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | 0x1000, 0x1FFFF03F, true},
-    {3, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | 0x1400, 0x1FFFFF3F, true},
-    {4, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), protocol::arbid::kDeviceMask, true},
-    {5, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), 0x1FFFC03F, true},
-    {6, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFFC03F, true},
-    {7, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | 0x1000, 0x1FFFF03F, true},
-    {8, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), protocol::arbid::kDeviceMask, true},
-    {9, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), 0x1FFFC03F, true},
-    {10, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), 0x1FFFC03F, true},
+    {kStreamTransport, 0x4F000, 0xFFF000, false},
+    {kStreamPowerPanel, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | 0x1000, 0x1FFFF03F, true},
+    {kStreamPneumatics, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | 0x1400, 0x1FFFFF3F, true},
+    {kStreamMorvo, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), protocol::arbid::kDeviceMask, true},
+    {kStreamTirrelImu, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), 0x1FFFC03F, true},
+    {kStreamImuThroughController, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFFC03F, true},
+    {kStreamGantrel, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | 0x1000, 0x1FFFF03F, true},
+    {kStreamPellanTvk, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), protocol::arbid::kDeviceMask, true},
+    {kStreamVortisk, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), 0x1FFFC03F, true},
+    {kStreamLumetta, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), 0x1FFFC03F, true},
 };
 // Every other kind, 0 included.
 inline constexpr DiagStreamFilterRow kDiagStreamFallbackFilter = {0, protocol::arbid::kManufacturerBits,
                                                                    protocol::arbid::kManufacturerMask, false};
+
+// Whether `kind` has a filter of its own (not the fallback) that lets the frames of one device of
+// this device type through: what a self-test class of a family needs of its stream kind.
+constexpr bool StreamKindServesDeviceType(uint8_t kind, uint8_t deviceType) {
+    for (const DiagStreamFilterRow& row : kDiagStreamFilters) {
+        if (row.kind != kind) continue;
+        namespace arbid = protocol::arbid;
+        const bool masksWholeType = arbid::DeviceTypeField(row.mask) == arbid::DeviceTypeField(arbid::kIdMask);
+        return row.addsDeviceNumber && masksWholeType && arbid::DeviceTypeField(row.id) == deviceType;
+    }
+    return false;
+}
 
 constexpr DiagStreamFilter DiagStreamFilterFor(uint8_t kind, uint32_t deviceNumber) {
     DiagStreamFilterRow row = kDiagStreamFallbackFilter;

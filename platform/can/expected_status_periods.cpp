@@ -4,6 +4,7 @@
 #include <array>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 
 namespace zorv::aldrith::platform::can {
 namespace {
@@ -68,16 +69,65 @@ static_assert(std::is_sorted(kExpectedPeriods.begin(), kExpectedPeriods.end(),
                              }),
               "the expected-period table must be sorted by ID");
 
+// Under which ID a family's status frames are listed above.
+enum class PeriodKey : uint8_t {
+    kNotListed,        // no frame of the family has an expectation
+    kOwnId,            // its own IDs
+    kMotorController,  // the device type cleared, the frames of an IMU on its data port folded into the IMU's
+};
+
+struct PeriodBinding {
+    protocol::DeviceFamilyId family;
+    PeriodKey key;
+};
+
+constexpr PeriodBinding kPeriodBindings[] = {
+    {protocol::DeviceFamilyId::kMorvoQrk, PeriodKey::kMotorController},
+    {protocol::DeviceFamilyId::kMorvoZd, PeriodKey::kMotorController},
+    {protocol::DeviceFamilyId::kPellanTvk, PeriodKey::kMotorController},
+    {protocol::DeviceFamilyId::kVortisk, PeriodKey::kNotListed},
+    {protocol::DeviceFamilyId::kTirrelImu, PeriodKey::kOwnId},
+    {protocol::DeviceFamilyId::kLumetta, PeriodKey::kNotListed},
+    {protocol::DeviceFamilyId::kGantrel, PeriodKey::kOwnId},
+    {protocol::DeviceFamilyId::kPowerPanel, PeriodKey::kNotListed},
+    {protocol::DeviceFamilyId::kPneumatics, PeriodKey::kNotListed},
+};
+static_assert(protocol::EveryFamilyBoundOnce(kPeriodBindings),
+              "each family of the families table says whether and how its status periods are listed");
+static_assert(protocol::BoundAlikePerDeviceType(kPeriodBindings,
+                                                [](const PeriodBinding& a, const PeriodBinding& b) {
+                                                    return a.key == b.key;
+                                                }),
+              "an ID tells its device type only: families that share one are listed alike");
+
 namespace arbid = protocol::arbid;
 
 constexpr uint32_t kDeviceNumberDropped = arbid::kIdMask & ~arbid::kDeviceNumberMask;
 constexpr uint32_t kDeviceTypeAndNumberDropped = arbid::kManufacturerApiMask;
 constexpr uint32_t kImuFamily = 0x15000000;
 
-bool IsMotorControllerType(uint32_t arbId) {
-    const uint32_t type = arbid::DeviceTypeField(arbId);
-    return type == 1 || type == 2;
+constexpr PeriodKey PeriodKeyOf(uint32_t arbId) {
+    const protocol::DeviceFamily* family = protocol::FindFamilyByDeviceType(protocol::arbid::DeviceTypeField(arbId));
+    return family == nullptr ? PeriodKey::kNotListed : protocol::FindBinding(kPeriodBindings, family->id)->key;
 }
+
+bool IsMotorControllerType(uint32_t arbId) { return PeriodKeyOf(arbId) == PeriodKey::kMotorController; }
+
+// Each family whose frames are listed has rows, under its own device type or (motor controllers)
+// none, and no other family has any: the rows and the bindings agree.
+constexpr bool RowsAgreeWithBindings() {
+    for (const PeriodBinding& binding : kPeriodBindings) {
+        const protocol::DeviceFamily& family = protocol::FamilyRow(binding.family);
+        const uint32_t listedType = binding.key == PeriodKey::kMotorController ? 0 : family.deviceType;
+        bool listed = false;
+        for (const ExpectedPeriod& row : kExpectedPeriods) {
+            listed = listed || protocol::arbid::DeviceTypeField(row.canonicalId) == listedType;
+        }
+        if (listed != (binding.key != PeriodKey::kNotListed)) return false;
+    }
+    return true;
+}
+static_assert(RowsAgreeWithBindings(), "a family has expected periods exactly when it is bound to them");
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "protocol/device_families.h"
 #include "protocol/device_params.h"
 #include "protocol/frame_codec.h"
 #include "protocol/mot_controller_params.h"
@@ -188,13 +189,19 @@ inline constexpr ImageView kVortiskViews[] = {
     {12, vx::kFeedbackTimeBase},
 };
 
-inline constexpr ConfigImageLayout kMorvoQrk{356, 2, kMotorControllerViews};
-inline constexpr ConfigImageLayout kPellanTvk{356, 2, kMotorControllerViews};
-inline constexpr ConfigImageLayout kMorvoZd{412, 2, kMorvoZdViews};
-inline constexpr ConfigImageLayout kVortisk{52, 1, kVortiskViews};
+// A family's image: its size and format word from the families table, its words from the views.
+constexpr ConfigImageLayout LayoutOf(protocol::DeviceFamilyId family, std::span<const ImageView> views) {
+    const protocol::ConfigImageSize image = protocol::FamilyRow(family).ConfigImage();
+    return {image.bytes, image.formatWord, views};
+}
+
+inline constexpr ConfigImageLayout kMorvoQrk = LayoutOf(protocol::DeviceFamilyId::kMorvoQrk, kMotorControllerViews);
+inline constexpr ConfigImageLayout kPellanTvk = LayoutOf(protocol::DeviceFamilyId::kPellanTvk, kMotorControllerViews);
+inline constexpr ConfigImageLayout kMorvoZd = LayoutOf(protocol::DeviceFamilyId::kMorvoZd, kMorvoZdViews);
+inline constexpr ConfigImageLayout kVortisk = LayoutOf(protocol::DeviceFamilyId::kVortisk, kVortiskViews);
 // The first IMU model's image holds one setting, "Invert" in word 31, which no parameter carries.
 // (The second model's schema-coded image is its parameters, see TirrelImuDevice.)
-inline constexpr ConfigImageLayout kTirrelImu{128, 1, {}};
+inline constexpr ConfigImageLayout kTirrelImu = LayoutOf(protocol::DeviceFamilyId::kTirrelImu, {});
 
 }  // namespace image_layouts
 }  // namespace zorv::aldrith::sim

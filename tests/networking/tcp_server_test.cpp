@@ -245,7 +245,9 @@ TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBac
     std::vector<std::unique_ptr<TestClient>> slow;
     for (uint32_t i = 0; i < 3; ++i) {
         slow.push_back(ClientFrom(port_, kPeerA + i));
-        if (i > 0) ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
+        if (i > 0) {
+            ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
+        }
         ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == slow.size(); }));
         time.Advance();
     }

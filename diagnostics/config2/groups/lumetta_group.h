@@ -43,7 +43,7 @@ public:
 // The whole configuration of the LED controller ("lumetta"): a 36-byte image with format word 1.
 class LumettaGroup final : public BoundConfigGroup<LumettaGroup> {
 public:
-    static constexpr ImageLayout kImage = kLumettaImage;
+    static constexpr ImageLayout kImage = protocol::ConfigImageOf(protocol::ConfigGroupKind::kLumetta);
 
     template <class Self>
     static constexpr auto Bindings(Self& self) {

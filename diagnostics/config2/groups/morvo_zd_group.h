@@ -14,7 +14,7 @@ namespace zorv::aldrith::diagnostics::config2 {
 // index input, so that word is always stored as 0. The brake current-limit words stay 0.
 class MorvoZDGroup final : public BoundConfigGroup<MorvoZDGroup>, public MotorControllerSubGroups {
 public:
-    static constexpr ImageLayout kImage = kMorvoZDImage;
+    static constexpr ImageLayout kImage = protocol::ConfigImageOf(protocol::ConfigGroupKind::kMorvoZd);
 
     MorvoZDGroup() { homeSensor.quadIndexFlag = true; }
 

@@ -39,7 +39,7 @@ constexpr auto MotorControllerBindings(Self& self, const std::array<Binding, N>&
 // "pellan tvk"): a 356-byte image with format word 2.
 class MotorControllerGroup final : public BoundConfigGroup<MotorControllerGroup>, public MotorControllerSubGroups {
 public:
-    static constexpr ImageLayout kImage = kMotorControllerImage;
+    static constexpr ImageLayout kImage = protocol::ConfigImageOf(protocol::ConfigGroupKind::kMotorController);
 
     template <class Self>
     static constexpr auto Bindings(Self& self) {

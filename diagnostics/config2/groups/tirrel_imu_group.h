@@ -27,7 +27,7 @@ public:
 // The whole configuration of the first IMU model ("tirrel"): a 128-byte image with format word 1.
 class TirrelIMUGroup final : public BoundConfigGroup<TirrelIMUGroup> {
 public:
-    static constexpr ImageLayout kImage = kTirrelImuImage;
+    static constexpr ImageLayout kImage = protocol::ConfigImageOf(protocol::ConfigGroupKind::kTirrelImu);
 
     template <class Self>
     static constexpr auto Bindings(Self& self) {

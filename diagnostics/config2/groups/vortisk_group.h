@@ -73,7 +73,7 @@ public:
 // The whole configuration of the encoder ("vortisk"): a 52-byte image with format word 1.
 class VortiskGroup final : public BoundConfigGroup<VortiskGroup> {
 public:
-    static constexpr ImageLayout kImage = kVortiskImage;
+    static constexpr ImageLayout kImage = protocol::ConfigImageOf(protocol::ConfigGroupKind::kVortisk);
 
     template <class Self>
     static constexpr auto Bindings(Self& self) {

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "config2_test_util.h"
@@ -16,6 +13,7 @@
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/groups/motor_controller_group.h"
 #include "motor_controller_key_words.h"
+#include "support/golden_file.h"
 
 namespace config_documents_test {
 
@@ -28,16 +26,7 @@ using zorv::aldrith::diagnostics::config2::MotorControllerGroup;
 
 // Compares `text` with golden/<name>; ZA_UPDATE_GOLDEN=1 rewrites the file instead.
 void ExpectGolden(const std::string& name, const std::string& text) {
-    const std::string path = std::string(ZA_CONFIG2_GOLDEN_DIR) + "/" + name;
-    if (std::getenv("ZA_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path) << text << '\n';
-        return;
-    }
-    std::ifstream file(path);
-    ASSERT_TRUE(file) << "missing golden file " << path;
-    std::stringstream golden;
-    golden << file.rdbuf();
-    EXPECT_EQ(golden.str(), text + '\n') << "differs from " << path;
+    zorv::aldrith::testing_support::ExpectGolden(std::string(ZA_CONFIG2_GOLDEN_DIR) + "/" + name, text);
 }
 
 struct TemplateCase {

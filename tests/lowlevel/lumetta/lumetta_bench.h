@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rx_cache.h"
 #include "support/sim_bus_fixture.h"
 #include "platform/can/network_state_manager.h"
 #include "protocol/lumetta_frames.h"
@@ -63,18 +64,7 @@ public:
     }
 
     // The latest frame of a full ID the host has received, if any.
-    static std::optional<Payload> Received(uint32_t arbId) {
-        uint64_t word = 0;
-        uint8_t len = 0;
-        uint32_t timestamp = 0;
-        if (platform::can::NetworkStateManager::GetInstance().GetRxFrame("", arbId, word, len, 250, true,
-                                                                          timestamp) != 0) {
-            return std::nullopt;
-        }
-        Payload data{};
-        std::memcpy(data.data(), &word, 8);
-        return data;
-    }
+    static std::optional<Payload> Received(uint32_t arbId) { return CachedRxFrame(arbId, 250); }
 
     // The latest frame of a full ID the host sent, as the carrier's library was shown it.
     std::optional<Payload> LatestSent(uint32_t arbId) const {

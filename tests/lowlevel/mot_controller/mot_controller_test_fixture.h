@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "platform/can/network_state_manager.h"
 #include "platform/clock.h"
 #include "platform/sim/sim_platform.h"
+#include "support/rx_cache.h"
 #include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 
@@ -98,15 +98,7 @@ protected:
 
     // The receive cache's current copy of a frame, or nullopt while it has none that is fresh.
     std::optional<Frame> Fresh(uint32_t apiPart) {
-        uint64_t data = 0;
-        uint8_t len = 0;
-        uint32_t timestamp = 0;
-        const int code = zorv::aldrith::platform::can::NetworkStateManager::GetInstance().GetRxFrame(
-            std::string(), Id(apiPart), data, len, 255, true, timestamp);
-        if (code != 0) return std::nullopt;
-        Frame f{};
-        std::memcpy(f.data(), &data, f.size());
-        return f;
+        return zorv::aldrith::testing_support::CachedRxFrame(Id(apiPart), 255);
     }
 
     // The parameter set frames the device received since the last call.

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "lowlevel/tirrel_imu_lowlevel.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/clock.h"
+#include "support/rx_cache.h"
 #include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 
@@ -73,15 +73,7 @@ protected:
     void MakeEverythingStale() { clock_.AdvanceMs(1000); }
 
     std::optional<Frame> Fresh(uint32_t apiPart) {
-        uint64_t data = 0;
-        uint8_t len = 0;
-        uint32_t timestamp = 0;
-        const int code = zorv::aldrith::platform::can::NetworkStateManager::GetInstance().GetRxFrame(
-            std::string(), Id(apiPart), data, len, 255, true, timestamp);
-        if (code != 0) return std::nullopt;
-        Frame f{};
-        std::memcpy(f.data(), &data, f.size());
-        return f;
+        return zorv::aldrith::testing_support::CachedRxFrame(Id(apiPart), 255);
     }
 
     // The robot frames of one ID the library received since recording started.
