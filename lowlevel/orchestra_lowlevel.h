@@ -25,6 +25,7 @@
 #include "lowlevel/orchestra_music.h"
 #include "platform/error_table.h"
 #include "platform/worker.h"
+#include "protocol/mot_controller_control_modes.h"
 
 namespace zorv::aldrith::music {
 
@@ -39,8 +40,8 @@ enum class OrchestraState : uint32_t { kEmpty = 0, kStopped = 1, kStarting = 2, 
 
 class Orchestra_LowLevel {
 public:
-    static constexpr int32_t kMusicToneMode = 13;
-    static constexpr int32_t kDisabledMode = 15;
+    static constexpr int32_t kMusicToneMode = protocol::mot_controller::control_mode::kMusicTone;
+    static constexpr int32_t kDisabledMode = protocol::mot_controller::control_mode::kDisabled;
     static constexpr uint32_t kTickMs = 10;
     // After a silence the next note waits until more than this has passed.
     static constexpr uint32_t kResendToleranceMs = 10;

@@ -13,6 +13,7 @@
 #include "diagnostics/selftest/sensor_lines.h"
 #include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
+#include "protocol/mot_controller_control_modes.h"
 #include "protocol/mot_controller_frames.h"
 
 namespace zorv::aldrith::diagnostics::selftest {
@@ -28,7 +29,7 @@ using protocol::ScaledField;
 constexpr int kFirmware20_0 = FirmwareNumber(20, 0);
 constexpr int kFirmware20_2 = FirmwareNumber(20, 2);  // music on the brushless model
 constexpr int kFirmware20_3 = FirmwareNumber(20, 3);  // the brushless model's minimum
-constexpr int kMusicToneMode = 13;
+constexpr int kMusicToneMode = protocol::mot_controller::control_mode::kMusicTone;
 constexpr int kUnknown = -1;
 constexpr int32_t kAnalogAdcMask = mc::analog_temp_vbat::kAnalogRawMask;
 constexpr double kAdcVoltsPerUnit = 3.3 / 1023.0;
