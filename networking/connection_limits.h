@@ -49,9 +49,9 @@ class ConnectionLimits {
 public:
     struct Caps {
         std::size_t maxConnections = 32;
-        std::size_t maxPerPeer = 8;
-        int64_t headerGraceMs = 1'000;
-        int64_t slowPeerPenaltyMs = 30'000;
+        std::size_t maxPerPeer = 8;           // further connections of a peer are closed at once
+        int64_t headerGraceMs = 1'000;        // a header arriving longer may give way to a newcomer
+        int64_t slowPeerPenaltyMs = 30'000;   // how long a peer closed for slowness takes no slot
     };
     using Peer = PeerAddress;
     // Peers remembered as slow at once; beyond it the oldest are forgotten first.

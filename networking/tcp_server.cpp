@@ -211,9 +211,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ::close(socket);
             break;
         }
-        const ConnectionLimits::Caps caps{limits_.maxConnections, limits_.maxConnectionsPerPeer, limits_.headerGraceMs,
-                                          limits_.slowPeerPenaltyMs};
-        if (!admission_.Admit(caps, socket, platform::SteadyMs())) {
+        if (!admission_.Admit(limits_.connections, socket, platform::SteadyMs())) {
             ::close(socket);
             continue;
         }

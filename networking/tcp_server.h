@@ -38,10 +38,7 @@ public:
     static constexpr std::size_t kReturnMemoryAfterBytes = 1024 * 1024;
 
     struct Limits {
-        std::size_t maxConnections = 32;        // beyond it, see ConnectionLimits
-        std::size_t maxConnectionsPerPeer = 8;  // per peer address; further ones are closed at once
-        int64_t headerGraceMs = 1'000;          // a header arriving longer may give way to a newcomer
-        int64_t slowPeerPenaltyMs = 30'000;     // how long a peer closed for slowness takes no slot
+        ConnectionLimits::Caps connections;  // which connections are kept, see ConnectionLimits
         int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
         int sendTimeoutMs = 10'000;       // a peer that stops reading this long loses its connection
         int acceptRetryMs = 50;           // pause after running out of descriptors or memory

@@ -15,18 +15,8 @@ namespace {
 
 namespace mc = protocol::mot_controller;
 
-// Control modes the simulation acts on; the others hold the motor in neutral.
-namespace control_mode = protocol::mot_controller::control_mode;
-enum Mode : int {
-    kPercentOutput = control_mode::kPercentOutput,
-    kPosition = control_mode::kPosition,
-    kVelocity = control_mode::kVelocity,
-    kCurrent = control_mode::kCurrent,
-    kMotionProfile = control_mode::kMotionProfile,
-    kTrapezoidMove = control_mode::kTrapezoidMove,
-    kMotionProfileArc = control_mode::kMotionProfileArc,
-    kDisabled = control_mode::kDisabled,
-};
+// The control modes the simulation acts on (below); the others hold the motor in neutral.
+using namespace protocol::mot_controller::control_mode;
 
 enum NeutralMode : int { kNeutralCoast = 1, kNeutralBrake = 2 };
 

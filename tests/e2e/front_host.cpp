@@ -33,9 +33,9 @@ bool ApplyOption(const std::string& option, TCPServer::Limits& limits) {
     } else if (key == "body_rate") {
         limits.request.bodyMinBytesPerSecond = static_cast<uint64_t>(value);
     } else if (key == "max_connections") {
-        limits.maxConnections = static_cast<std::size_t>(value);
+        limits.connections.maxConnections = static_cast<std::size_t>(value);
     } else if (key == "per_peer") {
-        limits.maxConnectionsPerPeer = static_cast<std::size_t>(value);
+        limits.connections.maxPerPeer = static_cast<std::size_t>(value);
     } else {
         return false;
     }

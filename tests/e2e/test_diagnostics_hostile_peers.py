@@ -2,7 +2,6 @@
 trickling header blocks into every slot, and one address announcing large bodies it sends a byte at a
 time. Each comes back whenever the server closes it. Beside them a polite client must still be served.
 Loopback only (the whole of 127.0.0.0/8 is this machine); every loop is bounded in time."""
-import http.client
 import multiprocessing
 import selectors
 import socket
@@ -10,7 +9,8 @@ import time
 import unittest
 import zlib
 
-from diag_harness import WAIT_SECONDS, DiagHost
+from diag_harness import WAIT_SECONDS, DiagHost, wait_until
+from test_diagnostics_slow_clients import Poller
 from test_diagnostics_upgrade import UpgradeCase, firmware
 
 TRICKLE_SECONDS = 0.5    # one byte from each slow connection this often
@@ -116,51 +116,36 @@ class SlowPeers:
 
 class ManySlowHeaders(unittest.TestCase):
     PEERS = 40
-    SECONDS = 30
+    POLLS = 60  # 30 s of polls
 
     def test_forty_addresses_trickling_headers_cannot_keep_a_polite_client_out(self):
         host = DiagHost(start_seconds=0)
         self.addCleanup(host.kill)
         host.wait_until_running()
         sources = [f"127.0.0.{2 + i}" for i in range(self.PEERS)]
-        slow = SlowPeers(host.port, sources, 1, b"GET /?action=getversion HTTP/1.1\r\nX-Slow: ", self.SECONDS + 5)
+        slow = SlowPeers(host.port, sources, 1, b"GET /?action=getversion HTTP/1.1\r\nX-Slow: ", WAIT_SECONDS * 2)
         self.addCleanup(slow.stop)
         # Polls start once the server's 32 slots are full of slow headers past their grace: the
         # first of them was overtaken by a slow peer that had found every slot taken. (In the first
         # second every header is within its grace, and a newcomer finds no slot.)
-        deadline = time.monotonic() + WAIT_SECONDS
-        while slow.overtaken() == 0 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertGreater(slow.overtaken(), 0)
+        self.assertGreater(wait_until(slow.overtaken, lambda overtaken: overtaken > 0), 0)
 
-        polls = []  # seconds each poll took, None when it got no reply
-        failures = []
-        end = time.monotonic() + self.SECONDS
-        while time.monotonic() < end:
-            started = time.monotonic()
-            conn = http.client.HTTPConnection("127.0.0.1", host.port, timeout=5)
-            try:
-                conn.request("GET", "/?action=getversion")
-                reply = conn.getresponse().read()
-                answered = b'"Error": 0' in reply
-                polls.append(time.monotonic() - started if answered else None)
-                if not answered:
-                    failures.append(reply[:200])
-            except (OSError, http.client.HTTPException) as failure:
-                polls.append(None)
-                failures.append(f"{time.monotonic() - started:.3f} s: {failure!r}")
-            finally:
-                conn.close()
-            time.sleep(max(0.0, started + POLL_SECONDS - time.monotonic()))
+        poller = Poller(host.port, interval=POLL_SECONDS, timeout=5)
+        poller.start()
+        try:
+            self.assertTrue(poller.wait_for_polls(self.POLLS))
+        finally:
+            poller.stop.set()
+            poller.join(WAIT_SECONDS)
         slow.stop()
 
-        in_time = [t for t in polls if t is not None and t <= ANSWER_SECONDS]
-        slowest = max((t for t in polls if t is not None), default=None)
-        print(f"{len(in_time)} of {len(polls)} polls answered within {ANSWER_SECONDS} s (slowest {slowest}); "
-              f"slow peers opened {slow.opened()} connections, {slow.closed()} closed by the server; "
-              f"unanswered: {failures}")
-        self.assertGreaterEqual(len(polls), self.SECONDS / POLL_SECONDS * 0.8)
-        self.assertGreaterEqual(len(in_time), 0.95 * len(polls))
+        polls = poller.polls()
+        in_time = [t for t, answer in zip(poller.seconds, poller.answers)
+                   if t <= ANSWER_SECONDS and '"Error": 0' in answer]
+        print(f"{len(in_time)} of {polls} polls answered within {ANSWER_SECONDS} s "
+              f"(slowest {max(poller.seconds, default=None)}); slow peers opened {slow.opened()} connections, "
+              f"{slow.closed()} closed by the server; unanswered: {poller.failures}")
+        self.assertGreaterEqual(len(in_time), 0.95 * polls)
         # The slow peers were at work all along: turned away or overtaken again and again.
         self.assertGreater(slow.closed(), self.PEERS)
         host.finish()
@@ -177,10 +162,7 @@ class OneAddressAnnouncingLargeBodies(UpgradeCase):
         # Its fourth body is past its share of the budget and refused at once with the -127 reply (and
         # later each body is cut for its pace). Once one was, it holds what it can; the upload goes
         # ahead in any case, bounded only so that a server without a share still meets the upload.
-        deadline = time.monotonic() + 10
-        while slow.refused_bodies() == 0 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        refused_before = slow.refused_bodies()
+        refused_before = wait_until(slow.refused_bodies, lambda refused: refused > 0, timeout=10)
 
         content, data = firmware(sectors=2)
         reply, length = self.post([("fw.qfw", content)])

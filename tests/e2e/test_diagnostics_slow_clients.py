@@ -88,24 +88,31 @@ class SlowClient(threading.Thread):
 
 
 class Poller(threading.Thread):
-    """Asks for "getversion" every 200 ms from GOOD_PEER, on a new connection each time."""
+    """Asks for "getversion" every `interval` seconds from GOOD_PEER, on a new connection each time,
+    and keeps how long each answered poll took."""
 
-    def __init__(self, port):
+    def __init__(self, port, interval=0.2, timeout=WAIT_SECONDS):
         super().__init__(daemon=True)
         self.port = port
+        self.interval = interval
+        self.timeout = timeout
         self.stop = threading.Event()
         self.answers = []
+        self.seconds = []  # of each answer, in order
         self.failures = []
 
     def run(self):
-        while not self.stop.wait(0.2):
-            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT_SECONDS,
+        while not self.stop.wait(self.interval):
+            started = time.monotonic()
+            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=self.timeout,
                                               source_address=(GOOD_PEER, 0))
             try:
                 conn.request("GET", "/?action=getversion")
-                self.answers.append(conn.getresponse().read().decode())
+                answer = conn.getresponse().read().decode()
+                self.seconds.append(time.monotonic() - started)
+                self.answers.append(answer)
             except (OSError, http.client.HTTPException) as error:
-                self.failures.append(repr(error))
+                self.failures.append(f"{time.monotonic() - started:.3f} s: {error!r}")
             finally:
                 conn.close()
 

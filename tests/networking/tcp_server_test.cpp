@@ -173,7 +173,7 @@ TEST_F(TcpServerTest, SilentPeerTimesOut) {
 TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionIdleLongest) {
     ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
-    limits.maxConnections = 2;
+    limits.connections.maxConnections = 2;
     Start(limits);
     TestClient first(port_);
     ASSERT_TRUE(AnsweredThenIdle(first, 1));
@@ -204,8 +204,8 @@ constexpr uint32_t kPeerB = 0x7F000003;
 TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
     ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
-    limits.maxConnections = 4;
-    limits.maxConnectionsPerPeer = 4;
+    limits.connections.maxConnections = 4;
+    limits.connections.maxPerPeer = 4;
     Start(limits);
     // B's connection is idle longest; A fills the other slots.
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -237,8 +237,8 @@ TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
 TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBackToTakeOne) {
     ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
-    limits.maxConnections = 3;
-    limits.headerGraceMs = 100;
+    limits.connections.maxConnections = 3;
+    limits.connections.headerGraceMs = 100;
     Start(limits);
     // The first never sends a byte: its header counts as arriving from its accept, so it is the one
     // arriving longest whenever the others' threads read theirs.
