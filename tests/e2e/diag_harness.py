@@ -22,10 +22,22 @@ def wait_until(read, done=bool, timeout=WAIT_SECONDS):
 
 
 def free_port():
-    """A port that was free a moment ago (the kernel's pick)."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("", 0))
-        return s.getsockname()[1]
+    """A port kept for a host's server for the next minute. A port merely free a moment ago can be
+    taken, before the host binds it, as the local port of another test's outgoing connection; if
+    that connection is closed from its own side first, its wait state blocks the port for a minute.
+    Here a connection to the picked port is closed from the listening side, so the wait state is the
+    port's own: the kernel then hands the port to no other bind to port 0 nor to any outgoing
+    connection, while the host's server, which binds with address reuse as this listener does,
+    takes it at once."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        with socket.create_connection(("127.0.0.1", port)) as client:
+            accepted, _ = listener.accept()
+            accepted.close()  # the listening side closes first and keeps the wait state
+    return port
 
 
 class Host:
