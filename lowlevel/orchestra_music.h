@@ -48,8 +48,10 @@ public:
 
     // 0 and loaded, or -900 (no such file, or not a regular file), -901 (the file is larger than
     // kMaxFileBytes, or shorter than its fields or counts say), -902 (version too new), -903
-    // (trailer check fails), -905 (version too old). A failure keeps the track counts read so far,
-    // never a note, and leaves the song not loaded. Never waits on a pipe or a device.
+    // (trailer check fails), -905 (version too old). A failure keeps the track counts read so far
+    // and leaves the song not loaded. Notes are read only once the size holds them all, so a failure
+    // keeps none, unless the bytes end before that size (a file that shrank while it was read).
+    // Never waits on a pipe or a device.
     ErrorCode LoadFile(const char* path);
     // The same from an open stream positioned at the header word, of which sizeBytes are the song's.
     ErrorCode Load(std::istream& in, uint64_t sizeBytes);
