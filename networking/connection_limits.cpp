@@ -1,164 +1,193 @@
 #include "networking/connection_limits.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace zorv::aldrith::networking {
+namespace {
 
-void ConnectionActivity::Set(Phase phase, int64_t sinceMs, uint64_t bytes) {
-    sinceMs_.store(sinceMs, std::memory_order_relaxed);
-    bytes_.store(bytes, std::memory_order_relaxed);
-    phase_.store(phase, std::memory_order_relaxed);
+using Phase = ConnectionActivity::Phase;
+
+enum Tier : int {
+    kEnding,
+    kIdleLongest,
+    kSlowPeersNewest,
+    kFurthestBehind,
+    kHeldLongest,
+    kUnprovenHeader,
+    kBusiestPeersShare,
+};
+
+void ShutDown(int socket) { ::shutdown(socket, SHUT_RDWR); }
+
+std::vector<bool> PollClosedByPeer(const std::vector<int>& sockets) {
+    std::vector<pollfd> fds(sockets.size());
+    for (std::size_t i = 0; i < sockets.size(); ++i) fds[i] = {sockets[i], POLLRDHUP, 0};
+    std::vector<bool> closed(sockets.size(), false);
+    if (::poll(fds.data(), fds.size(), 0) <= 0) return closed;
+    for (std::size_t i = 0; i < fds.size(); ++i) closed[i] = (fds[i].revents & (POLLRDHUP | POLLHUP)) != 0;
+    return closed;
 }
 
-void ConnectionActivity::Idle(int64_t sinceMs) { Set(kIdle, sinceMs, 0); }
+}  // namespace
 
-void ConnectionActivity::ReceivingHeader(int64_t startMs, uint64_t bytes) { Set(kHeader, startMs, bytes); }
-
-void ConnectionActivity::ReceivingBody(int64_t startMs, uint64_t bytes) { Set(kBody, startMs, bytes); }
-
-void ConnectionActivity::Handling() { phase_.store(kHandling, std::memory_order_relaxed); }
-
-ConnectionLimits::ConnectionLimits(std::function<void(int socket)> evict) : evict_(std::move(evict)) {
-    if (!evict_) evict_ = [](int socket) { ::shutdown(socket, SHUT_RDWR); };
+ConnectionLimits::ConnectionLimits(SocketOps ops) : ops_(std::move(ops)) {
+    if (!ops_.evict) ops_.evict = ShutDown;
+    if (!ops_.closedByPeer) ops_.closedByPeer = PollClosedByPeer;
 }
+
+ConnectionLimits::ConnectionLimits(std::function<void(int socket)> evict)
+    : ConnectionLimits(SocketOps{std::move(evict), {}}) {}
 
 bool ConnectionLimits::Admit(const Caps& caps, int socket, int64_t nowMs) {
     return Admit(caps, socket, PeerAddressOf(socket), nowMs);
 }
 
-bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs) {
-    std::lock_guard<std::mutex> lock(mutex_);
+ConnectionLimits::Held ConnectionLimits::Count(std::size_t& total) const {
     Held held;
-    std::size_t total = 0;
+    total = 0;
     for (const auto& [s, entry] : entries_) {
-        if (entry.evicted) continue;
+        if (!Counts(entry)) continue;
         ++held[entry.peer];
         ++total;
     }
-    const std::size_t mine = held.count(peer) ? held[peer] : 0;
-    if (mine >= caps.maxPerPeer) return false;
-    if (total < caps.maxConnections) return Register(socket, peer, nowMs);
-    if (IsSlowPeer(caps, peer, nowMs)) return false;
-
-    // Only connections of peers holding at least as many as the newcomer's own are considered, so
-    // that a peer with many connections cannot close those of peers with few.
-    const auto idle = ChooseOldest(ConnectionActivity::kIdle, held, mine, std::numeric_limits<int64_t>::max());
-    if (idle != entries_.end()) {
-        Evict(idle);
-        return Register(socket, peer, nowMs);
-    }
-    const auto slowHeader = ChooseOldest(ConnectionActivity::kHeader, held, mine, nowMs - caps.headerGraceMs);
-    if (slowHeader != entries_.end()) {
-        RememberSlowPeer(slowHeader->second.peer, nowMs);
-        Evict(slowHeader);
-        return Register(socket, peer, nowMs);
-    }
-    const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
-    const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
-    if (mine >= share) return false;
-    const auto top =
-        std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (top->second <= mine + 1) return false;  // taking one would only swap who is short
-    const auto victim = ChooseSlowest(top->first, nowMs);
-    if (victim == entries_.end()) return false;
-    Evict(victim);
-    return Register(socket, peer, nowMs);
+    return held;
 }
 
-bool ConnectionLimits::Register(int socket, Peer peer, int64_t nowMs) {
-    const auto [it, inserted] = entries_.try_emplace(socket, peer);
-    it->second.activity.ReceivingHeader(nowMs, 0);
+bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Threads of connections on their way out still run: they too are bounded.
+    if (entries_.size() >= caps.maxConnections + caps.maxLeaving) return false;
+    std::size_t total = 0;
+    Held held = Count(total);
+    std::size_t mine = held.count(peer) ? held[peer] : 0;
+    if (mine >= caps.maxPerPeer || total >= caps.maxConnections) {
+        FindClosedByPeer();
+        held = Count(total);
+        mine = held.count(peer) ? held[peer] : 0;
+    }
+
+    if (mine >= caps.maxPerPeer) {
+        // A client's own pool: its connection idle longest makes room for its new one.
+        auto own = entries_.end();
+        int64_t since = 0;
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            const ConnectionActivity::Snapshot now = it->second.activity.Read();
+            if (!Counts(it->second) || it->second.peer != peer || now.phase != Phase::kIdle) continue;
+            if (own == entries_.end() || now.idleSinceMs < since) {
+                own = it;
+                since = now.idleSinceMs;
+            }
+        }
+        if (own == entries_.end()) return false;
+        EvictEntry(own);
+        return Register(caps, socket, peer, nowMs);
+    }
+    if (total < caps.maxConnections) return Register(caps, socket, peer, nowMs);
+    if (history_.IsSlow(peer, nowMs)) return false;
+
+    auto victim = entries_.end();
+    Rank best{};
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (!Counts(it->second)) continue;
+        const std::optional<Rank> rank = RankOf(caps, it->second, peer, held, mine, nowMs);
+        if (!rank) continue;
+        if (victim == entries_.end() || rank->tier < best.tier || (rank->tier == best.tier && rank->key > best.key)) {
+            victim = it;
+            best = *rank;
+        }
+    }
+    if (victim == entries_.end()) return false;
+    if (best.tier == kFurthestBehind) history_.MarkSlow(victim->second.peer, nowMs, caps.slowPeerPenaltyMs);
+    EvictEntry(victim);
+    return Register(caps, socket, peer, nowMs);
+}
+
+std::optional<ConnectionLimits::Rank> ConnectionLimits::RankOf(const Caps& caps, const Entry& entry, Peer newcomer,
+                                                               const Held& held, std::size_t mine,
+                                                               int64_t nowMs) const {
+    const ConnectionActivity::Snapshot now = entry.activity.Read();
+    switch (now.phase) {
+        case Phase::kClosing: return Rank{kEnding, 0};
+        case Phase::kHandling: return std::nullopt;
+        case Phase::kIdle:
+            // A peer with many connections cannot close the idle ones of peers with few.
+            if (held.at(entry.peer) < mine) return std::nullopt;
+            return Rank{kIdleLongest, nowMs - now.idleSinceMs};
+        case Phase::kHeader:
+        case Phase::kBody:
+        case Phase::kSending: break;
+    }
+    if (history_.IsSlow(entry.peer, nowMs)) return Rank{kSlowPeersNewest, entry.admittedMs};
+    if (nowMs > now.dueMs) return Rank{kFurthestBehind, nowMs - now.dueMs};
+    if (nowMs - now.busySinceMs > caps.holdMs) return Rank{kHeldLongest, nowMs - now.busySinceMs};
+    if (now.phase == Phase::kHeader && history_.IsProven(newcomer, nowMs) && !history_.IsProven(entry.peer, nowMs)) {
+        return Rank{kUnprovenHeader, entry.admittedMs};
+    }
+    // The old fair share: a peer holding fewer than its share may take from the peer holding the most.
+    const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);
+    const std::size_t share = std::max<std::size_t>(1, caps.maxConnections / peers);
+    const auto top = std::max_element(held.begin(), held.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (mine < share && entry.peer == top->first && top->second > mine + 1) {
+        return Rank{kBusiestPeersShare, nowMs - now.dueMs};
+    }
+    return std::nullopt;
+}
+
+bool ConnectionLimits::Register(const Caps& caps, int socket, Peer peer, int64_t nowMs) {
+    const auto [it, inserted] = entries_.try_emplace(socket, peer, nextId_, nowMs, nowMs + caps.headerGraceMs);
+    if (inserted) ++nextId_;
     return inserted;
 }
 
-void ConnectionLimits::Evict(Table::iterator victim) {
+void ConnectionLimits::EvictEntry(Table::iterator victim) {
     victim->second.evicted = true;
-    evict_(victim->first);
+    ops_.evict(victim->first);
 }
 
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseOldest(ConnectionActivity::Phase phase, const Held& held,
-                                                                 std::size_t atLeast, int64_t before) {
-    auto best = entries_.end();
-    int64_t bestSince = 0;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        const Entry& entry = it->second;
-        if (entry.evicted || held.at(entry.peer) < atLeast ||
-            entry.activity.phase_.load(std::memory_order_relaxed) != phase) {
-            continue;
-        }
-        const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
-        if (since >= before) continue;
-        if (best == entries_.end() || since < bestSince) {
-            best = it;
-            bestSince = since;
-        }
+void ConnectionLimits::FindClosedByPeer() {
+    std::vector<int> sockets;
+    std::vector<Entry*> open;
+    for (auto& [socket, entry] : entries_) {
+        if (!Counts(entry)) continue;
+        sockets.push_back(socket);
+        open.push_back(&entry);
     }
-    return best;
-}
-
-ConnectionLimits::Table::iterator ConnectionLimits::ChooseSlowest(Peer fromPeer, int64_t nowMs) {
-    auto best = entries_.end();
-    bool bestIdle = false;
-    long double bestRate = 0;
-    int64_t bestSince = 0;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        Entry& entry = it->second;
-        if (entry.evicted || entry.peer != fromPeer) continue;
-        const uint8_t phase = entry.activity.phase_.load(std::memory_order_relaxed);
-        if (phase == ConnectionActivity::kHandling) continue;
-        const bool idle = phase == ConnectionActivity::kIdle;
-        const int64_t since = entry.activity.sinceMs_.load(std::memory_order_relaxed);
-        // Bytes per millisecond of the request under way; an idle connection sorts first anyway.
-        const long double rate = idle ? 0
-                                      : static_cast<long double>(entry.activity.bytes_.load(std::memory_order_relaxed)) /
-                                            static_cast<long double>(std::max<int64_t>(nowMs - since, 1));
-        bool better;
-        if (best == entries_.end()) {
-            better = true;
-        } else if (idle != bestIdle) {
-            better = idle;
-        } else if (!idle && rate != bestRate) {
-            better = rate < bestRate;
-        } else {
-            better = since < bestSince;
-        }
-        if (better) {
-            best = it;
-            bestIdle = idle;
-            bestRate = rate;
-            bestSince = since;
-        }
-    }
-    return best;
-}
-
-bool ConnectionLimits::IsSlowPeer(const Caps& caps, Peer peer, int64_t nowMs) const {
-    const auto it = slowPeers_.find(peer);
-    return it != slowPeers_.end() && nowMs - it->second < caps.slowPeerPenaltyMs;
-}
-
-void ConnectionLimits::RememberSlowPeer(Peer peer, int64_t nowMs) {
-    if (slowPeers_.size() >= kMaxSlowPeers && slowPeers_.count(peer) == 0) {
-        const auto oldest = std::min_element(slowPeers_.begin(), slowPeers_.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        slowPeers_.erase(oldest);
-    }
-    slowPeers_[peer] = nowMs;
-}
-
-void ConnectionLimits::ClosedForSlowness(int socket, int64_t nowMs) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = entries_.find(socket);
-    if (it != entries_.end()) RememberSlowPeer(it->second.peer, nowMs);
+    const std::vector<bool> closed = ops_.closedByPeer(sockets);
+    for (std::size_t i = 0; i < open.size() && i < closed.size(); ++i) open[i]->closedByPeer = closed[i];
 }
 
 ConnectionActivity* ConnectionLimits::ActivityOf(int socket) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = entries_.find(socket);
     return it == entries_.end() ? nullptr : &it->second.activity;
+}
+
+uint64_t ConnectionLimits::IdOf(int socket) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(socket);
+    return it == entries_.end() ? 0 : it->second.id;
+}
+
+void ConnectionLimits::Evict(int socket, uint64_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(socket);
+    if (it != entries_.end() && it->second.id == id && !it->second.evicted) EvictEntry(it);
+}
+
+void ConnectionLimits::ClosedForSlowness(const Caps& caps, int socket, int64_t nowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(socket);
+    if (it != entries_.end()) history_.MarkSlow(it->second.peer, nowMs, caps.slowPeerPenaltyMs);
+}
+
+void ConnectionLimits::Served(int socket, int64_t nowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(socket);
+    if (it != entries_.end()) history_.MarkServed(it->second.peer, nowMs);
 }
 
 void ConnectionLimits::Leave(int socket) {
@@ -169,15 +198,19 @@ void ConnectionLimits::Leave(int socket) {
 std::size_t ConnectionLimits::Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<std::size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e.second.evicted; }));
+        std::count_if(entries_.begin(), entries_.end(), [this](const auto& e) { return Counts(e.second); }));
 }
 
 std::size_t ConnectionLimits::CountIdle() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
-        return !e.second.evicted &&
-               e.second.activity.phase_.load(std::memory_order_relaxed) == ConnectionActivity::kIdle;
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [this](const auto& e) {
+        return Counts(e.second) && e.second.activity.Read().phase == Phase::kIdle;
     }));
+}
+
+std::size_t ConnectionLimits::Registered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.size();
 }
 
 }  // namespace zorv::aldrith::networking

@@ -1,66 +1,63 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "networking/connection_activity.h"
 #include "networking/peer_address.h"
+#include "networking/peer_history.h"
 
 namespace zorv::aldrith::networking {
 
-// What a connection thread is doing, as it reports it; read when a slot has to be freed.
-class ConnectionActivity {
-public:
-    // Between requests, since sinceMs.
-    void Idle(int64_t sinceMs);
-    // A request's header block under way since startMs (a new connection is waiting for its first
-    // request's header from the moment it was accepted), with bytes of it received so far.
-    void ReceivingHeader(int64_t startMs, uint64_t bytes);
-    // A request's body under way; the request began at startMs and bytes of it are in.
-    void ReceivingBody(int64_t startMs, uint64_t bytes);
-    // Running the handler or sending the reply: never taken away.
-    void Handling();
-
-private:
-    friend class ConnectionLimits;
-    enum Phase : uint8_t { kIdle, kHeader, kBody, kHandling };
-    void Set(Phase phase, int64_t sinceMs, uint64_t bytes);
-    std::atomic<uint8_t> phase_{kHeader};
-    std::atomic<int64_t> sinceMs_{0};
-    std::atomic<uint64_t> bytes_{0};
-};
-
-// Decides which connections a server keeps, so that no peer can lock others out, by idling, by
-// sending slowly or by holding every slot from one address. A peer holds at most a few connections.
-// When every slot is taken, a newcomer gets the slot of the connection furthest behind, of a peer
-// holding at least as many as the newcomer's own:
-//   1. the one idle longest (no request in progress);
-//   2. else the one whose request header has been arriving longest, once it has had a short grace
-//      (a real client sends its header in one packet or two);
-//   3. else, for a peer holding fewer than its share of the slots, the slowest receiving connection
+// Decides which connections a server keeps, so that no peer can lock others out: not by idling,
+// not by stalling in any phase (sending its header or its body, reading its replies), not by holding
+// every slot from one address or from many. A peer holds at most a few connections; one at that cap
+// gives up its own connection idle longest for a new one. When every slot is taken, a newcomer gets
+// the slot of the first connection in this order:
+//   1. one that is ending anyway (refused, draining);
+//   2. the one idle longest, of a peer holding at least as many connections as the newcomer's;
+//   3. the newest of a peer closed for slowness a short while ago (it gets no grace);
+//   4. the one furthest behind the pace of its phase, once past its grace (its peer is then
+//      remembered as slow);
+//   5. the one busy longest past the hold time: a connection that keeps its pace but has held its
+//      slot long gives way before a fresh one;
+//   6. for a newcomer whose peer was served lately and never found slow since: the newest header
+//      still within its grace, of a peer without such a record;
+//   7. for a peer holding fewer than its share of the slots: the connection least ahead of its pace
 //      of the peer that holds the most.
-// A peer whose connection was closed for slowness (its header overtaken as in 2., or a request
-// past its deadline) takes no one's slot for a while: coming back slowly gains it nothing, and it
-// gets in only where a slot is free.
+// Otherwise the newcomer is turned away. A peer remembered as slow takes no one's slot: it gets in
+// only where a slot is free. A handler at work is never interrupted, and a connection its peer has
+// already closed counts for nothing; the threads of connections on their way out are bounded too.
 class ConnectionLimits {
 public:
     struct Caps {
         std::size_t maxConnections = 32;
-        std::size_t maxPerPeer = 8;           // further connections of a peer are closed at once
+        std::size_t maxPerPeer = 8;           // a newcomer past it takes its own peer's idle slot, or nothing
         int64_t headerGraceMs = 1'000;        // a header arriving longer may give way to a newcomer
-        int64_t slowPeerPenaltyMs = 30'000;   // how long a peer closed for slowness takes no slot
+        int64_t holdMs = 10'000;              // a connection busy longer may give way to a newcomer
+        int64_t slowPeerPenaltyMs = 30'000;   // a peer closed for slowness first takes no slot this long
+        std::size_t maxLeaving = 8;           // connections evicted or closed by their peer, not yet gone
     };
     using Peer = PeerAddress;
-    // Peers remembered as slow at once; beyond it the oldest are forgotten first.
-    static constexpr std::size_t kMaxSlowPeers = 1024;
 
-    // evict ends a connection from outside (by default: shuts its socket down both ways, which its
-    // thread sees as the end of the stream). It runs under the table's lock, while the connection
-    // is still registered, so its socket is still open.
-    explicit ConnectionLimits(std::function<void(int socket)> evict = {});
+    // How a connection is ended from outside, and how a connection its peer has closed is told.
+    struct SocketOps {
+        // Ends a connection: by default shuts its socket down both ways, which its thread sees as the
+        // end of the stream. Runs under the table's lock while the connection is registered, so the
+        // socket is still open.
+        std::function<void(int socket)> evict;
+        // Of the sockets given, the ones whose peer has closed its side (by default: one poll).
+        std::function<std::vector<bool>(const std::vector<int>& sockets)> closedByPeer;
+    };
+
+    explicit ConnectionLimits(SocketOps ops = {});
+    // Only eviction replaced; closing peers are found with the default probe.
+    explicit ConnectionLimits(std::function<void(int socket)> evict);
 
     // Registers an accepted socket from peer, or returns false when it may not be served.
     bool Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs);
@@ -68,40 +65,57 @@ public:
     bool Admit(const Caps& caps, int socket, int64_t nowMs);
     // The activity record of a registered socket; valid until Leave(socket).
     ConnectionActivity* ActivityOf(int socket);
-    // The socket's connection is being closed because its request was too slow: its peer is
-    // remembered as slow from nowMs.
-    void ClosedForSlowness(int socket, int64_t nowMs);
+    // Identifies one registration of a socket (a socket number is reused once closed); 0 when the
+    // socket is not registered.
+    uint64_t IdOf(int socket) const;
+    // Ends the connection registered as id, if it still is. Any thread.
+    void Evict(int socket, uint64_t id);
+    // The socket's connection is being closed because it was too slow: its peer is remembered as
+    // slow from nowMs.
+    void ClosedForSlowness(const Caps& caps, int socket, int64_t nowMs);
+    // A request of the socket's peer was answered at nowMs.
+    void Served(int socket, int64_t nowMs);
     // Unregisters the socket. Call before closing it.
     void Leave(int socket);
-    // Registered connections that have not been evicted.
+    // Registered connections that still count: not evicted, not closed by their peer.
     std::size_t Count() const;
     // Of those, the ones between requests.
     std::size_t CountIdle() const;
+    // Every registered connection, those on their way out included (each still has its thread).
+    std::size_t Registered() const;
 
 private:
     struct Entry {
-        explicit Entry(Peer p) : peer(p) {}
+        Entry(Peer p, uint64_t i, int64_t nowMs, int64_t dueMs) : peer(p), id(i), admittedMs(nowMs), activity(nowMs, dueMs) {}
         Peer peer;
+        uint64_t id;
+        int64_t admittedMs;
         bool evicted = false;
+        bool closedByPeer = false;
         ConnectionActivity activity;
     };
     using Table = std::map<int, Entry>;
     using Held = std::map<Peer, std::size_t>;
+    // Where a connection stands in the order of who gives way: lower tier first, then higher key.
+    struct Rank {
+        int tier;
+        int64_t key;
+    };
 
-    bool Register(int socket, Peer peer, int64_t nowMs);
-    void Evict(Table::iterator victim);
-    // The connection in `phase` that entered it first, of a peer holding at least atLeast
-    // connections, and only when it has been in it since before `before`; end() when none.
-    Table::iterator ChooseOldest(ConnectionActivity::Phase phase, const Held& held, std::size_t atLeast,
-                                 int64_t before);
-    Table::iterator ChooseSlowest(Peer fromPeer, int64_t nowMs);
-    bool IsSlowPeer(const Caps& caps, Peer peer, int64_t nowMs) const;
-    void RememberSlowPeer(Peer peer, int64_t nowMs);
+    bool Register(const Caps& caps, int socket, Peer peer, int64_t nowMs);
+    void EvictEntry(Table::iterator victim);
+    // Marks the connections whose peer has closed; only needed when a cap is reached.
+    void FindClosedByPeer();
+    Held Count(std::size_t& total) const;
+    std::optional<Rank> RankOf(const Caps& caps, const Entry& entry, Peer newcomer, const Held& held,
+                               std::size_t mine, int64_t nowMs) const;
+    bool Counts(const Entry& entry) const { return !entry.evicted && !entry.closedByPeer; }
 
-    std::function<void(int)> evict_;
+    SocketOps ops_;
     mutable std::mutex mutex_;
     Table entries_;
-    std::map<Peer, int64_t> slowPeers_;  // peer -> when it was last closed for slowness
+    PeerHistory history_;
+    uint64_t nextId_ = 1;
 };
 
 }  // namespace zorv::aldrith::networking

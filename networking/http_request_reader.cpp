@@ -24,14 +24,6 @@ LengthParse ParseLength(const std::string& text, uint64_t& value) {
     return overflow ? LengthParse::kTooLarge : LengthParse::kOk;
 }
 
-// The time this many body bytes may take at the minimum rate, in whole milliseconds (rounded down).
-int64_t AllowanceMs(uint64_t bytes, uint64_t bytesPerSecond) {
-    const uint64_t rate = std::max<uint64_t>(bytesPerSecond, 1);
-    const long double ms = static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(rate);
-    return ms >= static_cast<long double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                               : static_cast<int64_t>(ms);
-}
-
 }  // namespace
 
 void HttpRequestReader::Append(const char* data, std::size_t length, int64_t nowMs) {
@@ -73,7 +65,11 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(missing, pending_.size()));
     current_.body.append(pending_, 0, take);
     pending_.erase(0, take);
-    if (current_.body.size() < expected_) return Status::kNeedMore;
+    if (current_.body.size() < expected_) {
+        bodyGrant_.Progress(current_.body.size());
+        return Status::kNeedMore;
+    }
+    bodyGrant_.Complete();
 
     inBody_ = false;
     continueWanted_ = false;
@@ -107,8 +103,8 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
     }
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
     if (expected_ > 0) {
-        BodyBudget& budget = limits_.bodyBudget != nullptr ? *limits_.bodyBudget : BodyBudget::Process();
-        if (!budget.TryCharge(expected_, bodyGrant_, peer_)) return Status::kOverBudget;
+        const BodyBudget::Claim claim{peer_, lastAppendMs_, limits_.bodyPace.graceMs, takenOver_};
+        if (!limits_.Budget().ChargeBody(expected_, bodyGrant_, claim)) return Status::kOverBudget;
         current_.body.reserve(static_cast<std::size_t>(expected_));
     }
     bodyStartMs_ = lastAppendMs_;
@@ -130,7 +126,7 @@ std::optional<int64_t> HttpRequestReader::DeadlineMs() const {
     if (!inBody_) return requestStartMs_ + limits_.headerDeadlineMs;
     // The next byte is due when the bytes in have used up their allowance.
     const uint64_t bodyBytes = current_.body.size() + pending_.size();
-    return bodyStartMs_ + limits_.bodyDeadlineBaseMs + AllowanceMs(bodyBytes, limits_.bodyMinBytesPerSecond);
+    return limits_.bodyPace.DueMs(bodyStartMs_, bodyBytes);
 }
 
 HttpRequestReader::Status HttpRequestReader::Expire(int64_t nowMs) {

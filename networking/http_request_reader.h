@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "networking/body_budget.h"
 #include "networking/http_request.h"
+#include "networking/pace.h"
 
 namespace zorv::aldrith::networking {
 
@@ -20,7 +22,8 @@ namespace zorv::aldrith::networking {
 // average, so a body trickled a byte at a time is cut within seconds whatever length it announced.
 // A body is charged to a shared budget, as the reader's peer's, before anything is stored for it;
 // the charge lasts until the next call to Next (by then the caller has dropped the request) or the
-// reader's end.
+// reader's end. While the body arrives, a body of another peer may take its charge over (see
+// BodyBudget); the reader's owner is then told to end the connection.
 class HttpRequestReader {
 public:
     struct Limits {
@@ -28,11 +31,12 @@ public:
         uint64_t maxBodyBytes = BodyBudget::kLargestBodyBytes;
         int64_t maxBodyGapMs = 1000;  // longest pause between two blocks of one body
         int64_t headerDeadlineMs = 10'000;     // from the first byte of a request to its blank line
-        // The body's bytes must be in by: the blank line + bodyDeadlineBaseMs + one second for
-        // every bodyMinBytesPerSecond of them, each byte by its own time.
-        int64_t bodyDeadlineBaseMs = 2'000;
-        uint64_t bodyMinBytesPerSecond = 64 * 1024;
+        // The body's bytes must keep this pace from the blank line on, each byte by its own time.
+        Pace bodyPace;
         BodyBudget* bodyBudget = nullptr;      // nullptr: the process-wide budget
+
+        // The budget bodies are charged to.
+        BodyBudget& Budget() const { return bodyBudget != nullptr ? *bodyBudget : BodyBudget::Process(); }
     };
 
     enum class Status {
@@ -47,8 +51,10 @@ public:
         kBodyTimedOut,    // the body was not complete by its deadline
     };
 
-    // peer: whose share of the body budget the bodies are charged to.
-    explicit HttpRequestReader(const Limits& limits, PeerAddress peer = 0) : limits_(limits), peer_(peer) {}
+    // peer: whose share of the body budget the bodies are charged to; takenOver: ends the connection
+    // when another body takes over the charge of the body under way.
+    explicit HttpRequestReader(const Limits& limits, PeerAddress peer = 0, std::function<void()> takenOver = {})
+        : limits_(limits), peer_(peer), takenOver_(std::move(takenOver)) {}
 
     // Adds received bytes; nowMs is a steady-clock time in milliseconds.
     void Append(const char* data, std::size_t length, int64_t nowMs);
@@ -77,6 +83,7 @@ private:
 
     Limits limits_;
     PeerAddress peer_;
+    std::function<void()> takenOver_;
     BodyBudget::Grant bodyGrant_;  // before current_: the body is freed before its charge ends
     std::string pending_;      // received bytes not yet taken
     std::size_t scanned_ = 0;  // bytes of pending_ already searched for the end of the header block

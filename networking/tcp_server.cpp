@@ -1,6 +1,5 @@
 #include "networking/tcp_server.h"
 
-#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +11,10 @@
 #include <system_error>
 
 #include "networking/net_log.h"
+#include "networking/reply_sender.h"
 #include "platform/clock.h"
 #include "platform/console_print.h"
+#include "platform/free_memory.h"
 
 namespace zorv::aldrith::networking {
 namespace {
@@ -34,20 +35,6 @@ void SetTimeout(int socket, int option, int ms) {
     tv.tv_sec = ms / 1000;
     tv.tv_usec = (ms % 1000) * 1000;
     ::setsockopt(socket, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
-// Sends everything, resuming after partial sends and interruptions. False when the peer is gone
-// or stopped reading for longer than the send timeout.
-bool SendAll(int socket, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 // The receive timeout of one socket, changed only when a different one is asked for.
@@ -161,9 +148,7 @@ void TCPServer::CloseLocked() {
     clients_.FreeAll();
 }
 
-BodyBudget& TCPServer::RequestBudget() const {
-    return limits_.request.bodyBudget != nullptr ? *limits_.request.bodyBudget : BodyBudget::Process();
-}
+BodyBudget& TCPServer::RequestBudget() const { return limits_.request.Budget(); }
 
 bool TCPServer::IsOpen() const { return listenSocket_.load() >= 0; }
 
@@ -220,7 +205,6 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ++activeConnections_;
         }
         SetTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
-        SetTimeout(socket, SO_SNDTIMEO, limits_.sendTimeoutMs);
         clients_.Add(socket);
         try {
             LaunchConnection(socket);
@@ -247,9 +231,10 @@ void TCPServer::ServeConnection(int socket) {
     } catch (...) {
         // A handler that fails leaves its request unanswered; closing tells the peer at once.
     }
+    if (activity != nullptr) activity->Closing();
     // Every buffer of the connection is freed by now.
-    if (receivedBytes >= kReturnMemoryAfterBytes) malloc_trim(0);
-    if (end.tooSlow) admission_.ClosedForSlowness(socket, platform::SteadyMs());
+    if (receivedBytes >= kReturnMemoryAfterBytes) platform::ReturnFreeMemoryToSystem();
+    if (end.tooSlow) admission_.ClosedForSlowness(limits_.connections, socket, platform::SteadyMs());
     if (end.refused) DrainBriefly(socket);
     admission_.Leave(socket);
     clients_.Remove(socket);
@@ -259,7 +244,11 @@ void TCPServer::ServeConnection(int socket) {
 TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity& activity,
                                                   std::size_t& receivedBytes) {
     using Status = HttpRequestReader::Status;
-    HttpRequestReader reader(limits_.request, PeerAddressOf(socket));
+    using Phase = ConnectionActivity::Phase;
+    const uint64_t id = admission_.IdOf(socket);
+    // A body whose charge another body takes over ends its connection.
+    HttpRequestReader reader(limits_.request, PeerAddressOf(socket), [this, socket, id] { admission_.Evict(socket, id); });
+    ReplySender sender(socket, activity, limits_.replyPace, limits_.sendTimeoutMs);
     ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
     char block[kReceiveBlockSize];
     bool open = !stop_.load();
@@ -275,34 +264,39 @@ TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity
             const ssize_t received = ::recv(socket, block, sizeof block - 1, 0);
             if (received < 0 && errno == EINTR) continue;
             if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) continue;
-            if (received <= 0) break;  // closed by the peer or by FreeAll, idle too long, or failed
+            if (received <= 0) break;  // closed by the peer or from outside, idle too long, or failed
             receivedBytes += static_cast<std::size_t>(received);
             reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
             HttpRequest request;
             while ((status = reader.Next(request)) == Status::kRequest) {
                 activity.Handling();
-                const std::string body = HandleRequest(request);
-                open = SendAll(socket, ReplyHeader(body.size()) + body) && !stop_.load();
+                std::string reply = HandleRequest(request);
+                request = HttpRequest{};  // its body leaves memory before the reply is sent
+                reply.insert(0, ReplyHeader(reply.size()));
+                open = sender.Send(reply) && !stop_.load();
                 if (!open) break;
-                request = HttpRequest{};  // its body leaves memory before the next one is read
+                admission_.Served(socket, platform::SteadyMs());
             }
             if (!open) break;
         }
         if (status == Status::kNeedMore) {
-            if (reader.TakeContinueRequest()) open = SendAll(socket, kContinueReply);
-            if (reader.RequestStartMs() < 0) {
+            if (reader.TakeContinueRequest()) open = sender.Send(kContinueReply);
+            const int64_t start = reader.RequestStartMs();
+            if (start < 0) {
+                sender.Idle();
                 activity.Idle(platform::SteadyMs());
             } else if (reader.InBody()) {
-                activity.ReceivingBody(reader.RequestStartMs(), reader.RequestBytes());
+                activity.Receiving(Phase::kBody, start, reader.DeadlineMs().value_or(start));
             } else {
-                activity.ReceivingHeader(reader.RequestStartMs(), reader.RequestBytes());
+                activity.Receiving(Phase::kHeader, start, start + limits_.connections.headerGraceMs);
             }
             continue;
         }
         // An incomplete header block is never answered; every other fault is.
         if (status == Status::kHeaderTimedOut) return {false, true};
+        activity.Closing();
         const std::string body = HandleInvalidRequest();
-        SendAll(socket, ReplyHeader(body.size()) + body);
+        sender.Send(ReplyHeader(body.size()) + body);
         return {true, status == Status::kBodyTimedOut || status == Status::kBodyStalled};
     }
     return {};

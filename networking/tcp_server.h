@@ -11,6 +11,7 @@
 #include "networking/connection_limits.h"
 #include "networking/http_request.h"
 #include "networking/http_request_reader.h"
+#include "networking/pace.h"
 #include "networking/socket_set.h"
 #include "platform/worker.h"
 
@@ -33,14 +34,14 @@ public:
     static constexpr int kListenBacklog = 64;
     static constexpr std::size_t kReceiveBlockSize = 4096;
     // A connection that received at least this much gives the memory its requests used back to the
-    // system when it ends: the allocator keeps freed blocks of a thread's arena for reuse, so a few
-    // large documents would otherwise leave the robot program tens of MiB larger for good.
+    // system when it ends (see platform::ReturnFreeMemoryToSystem).
     static constexpr std::size_t kReturnMemoryAfterBytes = 1024 * 1024;
 
     struct Limits {
         ConnectionLimits::Caps connections;  // which connections are kept, see ConnectionLimits
         int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
-        int sendTimeoutMs = 10'000;       // a peer that stops reading this long loses its connection
+        int sendTimeoutMs = 10'000;       // a peer that takes nothing of a reply this long loses its connection
+        Pace replyPace;                   // the pace a peer must read replies at once they wait for it
         int acceptRetryMs = 50;           // pause after running out of descriptors or memory
         HttpRequestReader::Limits request;
     };

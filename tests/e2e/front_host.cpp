@@ -27,11 +27,11 @@ bool ApplyOption(const std::string& option, TCPServer::Limits& limits) {
     if (key == "header_ms") {
         limits.request.headerDeadlineMs = value;
     } else if (key == "body_base_ms") {
-        limits.request.bodyDeadlineBaseMs = value;
+        limits.request.bodyPace.graceMs = value;
     } else if (key == "body_gap_ms") {
         limits.request.maxBodyGapMs = value;
     } else if (key == "body_rate") {
-        limits.request.bodyMinBytesPerSecond = static_cast<uint64_t>(value);
+        limits.request.bodyPace.minBytesPerSecond = static_cast<uint64_t>(value);
     } else if (key == "max_connections") {
         limits.connections.maxConnections = static_cast<std::size_t>(value);
     } else if (key == "per_peer") {

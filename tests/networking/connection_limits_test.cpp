@@ -1,12 +1,16 @@
 // Which connections a server keeps when peers compete for its slots. Sockets here are plain
-// numbers: eviction is recorded instead of shutting anything down.
+// numbers: eviction is recorded instead of shutting anything down, and a test says which peers
+// have closed their side.
 #include "networking/connection_limits.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+using zorv::aldrith::networking::ConnectionActivity;
 using zorv::aldrith::networking::ConnectionLimits;
+using Phase = ConnectionActivity::Phase;
 
 namespace {
 
@@ -19,45 +23,145 @@ protected:
     bool Admit(int socket, ConnectionLimits::Peer peer, int64_t nowMs = 0) {
         return limits_.Admit(caps_, socket, peer, nowMs);
     }
+    ConnectionActivity& Of(int socket) { return *limits_.ActivityOf(socket); }
 
     ConnectionLimits::Caps caps_{4, 3};
     std::vector<int> evicted_;
-    ConnectionLimits limits_{[this](int socket) { evicted_.push_back(socket); }};
+    std::set<int> closedByPeer_;
+    ConnectionLimits limits_{ConnectionLimits::SocketOps{
+        [this](int socket) { evicted_.push_back(socket); },
+        [this](const std::vector<int>& sockets) {
+            std::vector<bool> closed;
+            for (const int s : sockets) closed.push_back(closedByPeer_.count(s) > 0);
+            return closed;
+        }}};
 };
 
-TEST_F(ConnectionLimitsTest, APeerAtItsCapIsRefusedWhileOthersAreServed) {
-    EXPECT_TRUE(Admit(1, kA));
-    EXPECT_TRUE(Admit(2, kA));
-    EXPECT_TRUE(Admit(3, kA));
-    EXPECT_FALSE(Admit(4, kA));
-    EXPECT_TRUE(Admit(5, kB));
+// A tool with a pool of connections larger than its cap is not locked out: each new one takes the
+// place of its own connection idle longest, never another peer's.
+TEST_F(ConnectionLimitsTest, APeerAtItsCapGivesUpItsOwnIdleLongestForItsNewOne) {
+    ASSERT_TRUE(Admit(1, kA, 0));
+    ASSERT_TRUE(Admit(2, kA, 1));
+    ASSERT_TRUE(Admit(3, kA, 2));
+    ASSERT_TRUE(Admit(4, kB, 3));
+    Of(1).Idle(30);
+    Of(2).Idle(20);
+    Of(3).Idle(40);
+    Of(4).Idle(0);  // idle longest of all, but B's
+    EXPECT_TRUE(Admit(5, kA, 50));
+    EXPECT_EQ(evicted_, std::vector<int>{2});
+    Of(5).Idle(60);
+    EXPECT_TRUE(Admit(6, kA, 70));
+    EXPECT_EQ(evicted_, (std::vector<int>{2, 1}));
+    Of(3).Handling();
+    Of(5).Handling();
+    Of(6).Handling();
+    EXPECT_FALSE(Admit(7, kA, 80)) << "nothing of A's is idle";
+    EXPECT_EQ(evicted_.size(), 2u);
     EXPECT_EQ(limits_.Count(), 4u);
-    limits_.Leave(2);
-    EXPECT_TRUE(Admit(6, kA));
-    EXPECT_TRUE(evicted_.empty());
 }
 
-TEST_F(ConnectionLimitsTest, AtTheCapTheConnectionIdleLongestGivesWayWhateverItsPeer) {
-    caps_ = {4, 4};
-    ASSERT_TRUE(Admit(1, kA, 1));
-    ASSERT_TRUE(Admit(2, kB, 2));
-    ASSERT_TRUE(Admit(3, kC, 3));
-    ASSERT_TRUE(Admit(4, kA, 4));
-    limits_.ActivityOf(1)->Handling();
-    limits_.ActivityOf(2)->Idle(50);  // answered a request at 50: idle since then
-    limits_.ActivityOf(3)->ReceivingBody(3, 10);
-    limits_.ActivityOf(4)->Idle(40);
-    // Each of these peers holds a single connection or none, so no share rule would take a slot.
-    EXPECT_TRUE(Admit(10, kC + 1, 100));
-    EXPECT_EQ(evicted_, std::vector<int>{4});
-    EXPECT_TRUE(Admit(11, kC + 2, 101));
-    EXPECT_EQ(evicted_, (std::vector<int>{4, 2}));
-    // The newcomers wait for their first request's header, within its grace: nothing to take.
-    EXPECT_FALSE(Admit(12, kB, 102));
-    limits_.ActivityOf(10)->Idle(103);
-    EXPECT_TRUE(Admit(12, kB, 104));
-    EXPECT_EQ(evicted_, (std::vector<int>{4, 2, 10}));
-    EXPECT_EQ(limits_.Count(), 4u);
+// A client that closes a connection and opens the next at once must not find its closed one still
+// counted; the threads of connections on their way out are bounded all the same.
+TEST_F(ConnectionLimitsTest, AConnectionItsPeerHasClosedCountsForNothing) {
+    caps_.maxLeaving = 2;
+    for (int s = 1; s <= 3; ++s) ASSERT_TRUE(Admit(s, kA, s));
+    for (int s = 1; s <= 3; ++s) Of(s).Handling();
+    closedByPeer_ = {1};
+    EXPECT_TRUE(Admit(4, kA, 10)) << "A holds two that count";
+    EXPECT_TRUE(evicted_.empty()) << "the closed one is left to end by itself";
+    Of(4).Handling();
+    closedByPeer_ = {1, 2};
+    EXPECT_TRUE(Admit(5, kA, 11));
+    EXPECT_EQ(limits_.Count(), 3u);
+    EXPECT_EQ(limits_.Registered(), 5u);
+    Of(5).Handling();
+    closedByPeer_ = {1, 2, 3};
+    EXPECT_TRUE(Admit(6, kB, 12)) << "the table holds three that count and three leaving";
+    EXPECT_FALSE(Admit(7, kC, 13)) << "max + leaving threads at most";
+    limits_.Leave(1);
+    EXPECT_TRUE(Admit(7, kC, 14));
+}
+
+// One rule over every phase. A newcomer at the cap takes, in order: a connection that is ending, the
+// one idle longest, the newest of a peer closed for slowness, the one furthest behind its pace past
+// its grace, the one busy longest past the hold time, and, for a peer served before, the newest
+// header still within its grace of a peer that never was. A handler at work is never taken.
+TEST_F(ConnectionLimitsTest, ANewcomerTakesTheSlotOfTheFirstInTheOrderOfWhoGivesWay) {
+    caps_ = {8, 8, /*headerGraceMs=*/1000, /*holdMs=*/10'000, /*slowPeerPenaltyMs=*/30'000};
+    constexpr ConnectionLimits::Peer kSlow = kC + 1, kProven = kC + 2, kNew = kC + 3;
+    // kSlow was closed for slowness before; kProven was served.
+    ASSERT_TRUE(Admit(100, kSlow, 0));
+    Of(100).Receiving(Phase::kHeader, 0, 1000);
+    ASSERT_TRUE(Admit(101, kA, 0));
+    ASSERT_TRUE(Admit(102, kA, 0));
+    Of(102).Handling();  // stays busy throughout
+    ASSERT_TRUE(Admit(103, kProven, 0));
+    limits_.Served(103, 1);
+    limits_.ClosedForSlowness(caps_, 100, 2);
+    limits_.Leave(100);
+    limits_.Leave(101);
+    limits_.Leave(103);
+
+    // The table at 20 s.
+    const int64_t now = 20'000;
+    ASSERT_TRUE(Admit(1, kA, 500));       // idle since 19 s
+    Of(1).Idle(19'000);
+    ASSERT_TRUE(Admit(2, kB, 600));       // idle since 18 s: the longest
+    Of(2).Idle(18'000);
+    ASSERT_TRUE(Admit(3, kSlow, 19'990)); // the slow peer's, within its grace: still first of the rest
+    ASSERT_TRUE(Admit(4, kA, 19'000));    // a body 700 ms behind its pace
+    Of(4).Receiving(Phase::kBody, 19'000, now - 700);
+    ASSERT_TRUE(Admit(5, kB, 19'500));    // replies waiting, 300 ms behind
+    Of(5).Sending(now - 300);
+    ASSERT_TRUE(Admit(6, kC, 0));         // an upload keeping its pace, busy 20 s
+    Of(6).Receiving(Phase::kBody, 0, now + 5000);
+    ASSERT_TRUE(Admit(7, kC, 19'800));    // a fresh header, within its grace, of a peer never served
+    Of(7).Receiving(Phase::kHeader, 19'800, 20'800);
+    ASSERT_EQ(limits_.Count(), 8u);       // with the handler still at work
+
+    Of(1).Closing();
+    const std::vector<int> order = {1, 2, 3, 4, 5, 6};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int socket = 200 + static_cast<int>(i);
+        ASSERT_TRUE(Admit(socket, kNew + static_cast<ConnectionLimits::Peer>(i), now)) << "newcomer " << i;
+        Of(socket).Handling();
+        EXPECT_EQ(evicted_.back(), order[i]) << "newcomer " << i;
+    }
+    EXPECT_FALSE(Admit(300, kNew + 100, now)) << "a header within its grace stays for a newcomer never served";
+    EXPECT_TRUE(Admit(301, kProven, now)) << "but gives way to a peer served before";
+    EXPECT_EQ(evicted_.back(), 7);
+    EXPECT_FALSE(Admit(302, kProven, now)) << "handlers at work are never taken";
+}
+
+// The newest of a slow peer's connections goes first; behind its pace past the grace, a connection
+// of any phase makes its peer slow; a slow peer at the cap takes nothing, not even a slow header.
+TEST_F(ConnectionLimitsTest, APeerFoundBehindItsPaceGetsNoGraceAndTakesNoSlotForAWhile) {
+    caps_ = {3, 3, 1000, 60'000, /*slowPeerPenaltyMs=*/5000};
+    ASSERT_TRUE(Admit(1, kA, 0));
+    ASSERT_TRUE(Admit(2, kA, 10));
+    ASSERT_TRUE(Admit(3, kB, 20));
+    Of(1).Sending(900);  // a reader 100 ms behind at 1000
+    Of(2).Receiving(Phase::kHeader, 10, 1010);
+    Of(3).Receiving(Phase::kHeader, 20, 1020);
+
+    EXPECT_TRUE(Admit(4, kC, 1000));
+    EXPECT_EQ(evicted_, std::vector<int>{1});
+    Of(4).Handling();
+    EXPECT_TRUE(Admit(5, kC + 1, 1001)) << "A is slow now: its header goes although within its grace";
+    EXPECT_EQ(evicted_, (std::vector<int>{1, 2}));
+    Of(5).Handling();
+    EXPECT_FALSE(Admit(6, kA, 1500)) << "at the cap a slow peer takes nothing";
+    EXPECT_FALSE(Admit(6, kA, 2000)) << "not even B's header past its grace";
+    limits_.Leave(4);
+    EXPECT_TRUE(Admit(6, kA, 2000)) << "a free slot is anyone's";
+    EXPECT_TRUE(Admit(7, kC + 2, 2001));
+    EXPECT_EQ(evicted_.back(), 6) << "and the slow peer's is the first to go";
+    // Once its bar ends (a first bar of 5 s and at most half as long again) A is a peer like others.
+    Of(7).Handling();
+    EXPECT_FALSE(Admit(8, kA, 1000 + 5000 - 1));
+    EXPECT_TRUE(Admit(8, kA, 1000 + 7500));
+    EXPECT_EQ(evicted_.back(), 3);
 }
 
 TEST_F(ConnectionLimitsTest, IdleConnectionsOfPeersHoldingFewerThanTheNewcomersPeerAreKept) {
@@ -66,122 +170,36 @@ TEST_F(ConnectionLimitsTest, IdleConnectionsOfPeersHoldingFewerThanTheNewcomersP
     ASSERT_TRUE(Admit(2, kA, 2));
     ASSERT_TRUE(Admit(3, kA, 3));
     ASSERT_TRUE(Admit(4, kA, 4));
-    for (int s = 1; s <= 3; ++s) limits_.ActivityOf(s)->Idle(s);
-    limits_.ActivityOf(4)->Handling();
+    for (int s = 1; s <= 3; ++s) Of(s).Idle(s);
+    Of(4).Handling();
     EXPECT_TRUE(Admit(5, kA, 10));
     EXPECT_EQ(evicted_, std::vector<int>{2});
-    limits_.ActivityOf(3)->Handling();
-    limits_.ActivityOf(5)->Handling();
+    Of(3).Handling();
+    Of(5).Handling();
     EXPECT_FALSE(Admit(6, kA, 11)) << "A has nothing idle to give up, and B's is not A's to take";
     EXPECT_TRUE(Admit(7, kC, 12)) << "a peer without a slot takes the one idle longest";
     EXPECT_EQ(evicted_, (std::vector<int>{2, 1}));
 }
 
-TEST_F(ConnectionLimitsTest, WithNoneIdleAPeerBelowItsShareTakesASlotFromThePeerHoldingTheMost) {
+// With every connection keeping its pace, a peer below its share still takes a slot from the peer
+// holding the most: the one least ahead of its pace.
+TEST_F(ConnectionLimitsTest, WithNoneBehindAPeerBelowItsShareTakesFromThePeerHoldingTheMost) {
     caps_ = {6, 6};
     for (int s = 1; s <= 4; ++s) ASSERT_TRUE(Admit(s, kA, s));
     ASSERT_TRUE(Admit(5, kB, 5));
     ASSERT_TRUE(Admit(6, kB, 6));
-    const auto busy = [this](int socket, int64_t sinceMs) { limits_.ActivityOf(socket)->ReceivingBody(sinceMs, 100); };
-    for (int s = 1; s <= 6; ++s) busy(s, s);
-    // Three peers: a share is 2. C holds none, A holds the most: A's slowest one goes.
+    for (int s = 1; s <= 6; ++s) Of(s).Receiving(Phase::kBody, s, 1000 + 100 * s);
+    // Three peers: a share is 2. C holds none, A holds the most: A's least ahead goes.
     EXPECT_TRUE(Admit(7, kC, 10));
     EXPECT_EQ(evicted_, std::vector<int>{1});
-    busy(7, 10);
+    Of(7).Handling();
     EXPECT_TRUE(Admit(8, kC, 11));
     EXPECT_EQ(evicted_, (std::vector<int>{1, 2}));
-    busy(8, 11);
+    Of(8).Handling();
     // C has its share now; and a peer never takes a slot from itself.
     EXPECT_FALSE(Admit(9, kC, 12));
     EXPECT_FALSE(Admit(10, kA, 12));
     EXPECT_EQ(limits_.Count(), 6u);
-    // An evicted connection no longer counts, even before its thread has left.
-    limits_.Leave(1);
-    limits_.Leave(2);
-    EXPECT_EQ(limits_.Count(), 6u);
-}
-
-TEST_F(ConnectionLimitsTest, TheVictimIsTheOldestIdleThenTheSlowestReceivingNeverOneAtWork) {
-    caps_ = {4, 4};
-    for (int s = 1; s <= 4; ++s) ASSERT_TRUE(Admit(s, kA, 0));
-    limits_.ActivityOf(1)->Handling();
-    limits_.ActivityOf(2)->ReceivingBody(0, 10'000);  // 10 bytes per ms
-    limits_.ActivityOf(3)->ReceivingBody(500, 50);   // 0.1 byte per ms: the slowest
-    limits_.ActivityOf(4)->Idle(800);
-    EXPECT_TRUE(Admit(10, kB, 1000));
-    limits_.ActivityOf(10)->Handling();
-    EXPECT_TRUE(Admit(11, kC, 1000));
-    limits_.ActivityOf(11)->Handling();
-    EXPECT_EQ(evicted_, (std::vector<int>{4, 3}));
-    // A's last two are both at work: a newcomer is refused rather than cut one short.
-    limits_.ActivityOf(2)->Handling();
-    EXPECT_FALSE(Admit(12, kC + 1, 1000));
-    EXPECT_EQ(evicted_.size(), 2u);
-}
-
-// A header block trickled in (or never started) keeps its slot only through a short grace; then
-// the one arriving longest gives way to a newcomer, and its peer, remembered as slow, takes no one's
-// slot when it comes back: only a free one.
-TEST_F(ConnectionLimitsTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerGainsNothingByComingBack) {
-    caps_ = {3, 3, /*headerGraceMs=*/1000, /*slowPeerPenaltyMs=*/30'000};
-    ASSERT_TRUE(Admit(1, kA, 0));  // never sends a byte
-    ASSERT_TRUE(Admit(2, kB, 100));
-    ASSERT_TRUE(Admit(3, kC, 200));
-    limits_.ActivityOf(2)->ReceivingHeader(100, 3);
-    limits_.ActivityOf(3)->ReceivingHeader(200, 5);
-
-    EXPECT_FALSE(Admit(10, kC + 1, 900)) << "every header is still within its grace";
-    EXPECT_TRUE(Admit(11, kC + 2, 1050));
-    EXPECT_EQ(evicted_, std::vector<int>{1}) << "waiting since its accept at 0, the longest";
-    EXPECT_TRUE(Admit(12, kC + 3, 1300));
-    EXPECT_EQ(evicted_, (std::vector<int>{1, 2}));
-
-    // A and B come back: at the cap they take nothing, not even a header past its grace.
-    limits_.ActivityOf(11)->Handling();
-    limits_.ActivityOf(12)->Handling();
-    EXPECT_FALSE(Admit(20, kA, 2000));
-    EXPECT_FALSE(Admit(21, kB, 2000));
-    EXPECT_TRUE(Admit(22, kC + 4, 2000)) << "a peer never found slow still takes C's slow header";
-    EXPECT_EQ(evicted_, (std::vector<int>{1, 2, 3}));
-    // C is slow now too; a free slot is anyone's.
-    limits_.Leave(11);
-    EXPECT_TRUE(Admit(23, kA, 2100));
-    // Once the penalty has run out, B may take a slot again.
-    limits_.ActivityOf(23)->Idle(2200);
-    EXPECT_FALSE(Admit(24, kB, 100 + 1300 + 29'000));
-    EXPECT_TRUE(Admit(24, kB, 1300 + 30'000));
-    EXPECT_EQ(evicted_, (std::vector<int>{1, 2, 3, 23}));
-}
-
-TEST_F(ConnectionLimitsTest, APeerClosedForSlownessTakesNoSlotForAWhile) {
-    caps_ = {2, 2, 1000, 5000};
-    ASSERT_TRUE(Admit(1, kA, 0));
-    ASSERT_TRUE(Admit(2, kB, 0));
-    limits_.ActivityOf(1)->Idle(0);
-    limits_.ActivityOf(2)->ReceivingBody(0, 1);
-    limits_.ClosedForSlowness(2, 100);  // its body missed its deadline
-    limits_.Leave(2);
-    ASSERT_TRUE(Admit(3, kC, 200));
-    limits_.ActivityOf(3)->Handling();
-    EXPECT_FALSE(Admit(4, kB, 300)) << "A's idle connection is not the slow peer's to take";
-    EXPECT_TRUE(Admit(4, kB, 5100));
-    EXPECT_EQ(evicted_, std::vector<int>{1});
-}
-
-// The slow peers are remembered in a bounded table; the one found slow longest ago is forgotten first.
-TEST_F(ConnectionLimitsTest, TheMemoryOfSlowPeersIsBounded) {
-    caps_ = {1, 1, 0, 1'000'000};
-    const std::size_t peers = ConnectionLimits::kMaxSlowPeers + 1;
-    for (std::size_t i = 0; i < peers; ++i) {
-        const int socket = static_cast<int>(i);
-        ASSERT_TRUE(Admit(socket, kA + static_cast<ConnectionLimits::Peer>(i), static_cast<int64_t>(i)));
-        limits_.ClosedForSlowness(socket, static_cast<int64_t>(i));
-        limits_.Leave(socket);
-    }
-    ASSERT_TRUE(Admit(-1, kC + 100000, 5000));
-    limits_.ActivityOf(-1)->Idle(5000);
-    EXPECT_FALSE(Admit(-2, kA + 1, 6000)) << "still remembered";
-    EXPECT_TRUE(Admit(-2, kA, 6000)) << "the first found slow was forgotten";
 }
 
 }  // namespace

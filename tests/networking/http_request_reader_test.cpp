@@ -184,9 +184,9 @@ TEST(HttpRequestReader, AHeaderBlockMustBeCompleteWithinItsDeadlineFromItsFirstB
 // second, and an announced length buys nothing.
 TEST(HttpRequestReader, ABodyMustKeepPaceWhateverLengthItAnnounces) {
     HttpRequestReader::Limits limits;
-    limits.bodyMinBytesPerSecond = 1000;
+    limits.bodyPace.minBytesPerSecond = 1000;
     limits.maxBodyGapMs = 60'000;  // the pace alone decides here
-    const int64_t base = limits.bodyDeadlineBaseMs;
+    const int64_t base = limits.bodyPace.graceMs;
     {
         HttpRequestReader reader(limits);  // keeps pace, with pauses: never cut
         Feed(reader, "POST / HTTP/1.1\r\nContent-Length: 3500\r\n\r\n", 100);

@@ -277,7 +277,7 @@ TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBac
 TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
     TCPServer::Limits limits;
     limits.request.headerDeadlineMs = 300;
-    limits.request.bodyDeadlineBaseMs = 300;
+    limits.request.bodyPace.graceMs = 300;
     Start(limits);
     const struct {
         const char* name;
