@@ -115,8 +115,10 @@ bool BodyBudget::ChargeBody(uint64_t bytes, Grant& grant, const Claim& claim, in
         grant = Grant(this, AddLocked(std::move(hold)));
         return true;
     }
-    // Past its own share nothing is taken over for it.
-    if (bytes > peerShare_ - HeldByLocked(claim.peer)) return false;
+    // Past its own share nothing is taken over for it, nor for a peer that was taken over lately.
+    if (bytes > peerShare_ - HeldByLocked(claim.peer) || takenOverPeers_.IsSlow(claim.peer, claim.nowMs)) {
+        return false;
+    }
 
     struct Candidate {
         long double bytesPerMs;
@@ -150,6 +152,7 @@ bool BodyBudget::ChargeBody(uint64_t bytes, Grant& grant, const Claim& claim, in
         Hold& victim = holds_.at(candidates[i].id);
         victim.takenOver = true;
         --bodiesUnderWay_;
+        takenOverPeers_.MarkSlow(victim.peer, claim.nowMs, kTakenOverBarMs);
         if (victim.takenOverHook) hooks.push_back(victim.takenOverHook);
     }
     reservedBytes_ += bytes;

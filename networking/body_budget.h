@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "networking/peer_address.h"
+#include "networking/peer_history.h"
 
 namespace zorv::aldrith::networking {
 
@@ -20,7 +21,9 @@ namespace zorv::aldrith::networking {
 // that does not fit takes over the charges of bodies under way from other peers, those that have
 // held their charge longest for what they received (the lowest average rate), once past their grace:
 // their connections are ended, and the new body waits until they have given their memory back, so
-// memory never exceeds the budget.
+// memory never exceeds the budget. A peer whose body was taken over takes over no one's for a while
+// (longer if it happens again): otherwise peers that keep many bodies going would take each other's
+// over as soon as each is past its grace, and no body would ever be old enough to give way.
 class BodyBudget {
 public:
     static constexpr uint64_t kProcessBytes = 32 * 1024 * 1024;
@@ -32,6 +35,8 @@ public:
     static constexpr std::size_t kProcessMaxBodies = 16;
     // How long a body that takes charges over waits for their memory to come back.
     static constexpr int64_t kTakeoverWaitMs = 2'000;
+    // How long a peer whose body was taken over first takes over no one's.
+    static constexpr int64_t kTakenOverBarMs = 30'000;
 
     // What a body under way tells the budget about itself.
     struct Claim {
@@ -126,6 +131,7 @@ private:
     std::map<PeerAddress, uint64_t> heldByPeer_;  // only peers holding something
     std::map<uint64_t, Hold> holds_;
     uint64_t nextId_ = 1;
+    PeerHistory takenOverPeers_;  // a bar marks a peer whose body was taken over
 };
 
 }  // namespace zorv::aldrith::networking

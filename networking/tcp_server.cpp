@@ -205,6 +205,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ++activeConnections_;
         }
         SetTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
         clients_.Add(socket);
         try {
             LaunchConnection(socket);

@@ -33,6 +33,10 @@ public:
     // back all at once fill the queue, and a polite client's connect is dropped for a second.
     static constexpr int kListenBacklog = 64;
     static constexpr std::size_t kReceiveBlockSize = 4096;
+    // The kernel's buffer for a connection's replies. Left to itself it grows to megabytes for a
+    // peer that pipelines requests and reads slowly; bounded, such a peer soon makes its replies wait
+    // and is measured against the pace, and what the kernel holds for all slots stays small.
+    static constexpr int kSendBufferBytes = 256 * 1024;
     // A connection that received at least this much gives the memory its requests used back to the
     // system when it ends (see platform::ReturnFreeMemoryToSystem).
     static constexpr std::size_t kReturnMemoryAfterBytes = 1024 * 1024;

@@ -1,179 +1,159 @@
-"""Peers that try to hold the product's server for themselves, with its own limits: many addresses
-trickling header blocks into every slot, and one address announcing large bodies it sends a byte at a
-time. Each comes back whenever the server closes it. Beside them a polite client must still be served.
-Loopback only (the whole of 127.0.0.0/8 is this machine); every loop is bounded in time."""
-import multiprocessing
-import selectors
-import socket
+"""Peers that try to hold the product's server for themselves, each stalling in one phase a peer can
+stall (its header, its body, the reading of its replies), from a few addresses or from hundreds, and
+each coming back whenever the server closes it. Beside them a polite client that polls every half
+second must be answered within a second, and the server stays within its threads and memory.
+Loopback only; every loop is bounded in time."""
+import http.client
+import json
+import os
 import time
 import unittest
 import zlib
 
-from diag_harness import WAIT_SECONDS, DiagHost, wait_until
-from test_diagnostics_slow_clients import Poller
-from test_diagnostics_upgrade import UpgradeCase, firmware
+from diag_harness import WAIT_SECONDS, DiagHost, connection, wait_until
+from hostile_peers import (KIB, MIB, Attack, PacedBodies, Peaks, SlowReader, Trickle, multipart_head,
+                           poll_during, sources)
+from test_diagnostics_slow_clients import UNDER_TSAN
+from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 
-TRICKLE_SECONDS = 0.5    # one byte from each slow connection this often
-REOPEN_SECONDS = 0.05    # a closed slow connection is opened again this soon (a spin would only load the test)
-GRACE_SECONDS = 1.0      # the server's grace for a header block before it may give way
-POLL_SECONDS = 0.5
-ANSWER_SECONDS = 1.0     # what a poll may take to count as answered
-MIB = 1024 * 1024
+POLLS = 60                 # 30 s of polls, one every half second
+SLOTS = 32
+LEAVING = 8                # connections on their way out, whose threads have not yet ended
+BODY_BUDGET = 32 * MIB
+PACE = 64 * KIB            # the least a body or a reader of replies must average
+JUST_ABOVE_PACE = 70 * KIB
+SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
 
-
-def _trickle(port, sources, per_source, start, seconds, counts):
-    """Runs in a process of its own (so that its sockets never hold up the test's own clients):
-    keeps `per_source` connections from every source address, each sending `start` at once and then
-    a byte every TRICKLE_SECONDS; a connection the server closes is opened again. counts: shared
-    integers [connections opened, connections closed by the server, replies with -127, connections
-    closed after their header's grace]."""
-    selector = selectors.DefaultSelector()
-    due = {}       # open socket -> when its next byte is due
-    opened_at = {}
-    reopen = []    # (when, source) of connections to open again
-    deadline = time.monotonic() + seconds
-
-    def open_from(source):
-        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        sock.bind((source, 0))
-        sock.setblocking(False)
-        sock.connect_ex(("127.0.0.1", port))
-        selector.register(sock, selectors.EVENT_WRITE, (source, False))
-        opened_at[sock] = time.monotonic()
-        counts[0] += 1
-
-    def close(sock, source):
-        selector.unregister(sock)
-        sock.close()
-        due.pop(sock, None)
-        counts[1] += 1
-        if time.monotonic() - opened_at.pop(sock) > GRACE_SECONDS:
-            counts[3] += 1
-        reopen.append((time.monotonic() + REOPEN_SECONDS, source))
-
-    for source in sources:
-        for _ in range(per_source):
-            open_from(source)
-    while (now := time.monotonic()) < deadline:
-        for when, source in [item for item in reopen if item[0] <= now]:
-            reopen.remove((when, source))
-            open_from(source)
-        for key, events in selector.select(timeout=0.02):
-            sock, (source, connected) = key.fileobj, key.data
-            try:
-                if not connected:
-                    if sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
-                        raise ConnectionRefusedError
-                    sock.send(start)
-                    selector.modify(sock, selectors.EVENT_READ, (source, True))
-                    due[sock] = now + TRICKLE_SECONDS
-                    continue
-                data = sock.recv(65536)
-                if data:
-                    counts[2] += data.count(b'"Error": -127')
-                    continue
-            except OSError:
-                pass
-            close(sock, source)
-        for sock, when in list(due.items()):
-            if when <= now:
-                try:
-                    sock.send(b"x")
-                    due[sock] = now + TRICKLE_SECONDS
-                except BlockingIOError:
-                    due[sock] = now + TRICKLE_SECONDS
-                except OSError:
-                    close(sock, selector.get_key(sock).data[0])
-    for key in list(selector.get_map().values()):
-        key.fileobj.close()
+# AddressSanitizer keeps freed blocks back to catch use after free; with that, memory given back
+# could not be told from memory kept.
+os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=1"
 
 
-class SlowPeers:
-    """The trickling peers in their own process, for `seconds` at most."""
+class StalledPhases(unittest.TestCase):
+    """One attack per case, beside a polite client that polled before it began: the configuration
+    tool on the robot's network, already talking to the robot when the attack starts."""
 
-    def __init__(self, port, sources, per_source, start, seconds):
-        self.counts = multiprocessing.Array("l", 4)
-        self.process = multiprocessing.get_context("fork").Process(
-            target=_trickle, args=(port, sources, per_source, start, seconds, self.counts), daemon=True)
-        self.process.start()
-
-    def opened(self):
-        return self.counts[0]
-
-    def closed(self):
-        return self.counts[1]
-
-    def refused_bodies(self):
-        return self.counts[2]
-
-    def overtaken(self):
-        return self.counts[3]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.join(WAIT_SECONDS)
-
-
-class ManySlowHeaders(unittest.TestCase):
-    PEERS = 40
-    POLLS = 60  # 30 s of polls
-
-    def test_forty_addresses_trickling_headers_cannot_keep_a_polite_client_out(self):
+    def attack(self, name, addresses, per_address, behaviour, share=0.95):
         host = DiagHost(start_seconds=0)
         self.addCleanup(host.kill)
         host.wait_until_running()
-        sources = [f"127.0.0.{2 + i}" for i in range(self.PEERS)]
-        slow = SlowPeers(host.port, sources, 1, b"GET /?action=getversion HTTP/1.1\r\nX-Slow: ", WAIT_SECONDS * 2)
-        self.addCleanup(slow.stop)
-        # Polls start once the server's 32 slots are full of slow headers past their grace: the
-        # first of them was overtaken by a slow peer that had found every slot taken. (In the first
-        # second every header is within its grace, and a newcomer finds no slot.)
-        self.assertGreater(wait_until(slow.overtaken, lambda overtaken: overtaken > 0), 0)
+        before = poll_during(host.port, 2)
+        self.assertEqual(before.in_time, 2, f"polls before the attack: {before}")
+        threads = host.settled_thread_count()
+        rss = host.rss_bytes()
 
-        poller = Poller(host.port, interval=POLL_SECONDS, timeout=5)
-        poller.start()
-        try:
-            self.assertTrue(poller.wait_for_polls(self.POLLS))
-        finally:
-            poller.stop.set()
-            poller.join(WAIT_SECONDS)
-        slow.stop()
-
-        polls = poller.polls()
-        in_time = [t for t, answer in zip(poller.seconds, poller.answers)
-                   if t <= ANSWER_SECONDS and '"Error": 0' in answer]
-        print(f"{len(in_time)} of {polls} polls answered within {ANSWER_SECONDS} s "
-              f"(slowest {max(poller.seconds, default=None)}); slow peers opened {slow.opened()} connections, "
-              f"{slow.closed()} closed by the server; unanswered: {poller.failures}")
-        self.assertGreaterEqual(len(in_time), 0.95 * polls)
-        # The slow peers were at work all along: turned away or overtaken again and again.
-        self.assertGreater(slow.closed(), self.PEERS)
+        peaks = Peaks(host)
+        peaks.start()
+        attack = Attack(host.port, sources(addresses), per_address, behaviour, WAIT_SECONDS * 2)
+        self.addCleanup(attack.stop)
+        figure = poll_during(host.port, POLLS)
+        attack.stop()
+        peaks.stop.set()
+        peaks.join(WAIT_SECONDS)
+        print(f"{name}: {figure}; the attack opened {attack.opened()} connections, {attack.closed()} closed "
+              f"by the server; threads {threads} before, {peaks.threads} at most; resident memory "
+              f"{rss / MIB:.1f} MiB before, {peaks.rss / MIB:.1f} MiB at most")
+        self.assertGreaterEqual(figure.in_time, share * figure.polls, str(figure))
+        self.assertGreater(attack.closed(), 0, "the attack never lost a connection")
+        # Connection threads: the slots and those on their way out, whatever the attack.
+        self.assertLessEqual(peaks.threads, threads + SLOTS + LEAVING)
+        if not UNDER_TSAN:  # its shadow of every thread that ran grows for good
+            self.assertLessEqual(peaks.rss, rss + BODY_BUDGET + 32 * MIB)
         host.finish()
 
+    def test_slow_readers_of_pipelined_replies_from_four_addresses(self):
+        self.attack("slow readers, 4 x 8", 4, 8, SlowReader())
 
-class OneAddressAnnouncingLargeBodies(UpgradeCase):
-    SLOW_PEER = "127.0.0.5"
+    def test_bodies_trickled_after_a_whole_header_from_forty_addresses(self):
+        self.attack("slow bodies, 40 x 1", 40, 1, Trickle(multipart_head(MIB) + b"--b\r\n"))
 
-    def test_an_upload_from_elsewhere_is_taken_while_one_address_trickles_four_large_bodies(self):
-        head = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
-                b"Content-Length: " + str(8 * MIB).encode() + b"\r\n\r\n--b\r\n")
-        slow = SlowPeers(self.host.port, [self.SLOW_PEER], 4, head, WAIT_SECONDS)
+    def test_bodies_paced_just_above_the_minimum_from_thirty_two_addresses(self):
+        self.attack("paced 1 MiB bodies, 32 x 1", 32, 1, PacedBodies(MIB, JUST_ABOVE_PACE))
+
+    def test_headers_trickled_from_forty_addresses(self):
+        self.attack("slow headers, 40 x 1", 40, 1, Trickle(SLOW_HEADER))
+
+    def test_headers_trickled_from_two_hundred_and_fifty_addresses(self):
+        self.attack("slow headers, 250 x 1", 250, 1, Trickle(SLOW_HEADER))
+
+
+class Uploads(UpgradeCase):
+    """A firmware upload from one address while other addresses hold bodies of their own."""
+
+    def upload(self, content):
+        """A multipart POST of the file to "fieldupgrade" on a connection of its own: the reply's
+        "Error", or None when the connection failed."""
+        conn = connection(self.host.port)
+        try:
+            body = (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"fw.qfw\"\r\n"
+                    b"Content-Type: application/octet-stream\r\n\r\n" + content + b"\r\n--zb--\r\n")
+            conn.request("POST", DEVICE + "&action=fieldupgrade", body=body,
+                         headers={"Content-Type": "multipart/form-data; boundary=zb"})
+            reply = json.loads(conn.getresponse().read())
+            self.assertEqual(reply["Size"], len(body))
+            return reply["GeneralReturn"]["Error"]
+        except (OSError, http.client.HTTPException):
+            return None  # refused: the server closed the connection while the body was still coming
+        finally:
+            conn.close()
+
+    def progress_error(self):
+        conn = connection(self.host.port)
+        try:
+            return self.request("&action=progress", conn)["GeneralReturn"]["Error"]
+        finally:
+            conn.close()
+
+    def assert_flashed(self, data):
+        """Once no upgrade runs: the last flash wrote the file's sectors."""
+        self.assertEqual(wait_until(self.progress_error, lambda e: e == -126), -126)
+        self.assertEqual(self.host.physics("FlashChecksum"), zlib.adler32(data))
+
+    def test_an_upload_is_taken_while_one_address_trickles_four_large_bodies(self):
+        slow = Attack(self.host.port, ["127.0.0.5"], 4, Trickle(multipart_head(8 * MIB) + b"--b\r\n"), WAIT_SECONDS)
         self.addCleanup(slow.stop)
         # Its fourth body is past its share of the budget and refused at once with the -127 reply (and
         # later each body is cut for its pace). Once one was, it holds what it can; the upload goes
         # ahead in any case, bounded only so that a server without a share still meets the upload.
         refused_before = wait_until(slow.refused_bodies, lambda refused: refused > 0, timeout=10)
-
         content, data = firmware(sectors=2)
-        reply, length = self.post([("fw.qfw", content)])
+        error = self.upload(content)
         slow.stop()
-        self.assertEqual(reply["GeneralReturn"]["Error"], 0, reply)
-        self.assertEqual(reply["Size"], length)
+        self.assertEqual(error, 0)
         self.assertEqual(self.host.physics("FlashedSectors"), 2)
-        self.assertEqual(self.host.physics("FlashChecksum"), zlib.adler32(data))
+        self.assert_flashed(data)
         self.assertGreater(refused_before, 0, "the slow peer's bodies were all held")
-        print(f"slow peer opened {slow.opened()} connections, {slow.closed()} closed by the server, "
-              f"{slow.refused_bodies()} bodies refused")
+
+    UPLOADS = 10
+    UPLOAD_EVERY = 3.0
+
+    def uploads_beside(self, addresses):
+        """Addresses that keep three 8 MiB bodies each going just above the pace; another address
+        uploads an 8 MiB firmware file every few seconds. The file is another model's, so that each
+        upload is answered as soon as the device layer has read it whole (-202), with no flash."""
+        attack = Attack(self.host.port, sources(addresses, first=20), 3, PacedBodies(8 * MIB, JUST_ABOVE_PACE),
+                        WAIT_SECONDS * 3)
+        self.addCleanup(attack.stop)
+        # The attack's bodies fill the budget and have been under way past the grace a body is given.
+        fills = BODY_BUDGET // (8 * MIB)
+        self.assertGreaterEqual(wait_until(attack.old_connections, lambda old: old >= fills), fills)
+        content, _ = firmware(sectors=(8 * MIB - 64 * KIB) // 1545, product=PRODUCT + 1)
+        outcomes = []
+        for _ in range(self.UPLOADS):
+            next_upload = time.monotonic() + self.UPLOAD_EVERY
+            outcomes.append(self.upload(content))
+            wait_until(time.monotonic, lambda now: now >= next_upload, timeout=self.UPLOAD_EVERY + 1)
+        attack.stop()
+        taken = [e for e in outcomes if e == -202]
+        print(f"beside {addresses} addresses: {len(taken)} of {len(outcomes)} uploads taken ({outcomes}); the "
+              f"attack opened {attack.opened()} connections, {attack.closed()} closed by the server")
+        self.assertGreaterEqual(len(taken), 0.9 * len(outcomes))
+
+    def test_uploads_are_taken_beside_two_addresses_pacing_large_bodies(self):
+        self.uploads_beside(2)
+
+    def test_uploads_are_taken_beside_four_addresses_pacing_large_bodies(self):
+        self.uploads_beside(4)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,312 @@
+"""Peers that try to hold the product's server for themselves, each stalling in one phase of a
+request, from as many loopback addresses as a test likes (the whole of 127.0.0.0/8 is this machine),
+and what a test measures beside them: a polite client's polls and the server's peaks.
+
+The peers run in a process of their own, so that their sockets never hold up the test's own
+clients, on one event loop: a heap of due times for what each connection sends or reads next, and a
+selector for connects and replies. A connection the server closes is opened again shortly after."""
+import heapq
+import os
+import multiprocessing
+import selectors
+import socket
+import threading
+import time
+
+from diag_harness import WAIT_SECONDS
+from test_diagnostics_slow_clients import Poller
+
+REOPEN_SECONDS = 0.05   # a closed connection is opened again this soon (a spin would only load the test)
+TICK_SECONDS = 0.1      # paced senders and slow readers move this often
+POLL_SECONDS = 0.5
+ANSWER_SECONDS = 1.0    # what a poll may take to count as answered
+OLD_SECONDS = 2.5       # a connection open longer is past the grace the server gives a body
+KIB = 1024
+MIB = 1024 * KIB
+
+GETVERSION = b"GET /?action=getversion HTTP/1.1\r\n\r\n"
+# Pipelined, a request that many fit exactly into one of the server's receive blocks (4095 bytes),
+# so that the server never holds a part of one between its blocks.
+PIPELINED_GETVERSION = b"GET /?action=getversion HTTP/1.1\r\nX-Pad: " + b"p" * 20 + b"\r\n\r\n"
+assert 4095 % len(PIPELINED_GETVERSION) == 0
+
+
+def multipart_head(length, action="getversion"):
+    return (f"POST /?action={action} HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
+            f"Content-Length: {length}\r\n\r\n").encode()
+
+
+class Trickle:
+    """Sends `start` at once, then a byte every `every` seconds: a header (or a body after a whole
+    header) that never ends."""
+
+    def __init__(self, start, every=0.5):
+        self.start, self.every = start, every
+
+    def opened(self, conn):
+        conn.outbox += self.start
+        return self.every
+
+    def due(self, conn):
+        conn.outbox += b"x"
+        return self.every
+
+
+class PacedBodies:
+    """Sends multipart bodies of `length` bytes at `rate` bytes a second, one after another on one
+    connection: just above the pace the server asks of a body."""
+
+    def __init__(self, length, rate, action="getversion"):
+        self.length, self.rate, self.action = length, rate, action
+
+    def opened(self, conn):
+        conn.outbox += multipart_head(self.length, self.action)
+        conn.left = self.length
+        conn.last = time.monotonic()
+        return TICK_SECONDS
+
+    def due(self, conn):
+        now = time.monotonic()
+        if conn.left == 0:
+            if conn.replies > conn.seen:  # answered: the next body
+                conn.seen = conn.replies
+                return self.opened(conn)
+            return TICK_SECONDS
+        take = min(conn.left, int(self.rate * (now - conn.last)))
+        if take > 0:
+            conn.outbox += b"d" * take
+            conn.left -= take
+            conn.last = now
+        return TICK_SECONDS
+
+
+class SlowReader:
+    """A small receive buffer, requests pipelined without pause, and `rate` bytes of replies read
+    once a second."""
+    RECEIVE_BUFFER = 4 * KIB
+
+    def __init__(self, rate=4 * KIB, request=PIPELINED_GETVERSION):
+        self.rate, self.request = rate, request
+
+    def opened(self, conn):
+        conn.last = time.monotonic()
+        return self.due(conn)
+
+    def due(self, conn):
+        if len(conn.outbox) < 64 * KIB:
+            conn.outbox += self.request * 1024
+        if time.monotonic() - conn.last >= 1.0:
+            conn.read_allowance += self.rate
+            conn.last = time.monotonic()
+        return TICK_SECONDS
+
+
+class _Conn:
+    def __init__(self, source, behaviour):
+        self.source, self.behaviour = source, behaviour
+        self.outbox = b""
+        self.connected = False
+        self.replies = 0     # complete replies seen, counted by their header block
+        self.seen = 0
+        self.left = 0
+        self.last = 0.0
+        self.read_allowance = 0.0
+        self.sock = None
+        self.registered = True
+
+
+def _attack(port, sources, per_source, behaviour, seconds, counts, started):
+    """The peers' process. counts: shared integers [connections opened, closed by the server,
+    replies with -127, connections open longer than OLD_SECONDS]."""
+    selector = selectors.DefaultSelector()
+    slow_reader = isinstance(behaviour, SlowReader)
+    heap = []   # (when, sequence, connection or source to open)
+    sequence = 0
+    open_conns = set()
+    next_count = 0.0
+    deadline = time.monotonic() + seconds
+
+    def schedule(when, item):
+        nonlocal sequence
+        sequence += 1
+        heapq.heappush(heap, (when, sequence, item))
+
+    def open_from(source):
+        conn = _Conn(source, behaviour)
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if slow_reader:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SlowReader.RECEIVE_BUFFER)
+        sock.bind((source, 0))
+        sock.setblocking(False)
+        sock.connect_ex(("127.0.0.1", port))
+        conn.sock = sock
+        conn.opened_at = time.monotonic()
+        selector.register(sock, selectors.EVENT_WRITE, conn)
+        open_conns.add(conn)
+        counts[0] += 1
+
+    def close(conn):
+        if conn.sock is None:
+            return
+        if conn.registered:
+            selector.unregister(conn.sock)
+        conn.sock.close()
+        conn.sock = None
+        open_conns.discard(conn)
+        counts[1] += 1
+        schedule(time.monotonic() + REOPEN_SECONDS, conn.source)
+
+    def flush(conn):
+        try:
+            while conn.outbox:
+                sent = conn.sock.send(conn.outbox[:256 * KIB])
+                conn.outbox = conn.outbox[sent:]
+        except BlockingIOError:
+            pass
+
+    def receive(conn, limit):
+        data = conn.sock.recv(limit)
+        if not data:
+            raise ConnectionError
+        counts[2] += data.count(b'"Error": -127')
+        conn.replies += data.count(b"HTTP/1.1 200 OK")
+        return len(data)
+
+    for source in sources:
+        for _ in range(per_source):
+            open_from(source)
+    started.set()
+    while (now := time.monotonic()) < deadline:
+        if now >= next_count:
+            counts[3] = sum(1 for conn in open_conns if now - conn.opened_at > OLD_SECONDS)
+            next_count = now + 0.2
+        while heap and heap[0][0] <= now:
+            _, _, item = heapq.heappop(heap)
+            if isinstance(item, str):
+                open_from(item)
+                continue
+            if item.sock is None:
+                continue
+            try:
+                wait = item.behaviour.due(item)
+                if slow_reader and item.read_allowance >= 1:
+                    got = receive(item, int(item.read_allowance))
+                    item.read_allowance -= got
+                flush(item)
+                schedule(now + wait, item)
+            except BlockingIOError:
+                schedule(now + wait, item)
+            except OSError:
+                close(item)
+        timeout = max(0.0, min(0.02, heap[0][0] - now)) if heap else 0.02
+        for key, _ in selector.select(timeout=timeout):
+            conn = key.data
+            try:
+                if not conn.connected:
+                    if conn.sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+                        raise ConnectionRefusedError
+                    conn.connected = True
+                    wait = conn.behaviour.opened(conn)
+                    flush(conn)
+                    if slow_reader:
+                        # It reads only on its ticks, where a close shows too.
+                        selector.unregister(conn.sock)
+                        conn.registered = False
+                    else:
+                        selector.modify(conn.sock, selectors.EVENT_READ, conn)
+                    schedule(time.monotonic() + wait, conn)
+                    continue
+                receive(conn, 256 * KIB)
+            except BlockingIOError:
+                pass
+            except OSError:
+                close(conn)
+    os._exit(0)  # every socket closes with the process
+
+
+class Attack:
+    """The peers in their own process, for `seconds` at most."""
+
+    def __init__(self, port, sources, per_source, behaviour, seconds):
+        self.counts = multiprocessing.Array("l", 4)
+        started = multiprocessing.get_context("fork").Event()
+        self.process = multiprocessing.get_context("fork").Process(
+            target=_attack, args=(port, sources, per_source, behaviour, seconds, self.counts, started), daemon=True)
+        self.process.start()
+        started.wait(WAIT_SECONDS)
+
+    def opened(self):
+        return self.counts[0]
+
+    def closed(self):
+        return self.counts[1]
+
+    def refused_bodies(self):
+        return self.counts[2]
+
+    def old_connections(self):
+        return self.counts[3]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.join(WAIT_SECONDS)
+
+
+def sources(count, first=2):
+    """`count` loopback addresses from 127.0.<first / 256>.<first % 256> on, skipping .0 and .255."""
+    out = []
+    n = first
+    while len(out) < count:
+        if n % 256 not in (0, 255):
+            out.append(f"127.0.{n // 256}.{n % 256}")
+        n += 1
+    return out
+
+
+class Peaks(threading.Thread):
+    """The host's thread count and resident memory at their highest while it runs."""
+
+    def __init__(self, host):
+        super().__init__(daemon=True)
+        self.host = host
+        self.threads = 0
+        self.rss = 0
+        self.stop = threading.Event()
+
+    def run(self):
+        while not self.stop.wait(0.05):
+            try:
+                self.threads = max(self.threads, self.host.thread_count())
+                self.rss = max(self.rss, self.host.rss_bytes())
+            except (OSError, AssertionError):
+                return
+
+
+class PollFigure:
+    """How many of a polite client's polls were answered within ANSWER_SECONDS."""
+
+    def __init__(self, poller):
+        self.polls = poller.polls()
+        self.in_time = sum(1 for t, answer in zip(poller.seconds, poller.answers)
+                           if t <= ANSWER_SECONDS and '"Error": 0' in answer)
+        self.slowest = max(poller.seconds, default=None)
+        self.failures = poller.failures
+
+    def share(self):
+        return self.in_time / self.polls if self.polls else 0.0
+
+    def __str__(self):
+        return (f"{self.in_time} of {self.polls} polls answered within {ANSWER_SECONDS} s "
+                f"({100 * self.share():.1f} %, slowest {self.slowest}); unanswered: {self.failures[:5]}")
+
+
+def poll_during(port, polls):
+    """Polls `polls` times, one every POLL_SECONDS, each on a new connection; the figure."""
+    poller = Poller(port, interval=POLL_SECONDS, timeout=5)
+    poller.start()
+    try:
+        poller.wait_for_polls(polls)
+    finally:
+        poller.stop.set()
+        poller.join(WAIT_SECONDS)
+    return PollFigure(poller)
