@@ -45,6 +45,11 @@ constexpr uint32_t SectorDataSize(const uint8_t* sector) {
     return codec::ReadULe(sector, static_cast<int>(kSectorSizeAt), 4);
 }
 
+// True when data of this size, written from address on, stays within the 32-bit address space.
+constexpr bool FitsAddressSpace(uint32_t address, uint64_t dataSize) {
+    return uint64_t{address} + dataSize <= (uint64_t{1} << 32);
+}
+
 inline constexpr uint8_t kApplicationMark[] = {'Z', 'A', 'P', 'P'};
 inline constexpr size_t kApplicationVersionAt = sizeof kApplicationMark;
 

@@ -11,6 +11,8 @@
 namespace zorv::aldrith::diagnostics {
 namespace {
 
+constexpr const char* kLogTag = "files";
+
 bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
@@ -28,14 +30,17 @@ bool IsZorvFileName(const std::string& name) {
 std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory) {
     if (!IsZorvFileName(name)) return std::nullopt;
     const TrustedDirectory folder = OpenTrustedDirectory(directory);
-    if (folder.trust != DirectoryTrust::kTrusted) return std::nullopt;
+    if (folder.trust != DirectoryTrust::kTrusted) {
+        if (folder.trust != DirectoryTrust::kMissing) WarnOnce(kLogTag, directory, folder.trust, "no file read");
+        return std::nullopt;
+    }
     // No link is followed and a pipe does not block the open; the checks below and the read use
     // this one descriptor, so the file cannot be swapped in between.
-    const UniqueFd fd(::openat(folder.fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::size_t>(info.st_size) > kZorvFileMaxBytes) {
+    bool foreign = false;
+    const platform::UniqueFd fd = OpenTrustedFile(folder, name, info, foreign);
+    if (foreign) WarnOnce(kLogTag, directory + name, DirectoryTrust::kForeignOwner, "not read");
+    if (!fd.valid() || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > kZorvFileMaxBytes) {
         return std::nullopt;
     }
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');

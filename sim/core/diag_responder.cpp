@@ -9,6 +9,7 @@
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 #include "protocol/error_codes.h"
+#include "protocol/firmware_file.h"
 #include "sim/core/application_image.h"
 
 namespace zorv::aldrith::sim {
@@ -269,6 +270,8 @@ void DiagResponder::FlashWrite(std::span<const uint8_t> request) {
     if (request.size() < diag::kFlashWriteHeader + 1) return;
     const std::span<const uint8_t> data = request.subspan(diag::kFlashWriteHeader);
     const uint32_t address = diag::FlashAddress(request.data());
+    // Data that would run past the last address is refused: not written, not answered.
+    if (!protocol::firmware_file::FitsAddressSpace(address, data.size())) return;
     if (!lowestFlashedAddress_ || address < *lowestFlashedAddress_) {
         lowestFlashedAddress_ = address;
         flashedVersion_ = application_image::VersionOf(data);

@@ -101,9 +101,31 @@ class SlowReader:
         return TICK_SECONDS
 
 
+class Silent:
+    """Connects and sends nothing."""
+
+    def opened(self, conn):
+        return 3600.0
+
+    def due(self, conn):
+        return 3600.0
+
+
+class IdleKeepAlive:
+    """One request at once, then an idle connection kept open."""
+
+    def opened(self, conn):
+        conn.outbox += GETVERSION
+        return 3600.0
+
+    def due(self, conn):
+        return 3600.0
+
+
 class _Conn:
     def __init__(self, source, behaviour):
         self.source, self.behaviour = source, behaviour
+        self.slow_reader = isinstance(behaviour, SlowReader)
         self.outbox = b""
         self.connected = False
         self.replies = 0     # complete replies seen, counted by their header block
@@ -119,7 +141,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
     """The peers' process. counts: shared integers [connections opened, closed by the server,
     replies with -127, connections open longer than OLD_SECONDS]."""
     selector = selectors.DefaultSelector()
-    slow_reader = isinstance(behaviour, SlowReader)
+    behaviours = behaviour if isinstance(behaviour, list) else [behaviour]
     heap = []   # (when, sequence, connection or source to open)
     sequence = 0
     open_conns = set()
@@ -132,9 +154,9 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
         heapq.heappush(heap, (when, sequence, item))
 
     def open_from(source):
-        conn = _Conn(source, behaviour)
+        conn = _Conn(source, behaviours[sources.index(source) % len(behaviours)])
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        if slow_reader:
+        if conn.slow_reader:
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SlowReader.RECEIVE_BUFFER)
         sock.bind((source, 0))
         sock.setblocking(False)
@@ -189,7 +211,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
                 continue
             try:
                 wait = item.behaviour.due(item)
-                if slow_reader and item.read_allowance >= 1:
+                if item.slow_reader and item.read_allowance >= 1:
                     got = receive(item, int(item.read_allowance))
                     item.read_allowance -= got
                 flush(item)
@@ -208,7 +230,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
                     conn.connected = True
                     wait = conn.behaviour.opened(conn)
                     flush(conn)
-                    if slow_reader:
+                    if conn.slow_reader:
                         # It reads only on its ticks, where a close shows too.
                         selector.unregister(conn.sock)
                         conn.registered = False
@@ -225,7 +247,8 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
 
 
 class Attack:
-    """The peers in their own process, for `seconds` at most."""
+    """The peers in their own process, for `seconds` at most. behaviour: one for every address, or a
+    list whose behaviours the addresses take in turn."""
 
     def __init__(self, port, sources, per_source, behaviour, seconds):
         self.counts = multiprocessing.Array("l", 4)

@@ -36,6 +36,7 @@ TEST(BodyBudgetThreads, LargeBodiesEndedAtOnceOnManyThreadsAllComeBack) {
 
 
 constexpr PeerAddress kSlow = 0x7F000002, kSlow2 = 0x7F000003, kUploader = 0x7F000004;
+constexpr PeerAddress kMany = 0x7F000100;  // kMany + i: peers of their own
 
 // Bodies under way in a small budget, each ended by the test when its charge is taken over, as its
 // connection's thread would.
@@ -86,7 +87,7 @@ TEST_F(BodyTakeoverTest, OneLargeBodyTakesOverAsManySmallOnesAsItNeeds) {
     BodyBudget::Grant small[5];
     std::vector<int> ended;
     for (int i = 0; i < 5; ++i) {
-        const BodyBudget::Claim claim{kSlow + static_cast<PeerAddress>(i), 0, kGraceMs, [&, i] {
+        const BodyBudget::Claim claim{kMany + static_cast<PeerAddress>(i), 0, kGraceMs, [&, i] {
                                           ended.push_back(i);
                                           small[i].Reset();
                                       }};
@@ -102,7 +103,7 @@ TEST_F(BodyTakeoverTest, OneLargeBodyTakesOverAsManySmallOnesAsItNeeds) {
 // Bodies under way hold a fixed number of slots at most: past it a new one takes the slot of the
 // slowest, as it would take its memory.
 TEST_F(BodyTakeoverTest, BodiesUnderWayAreBoundedInNumberToo) {
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Charge(i, 1, kSlow2 + static_cast<PeerAddress>(i), 0));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Charge(i, 1, kMany + static_cast<PeerAddress>(i), 0));
     grants_[1].Progress(0);
     grants_[0].Progress(1);
     grants_[2].Progress(1);

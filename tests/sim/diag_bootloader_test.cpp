@@ -165,6 +165,11 @@ TEST_F(DiagBootloader, BootloaderAnswersOnlyItsOpsAndRunsNoApplication) {
     EXPECT_EQ(host_.Exchange(3, {0xB1, 0, 0, 0x10, 0}), std::nullopt);
     EXPECT_EQ(host_.Exchange(3, {0xB1, 0, 0, 0x10, 0, 0x42}), (Bytes{0xF1}));
     EXPECT_EQ(host_.Value(device_, "FlashChecksum"), Adler32({0x42}));
+    // Nor is a sector written whose data would run past the last address; one that ends on it is.
+    EXPECT_EQ(host_.Exchange(3, Sector(0xFFFFFF00, 5)), std::nullopt);
+    EXPECT_EQ(host_.Value(device_, "FlashedSectors"), 1);
+    EXPECT_EQ(host_.Exchange(3, Sector(0xFFFFFA00, 5)), (Bytes{0xF1}));
+    EXPECT_EQ(host_.Value(device_, "FlashedSectors"), 2);
 }
 
 TEST_F(DiagBootloader, IgnoredLeaveKeepsTheDeviceInItsBootloader) {

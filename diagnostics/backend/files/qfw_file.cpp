@@ -50,7 +50,10 @@ int QfwFile::Open(const uint8_t* bytes, std::size_t size, int expectedProductCod
 
 int QfwFile::CheckSector(uint32_t index) {
     const uint8_t* sector = bytes_.data() + firstSector_ + static_cast<std::size_t>(index) * kSectorSize;
-    if (sector[file::kMagicAt] != kMagic) return Fail(ZORV_DI_QfwBadSectorHeader);
+    // A sector whose data would run past the last address is as bad as one without its mark.
+    if (sector[file::kMagicAt] != kMagic || !file::FitsAddressSpace(file::SectorAddress(sector), kSectorDataSize)) {
+        return Fail(ZORV_DI_QfwBadSectorHeader);
+    }
     if (file::SectorDataSize(sector) != kSectorDataSize) return Fail(ZORV_DI_QfwBadSectorSize);
     return 0;
 }

@@ -1,33 +1,28 @@
 #include "diagnostics/backend/files/trusted_directory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "diagnostics/backend/diag_log.h"
 
 namespace zorv::aldrith::diagnostics {
+namespace {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
+bool OwnedByUserOrRoot(const struct stat& info) { return info.st_uid == ::geteuid() || info.st_uid == 0; }
 
-void UniqueFd::Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+}  // namespace
 
 TrustedDirectory OpenTrustedDirectory(const std::string& path) {
     std::string name = path;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     TrustedDirectory result;
     // O_NOFOLLOW refuses a link at the last step; O_DIRECTORY anything that is not a directory.
-    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         result.trust = errno == ENOENT ? DirectoryTrust::kMissing : DirectoryTrust::kNotADirectory;
         return result;
@@ -37,13 +32,39 @@ TrustedDirectory OpenTrustedDirectory(const std::string& path) {
         result.trust = DirectoryTrust::kNotADirectory;
         return result;
     }
-    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    if (!OwnedByUserOrRoot(info)) {
         result.trust = DirectoryTrust::kForeignOwner;
+        return result;
+    }
+    const bool writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (writableByOthers && (info.st_mode & S_ISVTX) == 0) {
+        result.trust = DirectoryTrust::kWritableByOthers;
         return result;
     }
     result.fd = std::move(fd);
     result.trust = DirectoryTrust::kTrusted;
+    result.shared = writableByOthers;
     return result;
+}
+
+platform::UniqueFd OpenTrustedFile(const TrustedDirectory& folder, const std::string& name, struct stat& info,
+                                   bool& foreign) {
+    foreign = false;
+    platform::UniqueFd fd(::openat(folder.fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return platform::UniqueFd();
+    if (folder.shared && !OwnedByUserOrRoot(info)) {
+        foreign = true;
+        return platform::UniqueFd();
+    }
+    return fd;
+}
+
+bool MayReplace(const TrustedDirectory& folder, const std::string& name) {
+    if (!folder.shared) return true;  // only the user and root can have put anything there
+    struct stat info {};
+    if (::fstatat(folder.fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return OwnedByUserOrRoot(info);
 }
 
 const char* DescribeDistrust(DirectoryTrust trust) {
@@ -52,8 +73,21 @@ const char* DescribeDistrust(DirectoryTrust trust) {
         case DirectoryTrust::kMissing: return "missing";
         case DirectoryTrust::kNotADirectory: return "a link or not a directory";
         case DirectoryTrust::kForeignOwner: return "owned by another user";
+        case DirectoryTrust::kWritableByOthers: return "writable by others and not sticky";
     }
     return "unknown";
+}
+
+void WarnOnce(const char* tag, const std::string& path, DirectoryTrust trust, const char* consequence) {
+    static std::mutex* const mutex = new std::mutex;  // threads may outlive main
+    static auto* const warned = new std::set<std::tuple<std::string, std::string, DirectoryTrust>>;
+    // Files found foreign are named by requests: past this many the log says no more.
+    constexpr std::size_t kMaxWarnings = 256;
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        if (warned->size() >= kMaxWarnings || !warned->emplace(tag, path, trust).second) return;
+    }
+    DiagLog::Logf(kLogGeneral, tag, "%.96s is %s: %s", path.c_str(), DescribeDistrust(trust), consequence);
 }
 
 }  // namespace zorv::aldrith::diagnostics

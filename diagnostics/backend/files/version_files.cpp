@@ -6,13 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <random>
-#include <set>
-#include <utility>
 #include <vector>
 
-#include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/files/trusted_directory.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -20,16 +16,16 @@ namespace {
 
 constexpr const char* kVersionFileModels[] = {"VXM", "KMB", "Morvo QRK", "Morvo ZD", "Jaguar", "Pellan TVK"};
 constexpr const char* kTooOldModel = "Morvo ZD";
+constexpr const char* kLogTag = "versions";
 constexpr unsigned kFirstSupportedVersion = (20u << 8) | 3u;
 
 // True when `name` in the folder is a regular file (never followed through a link, never waited
 // on) holding exactly `text`.
-bool FileHolds(int folder, const std::string& name, const std::string& text) {
-    const UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return false;
+bool FileHolds(const TrustedDirectory& folder, const std::string& name, const std::string& text) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != text.size() ||
-        text.size() > kVersionFileReadLimit) {
+    bool foreign = false;
+    const platform::UniqueFd fd = OpenTrustedFile(folder, name, st, foreign);
+    if (!fd.valid() || static_cast<std::size_t>(st.st_size) != text.size() || text.size() > kVersionFileReadLimit) {
         return false;
     }
     std::vector<char> content(text.size() + 1);
@@ -55,42 +51,29 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // A fresh, exclusively created temporary file in the folder; its name goes to `name`.
-UniqueFd CreateTemporary(int folder, std::string& name) {
+platform::UniqueFd CreateTemporary(int folder, std::string& name) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         name = std::string(".versions-") + suffix;
-        UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        platform::UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (fd.valid() || errno != EEXIST) return fd;
     }
-    return UniqueFd();
+    return platform::UniqueFd();
 }
 
 // Writes a fresh file beside `name` and renames it over the name: whatever sat there (a file, a
 // planted link or FIFO) is replaced, never followed or opened.
 bool ReplaceFile(int folder, const std::string& name, const std::string& text) {
     std::string temp;
-    UniqueFd fd = CreateTemporary(folder, temp);
+    platform::UniqueFd fd = CreateTemporary(folder, temp);
     if (!fd.valid()) return false;
     bool ok = ::fchmod(fd.get(), 0644) == 0 && WriteAll(fd.get(), text);
     ok = ::close(fd.Release()) == 0 && ok;  // a failed close can mean the data never reached the disk
     if (ok && ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return true;
     ::unlinkat(folder, temp.c_str(), 0);
     return false;
-}
-
-// Said once per folder and reason: the folder is looked at every 100 ms. Only the production
-// folder and a test's own ever come here, so the set stays small.
-void WarnOnce(const std::string& directory, DirectoryTrust trust) {
-    static std::mutex* const mutex = new std::mutex;  // threads may outlive main
-    static auto* const warned = new std::set<std::pair<std::string, DirectoryTrust>>;
-    {
-        std::lock_guard<std::mutex> lock(*mutex);
-        if (!warned->emplace(directory, trust).second) return;
-    }
-    DiagLog::Logf(kLogGeneral, "versions", "%.48s is %s: no version files written", directory.c_str(),
-                  DescribeDistrust(trust));
 }
 
 }  // namespace
@@ -126,13 +109,18 @@ void WriteVersionFiles(uint32_t& filesWritten, const DeviceEntry* entries, int c
     if (entries == nullptr || count < 1) return;
     const TrustedDirectory folder = OpenTrustedDirectory(directory);
     if (folder.trust != DirectoryTrust::kTrusted) {
-        if (folder.trust != DirectoryTrust::kMissing) WarnOnce(directory, folder.trust);
+        if (folder.trust != DirectoryTrust::kMissing) WarnOnce(kLogTag, directory, folder.trust, "no version files written");
         return;
     }
     for (int i = 0; i < count; ++i) {
         const std::string name = VersionFileName(entries[i]);
         const std::string text = VersionFileText(entries[i]);
-        if (FileHolds(folder.fd.get(), name, text)) continue;
+        if (FileHolds(folder, name, text)) continue;
+        // In a shared folder another user's file keeps its name: it is neither read nor replaced.
+        if (!MayReplace(folder, name)) {
+            WarnOnce(kLogTag, directory + name, DirectoryTrust::kForeignOwner, "not replaced");
+            continue;
+        }
         if (ReplaceFile(folder.fd.get(), name, text)) ++filesWritten;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ constexpr uint8_t kProduct = 9;
 struct SectorSpec {
     uint8_t magic = 0xAA;
     uint32_t size = 0x600;
+    std::optional<uint32_t> address;  // else each sector follows the one before, from 0x8000
 };
 
 // A firmware file: header, a text of `textLength` bytes (the length byte may state another), then
@@ -25,7 +27,7 @@ std::vector<uint8_t> FirmwareFile(std::vector<SectorSpec> sectors, uint8_t textL
                                  static_cast<uint8_t>(statedLength < 0 ? textLength : statedLength)};
     file.resize(file.size() + textLength, 't');
     for (std::size_t i = 0; i < sectors.size(); ++i) {
-        const uint32_t address = 0x8000 + static_cast<uint32_t>(i) * 0x600;
+        const uint32_t address = sectors[i].address.value_or(0x8000 + static_cast<uint32_t>(i) * 0x600);
         const uint32_t size = sectors[i].size;
         file.push_back(sectors[i].magic);
         for (int b = 0; b < 4; ++b) file.push_back(static_cast<uint8_t>(address >> (8 * b)));
@@ -64,10 +66,12 @@ TEST(QfwFile, BadFilesAreRefusedAtOpen) {
         {"one byte more", oneByteMore, -201, size.c_str()},
         {"text past the end", FirmwareFile({}, 3, 10), -201, size.c_str()},
         {"no sectors", FirmwareFile({}), -203, "Invalid QFW Operation : No Sectors available."},
-        {"bad sector header", FirmwareFile({{}, {0xAB, 0x600}}), -204, "Invalid QFW File : Bad Sector Header."},
-        {"sector size 0x0601", FirmwareFile({{}, {}, {0xAA, 0x601}}), -205,
+        {"bad sector header", FirmwareFile({{}, {0xAB, 0x600, {}}}), -204, "Invalid QFW File : Bad Sector Header."},
+        {"sector running past the last address", FirmwareFile({{}, {0xAA, 0x600, 0xFFFFFF00}}), -204,
+         "Invalid QFW File : Bad Sector Header."},
+        {"sector size 0x0601", FirmwareFile({{}, {}, {0xAA, 0x601, {}}}), -205,
          "Invalid QFW File : Bad Size in Sector Header."},
-        {"sector size 0x10600", FirmwareFile({{0xAA, 0x10600}}), -205,
+        {"sector size 0x10600", FirmwareFile({{0xAA, 0x10600, {}}}), -205,
          "Invalid QFW File : Bad Size in Sector Header."},
     };
     for (const BadFileCase& c : cases) {
@@ -133,6 +137,15 @@ TEST(QfwFile, SectorsInOrderWithPercent) {
     // A reader can start over.
     ASSERT_EQ(qfw.FirstSector(address, data), 0);
     EXPECT_EQ(address, 0x8000u);
+}
+
+TEST(QfwFile, ASectorEndingOnTheLastAddressIsGood) {
+    QfwFile qfw;
+    ASSERT_EQ(Open(qfw, FirmwareFile({{0xAA, 0x600, 0xFFFFFA00}})), 0);
+    uint32_t address = 0;
+    const uint8_t* data = nullptr;
+    ASSERT_EQ(qfw.FirstSector(address, data), 0);
+    EXPECT_EQ(address, 0xFFFFFA00u);
 }
 
 TEST(QfwFile, ReopenForgetsThePreviousFile) {

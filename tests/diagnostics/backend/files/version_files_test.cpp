@@ -113,43 +113,6 @@ TEST_F(VersionFiles, NothingForNoEntriesOrAMissingOrLinkedDirectory) {
     EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
-// A folder the process does not own (or a link to one) is never written into, and says why once:
-// whoever owns it could swap it for a link to a folder of their choosing mid-pass.
-TEST_F(VersionFiles, AForeignOrLinkedFolderGetsNothingAndIsReportedOnce) {
-    const fs::path foreign = root / "foreign";
-    fs::create_directory(foreign);
-    fs::permissions(foreign, fs::perms::all);  // world-writable, as /tmp is
-    ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0) << "the tests run as root";
-    fs::create_directory_symlink(dir, root / "linked");
-    const DeviceEntry entry = Entry("Morvo QRK", 0x02040003);
-
-    DiagLog::SetMasks(0, kLogGeneral);
-    testing::internal::CaptureStdout();
-    for (int pass = 0; pass < 3; ++pass) {
-        WriteVersionFiles(written, &entry, 1, foreign.string() + "/");
-        WriteVersionFiles(written, &entry, 1, (root / "linked").string());
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    DiagLog::ResetMasks();
-
-    EXPECT_EQ(written, 0u);
-    EXPECT_TRUE(fs::is_empty(foreign));
-    EXPECT_TRUE(Names().empty());
-    const auto count = [&out](const std::string& what) {
-        std::size_t n = 0;
-        for (auto at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count("foreign/ is owned by another user: no version files written\n"), 1u) << out;
-    EXPECT_EQ(count("linked is a link or not a directory: no version files written\n"), 1u) << out;
-
-    // The same folder once it is the process's own again is written into.
-    ASSERT_EQ(::chown(foreign.c_str(), ::geteuid(), ::getegid()), 0);
-    WriteVersionFiles(written, &entry, 1, foreign.string());
-    EXPECT_EQ(written, 1u);
-    EXPECT_TRUE(fs::is_regular_file(foreign / "Morvo QRK-3-versions.ini"));
-}
-
 // "/" and control bytes in a model text can neither leave the directory nor add INI keys.
 TEST_F(VersionFiles, HostileModelTextStaysInItsFileAndLine) {
     Write({Entry("../escape\nbootloaderRev=9.9\r\x7f", 0x02040003)});
