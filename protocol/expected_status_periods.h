@@ -4,7 +4,7 @@
 // period) pairs. A canonical ID has its device number dropped; a motor controller's frames (device
 // types 1 and 2) have their device type cleared too, and the frames of an IMU reached through a motor
 // controller (API classes 3, 7 and 8 under a controller's type) are folded into the IMU's on-bus
-// device type. Header-only: the platform reads it, tests check it.
+// device type. Header-only: the platform's receive cache reads it.
 
 #include <algorithm>
 #include <array>

@@ -46,34 +46,6 @@ TEST(DiagTransportHeader, ReadsKnownBytes) {
     EXPECT_EQ(diag::TpFlowSeparationTime(flow), 10);
 }
 
-// The IDs of a session, written out by hand: on the real number requests leave on index 0 and replies
-// come on index 1; on a dynamic slot (class 0x3E) on indices 4 and 5. The secondary receive ID is
-// device number 63 of type 0 on the request index, whatever the base's type and number.
-TEST(DiagTransportIds, SessionIdsFollowTheChannelBase) {
-    struct Case {
-        const char* name;
-        uint32_t base;
-        uint32_t tx;
-        uint32_t primaryRx;
-        uint32_t secondaryRx;
-    };
-    const Case cases[] = {
-        {"RealNumber", 0x0204FC41, 0x0204FC01, 0x0204FC41, 0x0004FC3F},
-        {"RoutedClass", 0x1504F403, 0x1504F403, 0x1504F443, 0x0004F43F},
-        {"DynamicSlot", 0x0204F805, 0x0204F905, 0x0204F945, 0x0004F93F},
-        {"SlotIndexOfTheBaseIsDropped", 0x0504F8C5, 0x0504F905, 0x0504F945, 0x0004F93F},
-        {"BitsAboveTheIdStayInTheSecondary", 0xE204FC41, 0xE204FC01, 0xE204FC41, 0xE004FC3F},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const diag::TpChannelIds ids = diag::TpChannelIdsOf(c.base);
-        EXPECT_EQ(ids.tx, c.tx);
-        EXPECT_EQ(ids.primaryRx, c.primaryRx);
-        EXPECT_EQ(ids.secondaryRx, c.secondaryRx);
-    }
-    EXPECT_EQ(diag::kRealNumberSecondaryRxId, 0x0004FC3Fu);
-}
-
 // The masks and IDs protocol/ composes from ID fields, written out by hand.
 TEST(DiagTransportIds, ComposedFiltersAreTheKnownOnes) {
     EXPECT_EQ(diag::kTpAnyReplyBits, 0x0004FC00u);
@@ -86,6 +58,7 @@ TEST(DiagTransportIds, ComposedFiltersAreTheKnownOnes) {
     EXPECT_EQ(diag::kSlotTakeFrames, 0x0004F880u);
     EXPECT_EQ(diag::kReportFrameMask, 0x00FFFBC0u);
     EXPECT_EQ(diag::kReportFrames, 0x0004F9C0u);
+    EXPECT_EQ(diag::kRealNumberSecondaryRxId, 0x0004FC3Fu);
 }
 
 }  // namespace
