@@ -175,8 +175,8 @@ ErrorCode Device_LowLevel::HasResetOccurred(bool* out) {
 void Device_LowLevel::OpenParamStream() {
     streamStatus_ = 0;
     if (streamSession_ != 0) return;
-    platform::can::CANComm_OpenStreamSession(&streamSession_, paramRespId_, protocol::arbid::kExactIdFilterMask, kRxBufferFrames,
-                                             &streamStatus_, canbus_.c_str(), false);
+    platform::can::CANComm_OpenStreamSession(&streamSession_, paramRespId_, protocol::arbid::kExactIdFilterMask,
+                                             kRxBufferFrames, &streamStatus_, canbus_.c_str(), false);
     if (streamStatus_ != 0) streamSession_ = 0;
 }
 

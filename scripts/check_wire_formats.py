@@ -153,7 +153,9 @@ def findings(root):
         relative = path.relative_to(root).as_posix()
         name = path.name
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), start=1):
-            code = "" if line.lstrip().startswith("*") else BLOCK_COMMENT.sub(" ", STRING.sub('""', line.split("//", 1)[0]))
+            # The code alone: no comment (a block comment's inner lines start with *) and no text.
+            code = "" if line.lstrip().startswith("*") else line.split("//", 1)[0]
+            code = BLOCK_COMMENT.sub(" ", STRING.sub('""', code))
             hit = (id_size_literal(name, line) or BYTE_SHIFT.search(code) or BYTE_MASK.search(code)
                    or id_field_cut(code))
             if not hit:

@@ -120,13 +120,14 @@ class WireFormatCheck(unittest.TestCase):
 
     def test_a_named_constant_passes_only_as_its_listed_initialiser(self):
         # A number of ID size that is no ID is named for what it is and listed with its reason.
+        multiplier = "static constexpr uint64_t kFibonacciHashMultiplier = 0x9E3779B97F4A7C15ull;\n"
         listed = run({
-            "platform/can/rx_slot_index.h": "static constexpr uint64_t kFibonacciHashMultiplier = 0x9E3779B97F4A7C15ull;\n",
+            "platform/can/rx_slot_index.h": multiplier,
             "diagnostics/config2/fields/unit_tables.cpp": "constexpr uint32_t kLastCodePoint = 0x10FFFF;\n",
         })
         self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
         for path, text in [
-            ("platform/can/other.h", "static constexpr uint64_t kFibonacciHashMultiplier = 0x9E3779B97F4A7C15ull;\n"),
+            ("platform/can/other.h", multiplier),
             ("platform/can/rx_slot_index.h", "uint64_t h = uint64_t{arbId} * 0x9E3779B97F4A7C15ull;\n"),
             ("diagnostics/config2/fields/unit_tables.cpp", "constexpr uint32_t kStatusFrame = 0x41400;\n"),
         ]:
