@@ -16,17 +16,23 @@
 #include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/backend/records/device_record_copy.h"
 #include "diagnostics/backend/reply_flags.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 
 namespace {
 
 namespace di = zorv::aldrith::diagnostics;
+namespace protocol = zorv::aldrith::protocol;
 constexpr uint32_t kDevices = 64;
+constexpr uint32_t kMotorControllerType = protocol::FamilyRow(protocol::DeviceFamilyId::kMorvoQrk).deviceType;
 
 di::DeviceMap SixtyFourDevices() {
     di::DeviceMap devices;
     for (uint32_t i = 0; i < kDevices; ++i) {
         const std::string bus = i < 32 ? "sim0" : "sim1";
-        const uint32_t key = 0x02040000 | (i % 63 + 1) | ((i / 63) << 24);
+        // Device numbers 1-63 under the motor controllers' type, the 64th key under the next type.
+        const uint32_t base = protocol::arbid::FamilyBase(kMotorControllerType + i / 63);
+        const uint32_t key = protocol::arbid::MakeId(base, 0, i % 63 + 1);
         di::DeviceRecord& record = devices[bus][key];
         record = di::DeviceRecord(i + 1, bus, key, 0);
         record.entry.replyFlags = di::kFlagDeviceInfo | di::kFlagQuery;

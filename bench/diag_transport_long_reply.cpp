@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "diagnostics/transport/diag_can_rings.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/worker.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 #include "sim/sim_test_hooks.h"
 
@@ -32,8 +35,11 @@ namespace tp = zorv::aldrith::protocol::diag;
 
 namespace {
 
-constexpr uint32_t kBase = 0x0A04FC05;  // a device type no simulation library serves
-constexpr uint32_t kReplyId = 0x0A04FC45;
+// Device 5 on its real number, of a device type no simulation library serves.
+constexpr uint32_t kUnservedDeviceType = 0x0A;
+constexpr uint32_t kBase =
+    tp::DiagId(zorv::aldrith::protocol::arbid::DeviceTypeBits(kUnservedDeviceType), tp::kRealClassPart, 5);
+constexpr tp::TpChannelIds kChannel = tp::TpChannelIdsOf(kBase);
 constexpr uint16_t kLongReply = tp::kTpMaxMessageLength;
 constexpr int kFramesPerMs = 8;
 
@@ -46,7 +52,13 @@ public:
     ~Peer() { worker_.Stop(std::chrono::seconds(1)); }
 
 private:
-    void Send(const std::vector<uint8_t>& frame) { hooks_.Inject(kReplyId, frame.data(), 8); }
+    void Send(const std::vector<uint8_t>& frame) { hooks_.Inject(kChannel.primaryRx, frame.data(), 8); }
+
+    // A single frame that carries one request op code.
+    static bool IsSingleOp(const uint8_t* frame, uint8_t op) {
+        return tp::TpType(frame) == tp::kTpSingleFrame && tp::TpLowNibble(frame) == 1 &&
+               frame[tp::kTpSingleHeaderLength + tp::kOpAt] == op;
+    }
 
     void Run() {
         size_t seen = 0;
@@ -54,14 +66,22 @@ private:
             const auto events = hooks_.Events();
             for (; seen < events.size(); ++seen) {
                 const auto& e = events[seen];
-                if (e.kind != zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot || e.arbId != kBase) continue;
+                if (e.kind != zorv::aldrith::sim::RecordedEvent::Kind::FrameFromRobot || e.arbId != kChannel.tx) {
+                    continue;
+                }
                 if (e.data.size() < 2) continue;
-                if (e.data[0] == 0x01 && e.data[1] == tp::kOpQuery) {
-                    Send({0x03, tp::kReplyQuery, 0x01, 0x03, 0xAA, 0xAA, 0xAA, 0xAA});
-                } else if (e.data[0] == 0x01 && e.data[1] == tp::kOpConfigRead) {
-                    Send({static_cast<uint8_t>(0x10 | (kLongReply >> 8)), static_cast<uint8_t>(kLongReply & 0xFF),
-                          tp::kReplyConfigData, 1, 2, 3, 4, 5});
-                } else if (e.data[0] == 0x30) {
+                const uint8_t* frame = e.data.data();
+                if (IsSingleOp(frame, tp::kOpQuery)) {
+                    // Application running, configs supported and writable.
+                    Send({tp::TpSingleHeader(3), tp::kReplyQuery, 0x01, 0x03, tp::kTpPad, tp::kTpPad, tp::kTpPad,
+                          tp::kTpPad});
+                } else if (IsSingleOp(frame, tp::kOpConfigRead)) {
+                    std::vector<uint8_t> first(tp::kTpFrameLength);
+                    tp::WriteTpFirstHeader(first.data(), kLongReply);
+                    const uint8_t start[] = {tp::kReplyConfigData, 1, 2, 3, 4, 5};
+                    std::copy(std::begin(start), std::end(start), first.begin() + tp::kTpFirstHeaderLength);
+                    Send(first);
+                } else if (tp::TpType(frame) == tp::kTpFlowControl && tp::TpLowNibble(frame) == tp::kTpFlowContinue) {
                     SendConsecutiveFrames();
                 }
             }
@@ -69,13 +89,15 @@ private:
     }
 
     void SendConsecutiveFrames() {
-        int sent = 6;
+        int sent = tp::kTpFirstFrameData;
         uint8_t sequence = 1;
         while (sent < kLongReply) {
             for (int i = 0; i < kFramesPerMs && sent < kLongReply; ++i) {
-                std::vector<uint8_t> frame(8, 0xAA);
-                frame[0] = static_cast<uint8_t>(0x20 | sequence);
-                for (int b = 1; b < 8 && sent < kLongReply; ++b, ++sent) frame[b] = static_cast<uint8_t>(sent);
+                std::vector<uint8_t> frame(tp::kTpFrameLength, tp::kTpPad);
+                frame.front() = tp::TpConsecutiveHeader(sequence);
+                for (int b = tp::kTpSingleHeaderLength; b < tp::kTpFrameLength && sent < kLongReply; ++b, ++sent) {
+                    frame[b] = static_cast<uint8_t>(sent);
+                }
                 Send(frame);
                 sequence = static_cast<uint8_t>((sequence + 1) & 15);
             }
@@ -118,8 +140,10 @@ void BM_Reply4095BytesAtSt0(benchmark::State& state) {
     uint16_t lastLength = 0;
     list.SetReplyObserver([&](const char*, uint32_t, const uint8_t* bytes, uint16_t length) {
         lastLength = length;
-        if (bytes[0] == tp::kReplyQuery) entry.replyFlags |= diag::kFlagQuery;
-        if (bytes[0] == tp::kReplyConfigData && length == kLongReply) entry.replyFlags |= diag::kFlagConfigData;
+        if (bytes[tp::kOpAt] == tp::kReplyQuery) entry.replyFlags |= diag::kFlagQuery;
+        if (bytes[tp::kOpAt] == tp::kReplyConfigData && length == kLongReply) {
+            entry.replyFlags |= diag::kFlagConfigData;
+        }
     });
     diag::ScopedDiagStream stream("", diag::kStreamTransport, 0);
 
@@ -182,7 +206,7 @@ void BM_Reply4095BytesUnderLoad(benchmark::State& state) {
     entry.tpBaseId = kBase;
     bool whole = false;
     list.SetReplyObserver([&](const char*, uint32_t, const uint8_t* bytes, uint16_t length) {
-        if (bytes[0] == tp::kReplyConfigData && length == kLongReply) {
+        if (bytes[tp::kOpAt] == tp::kReplyConfigData && length == kLongReply) {
             whole = true;
             entry.replyFlags |= diag::kFlagConfigData;
         }

@@ -20,6 +20,8 @@
 #include "platform/can/can_comm.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/vortisk_frames.h"
 #include "sim/sim_test_hooks.h"
 #include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
@@ -32,8 +34,16 @@ namespace {
 
 using zorv::aldrith::testing_support::WaitUntil;
 
-constexpr uint32_t kFirstId = 0x05041401;  // encoder status frames of devices 1..4
+namespace arbid = zorv::aldrith::protocol::arbid;
+namespace vortisk = zorv::aldrith::protocol::vortisk;
+
 constexpr int kIds = 4;
+
+// The encoder status frame of device 1 + i, for i below kIds.
+constexpr uint32_t EncoderFrameId(int i) {
+    return arbid::MakeId(vortisk::kFamilyBase, vortisk::kStatusMotionApi, static_cast<uint32_t>(1 + i));
+}
+constexpr uint32_t kFirstId = EncoderFrameId(0);
 
 // The manager with a frame of each ID in the bus layer's latest-frame table, and each ID given the
 // longest auto-cache window.
@@ -45,7 +55,7 @@ NetworkStateManager& PreparedManager() {
         NetworkStateManager& m = NetworkStateManager::GetInstance();
         const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         for (int i = 0; i < kIds; ++i) {
-            const uint32_t id = kFirstId + i;
+            const uint32_t id = EncoderFrameId(i);
             ZorvSimVortisk_TestHooks()->Inject(id, data, 8);
             m.SetRxFramePeriod("", id, 255);
             uint64_t d = 0;
@@ -125,7 +135,7 @@ void BM_FourReadersOfDifferentIds(benchmark::State& state) {
         std::vector<std::atomic<int64_t>> counts(kIds);
         std::vector<std::thread> readers;
         for (int i = 0; i < kIds; ++i) {
-            readers.emplace_back([&m, &counts, i, kDuration] { counts[i] = ReadFor(m, kFirstId + i, kDuration); });
+            readers.emplace_back([&m, &counts, i, kDuration] { counts[i] = ReadFor(m, EncoderFrameId(i), kDuration); });
         }
         for (auto& t : readers) t.join();
         int64_t together = 0;

@@ -12,10 +12,16 @@
 #include "bench/bare_sleeper_process.h"
 #include "platform/can/can_comm.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/mot_controller_frames.h"
+#include "protocol/vortisk_frames.h"
 #include "sim/sim_test_hooks.h"
 
 namespace platform = zorv::aldrith::platform;
 namespace can = zorv::aldrith::platform::can;
+namespace arbid = zorv::aldrith::protocol::arbid;
+namespace mc = zorv::aldrith::protocol::mot_controller;
+namespace vortisk = zorv::aldrith::protocol::vortisk;
 using platform::DeviceType;
 
 namespace {
@@ -67,7 +73,8 @@ void BM_RobotToLibraries(benchmark::State& state) {
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint32_t n = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(can::CANbus_SendFrame(0x02040080 | (1 + n++ % 6), data, 8, "", true));
+        const uint32_t id = arbid::MakeId(mc::kFamilyBase, mc::api::kMainControl, 1 + n++ % 6);
+        benchmark::DoNotOptimize(can::CANbus_SendFrame(id, data, 8, "", true));
     }
     SetRateCounters(state, state.iterations());
 }
@@ -80,12 +87,14 @@ void BM_LibrariesToRobot(benchmark::State& state) {
     const auto batch = static_cast<uint32_t>(state.range(0));
     uint32_t session = 0;
     int status = 0;
-    can::CANComm_OpenStreamSession(&session, 0x05041400, 0x1FFFFFC0, batch, &status, "", false);
-    const auto& encoder = *ZorvSimVortisk_TestHooks();
+    const uint32_t motionFrames = vortisk::kFamilyBase | vortisk::kStatusMotionApi;  // of every device
+    can::CANComm_OpenStreamSession(&session, motionFrames, arbid::kIdMask & ~arbid::kDeviceNumberMask, batch, &status,
+                                   "", false);
+    const auto& hooks = *ZorvSimVortisk_TestHooks();
     std::vector<can::_canframe_t> frames(batch);
     const uint8_t data[8] = {8, 7, 6, 5, 4, 3, 2, 1};
     for (auto _ : state) {
-        for (uint32_t i = 0; i < batch; ++i) encoder.Inject(0x05041400 | (1 + i % 2), data, 8);
+        for (uint32_t i = 0; i < batch; ++i) hooks.Inject(arbid::WithDeviceNumber(motionFrames, 1 + i % 2), data, 8);
         uint32_t received = 0;
         while (received < batch) {
             uint32_t count = 0;

@@ -19,10 +19,16 @@
 #include "platform/can/can_comm.h"
 #include "platform/sim/sim_engine.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/mot_controller_frames.h"
+#include "protocol/vortisk_frames.h"
 #include "sim/sim_test_hooks.h"
 
 namespace platform = zorv::aldrith::platform;
 namespace can = zorv::aldrith::platform::can;
+namespace arbid = zorv::aldrith::protocol::arbid;
+namespace mc = zorv::aldrith::protocol::mot_controller;
+namespace vortisk = zorv::aldrith::protocol::vortisk;
 using platform::DeviceType;
 
 namespace {
@@ -59,7 +65,9 @@ void BM_FourSendersToLibraries(benchmark::State& state) {
                 int64_t n = 0;
                 while (std::chrono::steady_clock::now() - start < kDuration) {
                     for (int i = 0; i < 64; ++i, ++n) {
-                        can::CANbus_SendFrame(0x02040080 | static_cast<uint32_t>(1 + (n + s) % 6), data, 8, "", true);
+                        const auto number = static_cast<uint32_t>(1 + (n + s) % 6);
+                        const uint32_t id = arbid::MakeId(mc::kFamilyBase, mc::api::kMainControl, number);
+                        can::CANbus_SendFrame(id, data, 8, "", true);
                     }
                 }
                 sent[s] = n;
@@ -81,14 +89,15 @@ void BM_DeviceToRobotAt100xFor60s(benchmark::State& state) {
     CreateDevices();
     constexpr int kFramesPerMs = 750;  // 100 x 7,500 frames/s
     constexpr auto kDuration = std::chrono::seconds(60);
-    constexpr uint32_t kId = 0x05041402;  // an encoder status frame no simulated device sends
+    // An encoder status frame no simulated device sends.
+    constexpr uint32_t kId = arbid::MakeId(vortisk::kFamilyBase, vortisk::kStatusMotionApi, 2);
     const auto& encoder = *ZorvSimVortisk_TestHooks();
     int64_t lost = 0;
     double rate = 0;
     for (auto _ : state) {
         uint32_t session = 0;
         int status = 0;
-        can::CANComm_OpenStreamSession(&session, kId, 0x1FFFFFFF, 65536, &status, "", false);
+        can::CANComm_OpenStreamSession(&session, kId, arbid::kIdMask, 65536, &status, "", false);
         std::atomic<bool> sending{true};
         std::atomic<int64_t> received{0};
         std::atomic<int64_t> overflows{0};

@@ -15,6 +15,8 @@
 #include <time.h>
 
 #include "platform/can/network_state_manager.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/tirrel_imu_frames.h"
 #include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
 #include "zorv_aldrith/sim.h"
@@ -26,7 +28,8 @@ using zorv::aldrith::testing_support::WaitUntil;
 using zorv::aldrith::platform::can::NetworkStateManager;
 
 constexpr int kNumber = 3;
-constexpr uint32_t kYawPitchRollId = 0x15040000 | 0x42200 | kNumber;
+constexpr uint32_t kYawPitchRollId = zorv::aldrith::protocol::arbid::MakeId(
+    zorv::aldrith::protocol::tirrel_imu::kFamilyBase, zorv::aldrith::protocol::tirrel_imu::api::kYawPitchRoll, kNumber);
 
 // An IMU whose firmware version is known and whose yaw/pitch/roll frame is in the receive cache.
 void* PreparedImu() {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 
 #include "platform/can/network_state_manager.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/vortisk_frames.h"
 #include "sim/sim_test_hooks.h"
 #include "tests/support/wait_until.h"
 #include "zorv_aldrith/diagnostics.h"
@@ -25,7 +27,7 @@ using zorv::aldrith::testing_support::WaitUntil;
 
 constexpr int32_t kPlainNumber = 1;
 constexpr int32_t kScrambledNumber = 2;
-constexpr uint32_t kPositionFrame = 0x05041400;
+namespace encoder = zorv::aldrith::protocol::vortisk;
 
 // An encoder of each kind whose every status frame has arrived.
 void* Encoder(int32_t number) {
@@ -62,7 +64,8 @@ double NsPerCachedGetRxFrame(int32_t number) {
     uint64_t data = 0;
     uint8_t len = 0;
     uint32_t ts = 0;
-    const uint32_t id = kPositionFrame | static_cast<uint32_t>(number);
+    const uint32_t id = zorv::aldrith::protocol::arbid::MakeId(encoder::kFamilyBase, encoder::kStatusMotionApi,
+                                                               static_cast<uint32_t>(number));
     return NsPerCall([&] { benchmark::DoNotOptimize(m.GetRxFrame("", id, data, len, 250, true, ts)); });
 }
 

@@ -8,10 +8,13 @@
 #include "diagnostics/backend/records/device_record.h"
 #include "diagnostics/backend/records/device_record_reply.h"
 #include "fuzz/fuzz_support.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/mot_controller_frames.h"
 
 namespace {
 
 namespace diag = zorv::aldrith::diagnostics;
+namespace protocol = zorv::aldrith::protocol;
 
 void Require(bool condition, const char* what) { fuzz_support::Require(condition, "device_records", what); }
 
@@ -46,7 +49,7 @@ void CheckFirmwareFile(const uint8_t* data, size_t size) {
 }
 
 void CheckReply(const uint8_t* data, size_t size) {
-    diag::DeviceRecord record(1, "fuzz", 0x02040003, 0);
+    diag::DeviceRecord record(1, "fuzz", protocol::arbid::MakeId(protocol::mot_controller::kFamilyBase, 0, 3), 0);
     if (size > 0 && (data[0] & 1)) record.configImage.capacity = 100000;  // a capacity beyond the storage
     const diag::ReplyContext context{static_cast<uint8_t>(size > 1 ? data[1] & 0x1F : 0), size % 2 == 0};
     (void)diag::ApplyReply(record, data, size, context);

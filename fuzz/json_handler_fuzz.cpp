@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "networking/http_request_reader.h"
 #include "platform/can/can_comm.h"
+#include "protocol/arbitration_id.h"
 
 // The CAN platform is not linked here; the device list asks it only for a bus adapter's name.
 std::string zorv::aldrith::platform::can::GetBusquillDevName(const char*) { return std::string(); }
@@ -60,7 +61,7 @@ public:
     int EnterCalibration(DeviceEntry*, uint32_t) override { return 0; }
     int FactoryDefault(DeviceEntry*) override { return 0; }
     int SetId(DeviceEntry* device, uint32_t newId) override {
-        device->keyId = (device->keyId & ~0x3Fu) | (newId & 0x3Fu);
+        device->keyId = zorv::aldrith::protocol::arbid::WithDeviceNumber(device->keyId, newId);
         return 0;
     }
     int SetName(DeviceEntry* device, const char* name) override {

@@ -11,6 +11,8 @@
 #include "diagnostics/transport/diag_frame_rings.h"
 #include "diagnostics/transport/tp_session.h"
 #include "fuzz/fuzz_support.h"
+#include "protocol/diag_transport.h"
+#include "protocol/mot_controller_frames.h"
 
 namespace {
 
@@ -19,9 +21,15 @@ using zorv::aldrith::diagnostics::DiagTxRing;
 using zorv::aldrith::diagnostics::kFrameFlag29Bit;
 using zorv::aldrith::diagnostics::TpSession;
 
-constexpr uint32_t kPrimaryRxId = 0x0204F943;
-constexpr uint32_t kSecondaryRxId = 0x0204FC43;
-constexpr uint32_t kTxId = 0x0204F903;
+namespace tp = zorv::aldrith::protocol::diag;
+
+// Motor controller 3 on its slot, with its real-number reply channel as the secondary receive ID.
+constexpr uint32_t kFamily = zorv::aldrith::protocol::mot_controller::kFamilyBase;
+constexpr uint32_t kPrimaryRxId = tp::DiagId(kFamily, tp::kTpReplyPart, 3);
+constexpr uint32_t kSecondaryRxId = tp::DiagId(kFamily, tp::kDiscoveryReplyPart, 3);
+constexpr uint32_t kTxId = tp::DiagId(kFamily, tp::kTpRequestPart, 3);
+constexpr uint32_t kOtherDeviceReplyId = tp::DiagId(kFamily, tp::kTpReplyPart, 0);
+constexpr uint32_t kNoChannelId = 0x123;  // no diagnostic channel's
 
 void Require(bool condition, const char* what) { fuzz_support::Require(condition, "tp_session", what); }
 
@@ -43,8 +51,8 @@ uint32_t FrameId(uint8_t choice) {
     switch (choice % 4) {
         case 0: return kPrimaryRxId;
         case 1: return kSecondaryRxId;
-        case 2: return 0x0204F940;  // a reply ID of another device
-        default: return 0x00000123;
+        case 2: return kOtherDeviceReplyId;
+        default: return kNoChannelId;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "lowlevel/config_param_conversions.h"
 #include "lowlevel/config_param_frame.h"
+#include "protocol/arbitration_id.h"
 #include "protocol/common_frames.h"
 #include "platform/can/network_state_manager.h"
 #include "platform/console_print.h"
@@ -174,8 +175,8 @@ ErrorCode Device_LowLevel::HasResetOccurred(bool* out) {
 void Device_LowLevel::OpenParamStream() {
     streamStatus_ = 0;
     if (streamSession_ != 0) return;
-    platform::can::CANComm_OpenStreamSession(&streamSession_, paramRespId_, streamMask_, kRxBufferFrames,
-                                             &streamStatus_, canbus_.c_str(), false);
+    platform::can::CANComm_OpenStreamSession(&streamSession_, paramRespId_, protocol::arbid::kExactIdFilterMask,
+                                             kRxBufferFrames, &streamStatus_, canbus_.c_str(), false);
     if (streamStatus_ != 0) streamSession_ = 0;
 }
 

@@ -154,7 +154,6 @@ private:
     uint32_t paramReqId_;
     uint32_t paramRespId_;
     uint32_t paramSetId_;
-    uint32_t streamMask_ = 0xFFFFFFFFu;
     uint32_t streamSession_ = 0;
     int streamStatus_ = 0;
     platform::can::_canframe_t rxBuffer_[kRxBufferFrames] = {};

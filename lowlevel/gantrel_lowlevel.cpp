@@ -29,7 +29,7 @@ constexpr ErrorCode kQuadratureFirmwareCode = -700;
 bool InRange(int value, int count) { return value >= 0 && value < count; }
 
 uint32_t ControlFrameBase(int deviceNumber) {
-    return protocol::arbid::MakeId(gantrel::kBaseId, 0, static_cast<uint32_t>(deviceNumber));
+    return protocol::arbid::MakeId(gantrel::kFamilyBase, 0, static_cast<uint32_t>(deviceNumber));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ ErrorCode KMB_GetValues(int deviceNumber, double* busVoltage, double* currents, 
     if (busVoltage == nullptr || count == nullptr || (currents == nullptr && capacity > 0)) {
         return error::kInvalidParam;
     }
-    const uint32_t base = protocol::arbid::MakeId(kmb::kBaseId, 0, static_cast<uint32_t>(deviceNumber));
+    const uint32_t base = protocol::arbid::MakeId(kmb::kFamilyBase, 0, static_cast<uint32_t>(deviceNumber));
     std::array<int32_t, kmb::kChannels> raw{};
     uint8_t last[8] = {};
     ErrorCode result = error::kOk;

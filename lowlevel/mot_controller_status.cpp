@@ -113,7 +113,7 @@ platform::DeviceType SimDeviceKindOf(const MotController_LowLevel& device) {
 
 }  // namespace
 
-// ---- 0x401C0: output, limit switches, mode, faults ------------------------------------------------------
+// ---- kStatusGeneral: output, limit switches, mode, faults ---------------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetInverted(bool* out) {
     const Received rx = Receive(*this, st::general::kFrame);
@@ -165,7 +165,7 @@ ErrorCode MotController_LowLevel::GetFaults(MotControllerFaults* out) {
     return SetLastError(rx.code);
 }
 
-// ---- 0x414C0: bus voltage, temperature, analog input ------------------------------------------------------
+// ---- kStatusAinTempVbat: bus voltage, temperature, analog input ---------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetBusVoltage(double* out) {
     namespace f = st::analog_temp_vbat;
@@ -202,7 +202,7 @@ ErrorCode MotController_LowLevel::GetAnalogInAll(int* pos, int* raw, int* vel) {
     return SetLastError(rx.code);
 }
 
-// ---- 0x41480: quadrature input ------------------------------------------------------------------------------
+// ---- kStatusQuadrature: quadrature input --------------------------------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetQuadraturePosition(int* out) {
     const Received rx = Receive(*this, st::quadrature::kFrame);
@@ -249,7 +249,7 @@ ErrorCode MotController_LowLevel::GetQuadPinStates(int* a, int* b, int* idx) {
     return SetLastError(rx.code);
 }
 
-// ---- 0x415C0: pulse-width input --------------------------------------------------------------------------------
+// ---- kStatusPulseWidth: pulse-width input -------------------------------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetPulseWidthPosition(int* out) {
     const Received rx = Receive(*this, st::pulse_width::kFrame);
@@ -286,7 +286,7 @@ ErrorCode MotController_LowLevel::GetPulseWidthAll(int* pos, int* vel, int* rise
     return SetLastError(rx.code);
 }
 
-// ---- 0x41440 / 0x416C0: selected sensors and sticky faults ----------------------------------------------------
+// ---- kStatusFeedback0 / kStatusFeedback1: selected sensors and sticky faults --------------------------------------
 
 ErrorCode MotController_LowLevel::GetSelectedSensorPosition(int* out, int pidIdx) {
     const Received rx = Receive(*this, pidIdx == 0 ? st::sensor0::kFrame : st::sensor1::kFrame);
@@ -322,7 +322,7 @@ ErrorCode MotController_LowLevel::GetStickyFaults(MotControllerStickyFaults* out
     return SetLastError(rx.code);
 }
 
-// ---- 0x41700 / 0x41740: closed-loop state ------------------------------------------------------------------------
+// ---- kStatusPidLoop0 / kStatusPidLoop1: closed-loop state ---------------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetClosedLoopError(int* out, int pidIdx) {
     const ClosedLoopFrame frame = ReceiveClosedLoop(*this, pidIdx);
@@ -375,7 +375,7 @@ ErrorCode MotController_LowLevel::GetClosedLoopTarget(int* out, int pidIdx) {
     }
 }
 
-// ---- 0x41640 / 0x41C00: active trajectory ----------------------------------------------------------------------
+// ---- kStatusTrajectory0 / kStatusTrajectory1: active trajectory ---------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetActiveTrajectoryPosition(int* out, int pidIdx) {
     *out = 0;
@@ -439,7 +439,7 @@ ErrorCode MotController_LowLevel::GetActiveTrajectoryAll_5(int* vel, int* pos, d
     return rx.code != 0 ? SetLastError(rx.code) : 0;
 }
 
-// ---- 0x42500: integrated sensor ------------------------------------------------------------------------------
+// ---- kStatusIntegratedSensor: integrated sensor -------------------------------------------------------------------
 
 ErrorCode MotController_LowLevel::GetIntegratedSensor(double* pos, double* absPos, double* vel) {
     namespace f = st::integrated_sensor;

@@ -5,10 +5,10 @@
 // streaming thread that feeds the buffer from a point stream and walks the profile through its
 // states (wait for the device to be empty, fill it, run, finish and hold).
 //
-// Handshake: the point frame (base | 0x40140, plus base | 0x40240 for points that use the auxiliary
-// loop) carries a sequence 1 -> 2 -> 3 -> 1; the device echoes the sequence of the last point it
-// took in the motion-profile status frame (base | 0x41600), and only then is the next point handed
-// over. Sequence 0 after a clear tells the device to empty its buffer.
+// Handshake: the point frame (api::kMotionProfilePoint, plus kMotionProfileAuxPoint for points that
+// use the auxiliary loop) carries a sequence 1 -> 2 -> 3 -> 1; the device echoes the sequence of the
+// last point it took in the motion-profile status frame (kStatusMotionProfile), and only then is the
+// next point handed over. Sequence 0 after a clear tells the device to empty its buffer.
 //
 // Locking: one recursive mutex, OperationMutex(), serialises everything done to this object — the
 // C API's calls and the streaming thread's passes. The C API hands in its per-handle device lock as

@@ -23,13 +23,13 @@ struct TirrelImuFrame {
 // never scrambled carry data in byte 7, so only the scrambled ones may be passed with `scrambled` set.
 void TirrelImu_FinishStatusFrame(TirrelImuFrame& frame, uint32_t arbId, bool scrambled);
 
-// Yaw, pitch, roll in degrees (frame 0x42200).
+// Yaw, pitch, roll in degrees (frame api::kYawPitchRoll).
 void TirrelImu_DecodeYawPitchRoll(const uint8_t data[8], double ypr[3]);
-// w, x, y, z (frame 0x42240), each in -1..1.
+// w, x, y, z (frame api::kQuaternion), each in -1..1.
 void TirrelImu_DecodeQuaternion(const uint8_t data[8], double wxyz[4]);
-// Accumulated gyro angles x, y, z in degrees (frame 0x42280).
+// Accumulated gyro angles x, y, z in degrees (frame api::kAccumGyro).
 void TirrelImu_DecodeAccumGyro(const uint8_t data[8], double xyz[3]);
-// Gravity vector x, y, z in g (frame 0x42400).
+// Gravity vector x, y, z in g (frame api::kGravityVector).
 void TirrelImu_DecodeGravityVector(const uint8_t data[8], double xyz[3]);
 // Big-endian unsigned 16 bits of bytes 0-1 in 1/2048 (the supply-voltage frame of the diagnostics).
 double TirrelImu_DecodeU16Scaled(const uint8_t data[8]);

@@ -41,8 +41,9 @@ std::unique_ptr<LowLevelTirrelImu> LowLevelTirrelImu::Create(int deviceNumber, b
     } else {
         zorv::aldrith::lowlevel::CreateSimulatedCounterpart(platform::DeviceType::TirrelIMU, number);
     }
-    const uint32_t family = throughMotorController ? wire::kThroughControllerFamilyBase : wire::kOnBusFamilyBase;
-    const uint32_t base = protocol::arbid::MakeId(family, 0, n);
+    const uint32_t typeBits =
+        throughMotorController ? wire::kThroughControllerDeviceTypeBits : wire::kOnBusDeviceTypeBits;
+    const uint32_t base = protocol::arbid::MakeId(typeBits, 0, n);
     return std::make_unique<LowLevelTirrelImu>(base, base | wire::api::kResetStatus, base | wire::api::kParamRequest,
                                                base | wire::api::kParamResponse, base | wire::api::kParamSet,
                                                base | wire::api::kFirmwareVersion,
@@ -154,14 +155,14 @@ ErrorCode LowLevelTirrelImu::GetStickyFaults(int32_t* faultBits) {
 ErrorCode LowLevelTirrelImu::SetStatusFramePeriod(int frame, uint8_t periodMs, int timeoutMs) {
     CheckFirmVers(22, 0, error::kFirmwareTooOld);
     const uint32_t id =
-        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
+        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowDeviceTypeMask) | wire::kOnBusDeviceTypeBits;
     return Device_LowLevel::SetStatusFramePeriod(id, periodMs, timeoutMs);
 }
 
 ErrorCode LowLevelTirrelImu::GetStatusFramePeriod(int frame, int* periodMs, int timeoutMs) {
     CheckFirmVers(22, 0, error::kFirmwareTooOld);
     const uint32_t id =
-        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowFamilyMask) | wire::kOnBusFamilyBase;
+        ((static_cast<uint32_t>(frame) | GetBaseID()) & wire::kBelowDeviceTypeMask) | wire::kOnBusDeviceTypeBits;
     return Device_LowLevel::GetStatusFramePeriod(id, periodMs, timeoutMs);
 }
 

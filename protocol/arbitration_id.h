@@ -9,11 +9,14 @@
 
 namespace zorv::aldrith::protocol::arbid {
 
+inline constexpr int kApiIndexShift = 6;
 inline constexpr int kApiClassShift = 10;
 inline constexpr int kManufacturerShift = 16;
 inline constexpr int kDeviceTypeShift = 24;
 
 inline constexpr uint32_t kIdMask = 0x1FFFFFFF;
+// A receive filter that takes one ID exactly: every bit of the word compared, 29-31 included.
+inline constexpr uint32_t kExactIdFilterMask = 0xFFFFFFFF;
 inline constexpr uint32_t kDeviceNumberMask = 0x3F;
 inline constexpr uint32_t kApiMask = 0x0000FFC0;
 inline constexpr uint32_t kApiIndexMask = 0x000003C0;  // bits 6-9: the index within an API class
@@ -50,9 +53,28 @@ constexpr uint32_t WithDeviceNumber(uint32_t id, uint32_t deviceNumber) {
 }
 constexpr uint32_t WithApiPart(uint32_t id, uint32_t apiPart) { return (id & ~kApiMask) | ApiPart(apiPart); }
 
+// The device-type bits of an ID alone (0x15000000 for type 0x15), without the manufacturer.
+constexpr uint32_t DeviceTypeBits(uint32_t deviceType) { return (deviceType << kDeviceTypeShift) & kDeviceTypeMask; }
+
 // A family base (device type and manufacturer 4) such as 0x02040000.
-constexpr uint32_t FamilyBase(uint32_t deviceType) {
-    return ((deviceType << kDeviceTypeShift) & kDeviceTypeMask) | kManufacturerBits;
+constexpr uint32_t FamilyBase(uint32_t deviceType) { return DeviceTypeBits(deviceType) | kManufacturerBits; }
+
+// The API class (0-63) or the index within a class (0-15) as bits of an API part, without the
+// manufacturer; a value too wide for its field is cut to it.
+constexpr uint32_t ApiClassPart(uint32_t apiClass) { return (apiClass << kApiClassShift) & kApiClassMask; }
+constexpr uint32_t ApiIndexPart(uint32_t index) { return (index << kApiIndexShift) & kApiIndexMask; }
+
+// The ID with its API class replaced; the API index and the other fields stay as they are.
+constexpr uint32_t WithApiClassPart(uint32_t id, uint32_t apiClassPart) {
+    return (id & ~kApiClassMask) | (apiClassPart & kApiClassMask);
 }
+
+// The top `apiBits` bits (0-10) of the API part: a filter that compares them lets a run of API
+// classes (4 bits: four classes) or of indices within one class (8 bits: four indices) through.
+constexpr uint32_t ApiPrefixMask(int apiBits) {
+    return kApiMask & ~((uint32_t{1} << (kManufacturerShift - apiBits)) - 1);
+}
+// One device (type, manufacturer, number) and the top `apiBits` bits of its API part.
+constexpr uint32_t DeviceAndApiPrefixMask(int apiBits) { return kDeviceMask | ApiPrefixMask(apiBits); }
 
 }  // namespace zorv::aldrith::protocol::arbid

@@ -96,7 +96,8 @@ constexpr void WriteUploadPieceHeader(uint8_t* out, uint32_t offset, uint32_t pi
 // ---- Discovery, slots and inventory ----
 inline constexpr size_t kDiscoveryReplyLength = 6;
 inline constexpr uint8_t kDiscoveryNoSender = 255;
-inline constexpr uint32_t kDiscoverySenderBase = 0x4FC00;
+// A discovery reply names its sender on the real-number channel of manufacturer 4.
+inline constexpr uint32_t kDiscoverySenderBase = arbid::kManufacturerBits | kRealClassPart;
 
 // The ID a discovery reply names, or nullopt when it names none.
 constexpr std::optional<uint32_t> DiscoverySenderId(const uint8_t* reply, size_t length) {

@@ -22,12 +22,41 @@ constexpr uint32_t kTpRealRequestPart = 0xFC00;   // class 0x3F index 0: request
 constexpr uint32_t kTpRoutedReplyPart = 0xF440;   // class 0x3D index 1: replies routed through the real number
 constexpr uint32_t kTpSlotReplyPart = 0xF040;     // class 0x3C index 1: replies routed through a slot
 
+// The API classes of the diagnostic channels (class bits only), each with its own index 0.
+constexpr uint32_t kSlotRoutedClassPart = 0xF000;  // class 0x3C: a device's replies routed through a slot
+constexpr uint32_t kRoutedClassPart = 0xF400;      // class 0x3D: replies routed through the real number
+constexpr uint32_t kDynamicClassPart = 0xF800;     // class 0x3E: a device on a dynamic slot
+constexpr uint32_t kRealClassPart = 0xFC00;        // class 0x3F: a device on its real number
+
 // Broadcasts of the diagnostics side (device type 0, manufacturer 4).
 constexpr uint32_t kDiscoveryRequestId = 0x0004F93F;
 constexpr uint32_t kReportRequestId = 0x0004F9FF;
 constexpr uint32_t kRepollRequestId = 0x0004F9BF;
 constexpr uint32_t kSlotOfferId = 0x0004F87F;
 constexpr uint32_t kSlotConfirmId = 0x0004F8FF;
+// The server's version, announced to the devices before each discovery.
+constexpr uint32_t kServerAnnounceId = 0x000402BF;
+// The discovery session's primary receive ID; the replies themselves come on any device's real-number
+// channel (kTpAnyReplyBits).
+constexpr uint32_t kDiscoveryPrimaryRxId = 0x0804FC40;
+// Any bit of these in a frame's ID lets it into a session that accepts any reply.
+constexpr uint32_t kTpAnyReplyBits = arbid::kManufacturerBits | kRealClassPart;
+
+// What the diagnostics side hears: every manufacturer-4 frame of API classes 0x3C-0x3F, any device.
+constexpr uint32_t kTransportStreamId = arbid::kManufacturerBits | kSlotRoutedClassPart;
+constexpr uint32_t kTransportStreamMask = arbid::kManufacturerMask | arbid::ApiPrefixMask(4);
+
+// The inventory's stream: every frame of the slot class 0x3E, any device.
+constexpr uint32_t kInventoryStreamId = arbid::kManufacturerBits | kDynamicClassPart;
+constexpr uint32_t kInventoryStreamMask = arbid::kManufacturerMask | arbid::kApiClassMask;
+// The inventory's frames among them, by manufacturer, class and index, whatever the device: a slot
+// request (indices 0 and 1), a slot take (indices 2 and 3), and an inventory report (index 7 of
+// class 0x3E, or of its twin class 0x3F: bit 10 is left out).
+constexpr uint32_t kSlotFrameMask = arbid::kManufacturerMask | arbid::kApiClassMask | arbid::ApiIndexPart(0xE);
+constexpr uint32_t kSlotRequestFrames = arbid::kManufacturerBits | kSlotRequestPart;
+constexpr uint32_t kSlotTakeFrames = arbid::kManufacturerBits | kSlotTakePart;
+constexpr uint32_t kReportFrameMask = arbid::kManufacturerMask | (arbid::kApiMask & ~arbid::ApiClassPart(1));
+constexpr uint32_t kReportFrames = arbid::kManufacturerBits | kReportPart;
 
 // The discovery request's payload, sent as a single frame on kDiscoveryRequestId.
 constexpr uint8_t kDiscoveryRequest[] = {0x3E, 0x00};
@@ -35,6 +64,34 @@ constexpr uint8_t kDiscoveryRequest[] = {0x3E, 0x00};
 constexpr uint32_t DiagId(uint32_t deviceTypeBits, uint32_t apiPart, uint32_t deviceNumber) {
     return arbid::MakeId((deviceTypeBits & arbid::kDeviceTypeMask) | arbid::kManufacturerBits, apiPart, deviceNumber);
 }
+
+// The IDs of a transport session to one device, from its channel base (the device's ID word on its
+// real number or on a dynamic slot). Requests leave on index 0 of the base's class and replies come
+// on index 1; on a dynamic slot (class 0x3E) they use indices 4 and 5. The secondary receive ID is
+// the request index of device number 63 under device type 0: where a device that lost its number
+// answers.
+struct TpChannelIds {
+    uint32_t tx;
+    uint32_t primaryRx;
+    uint32_t secondaryRx;
+};
+inline constexpr uint32_t kTpRequestIndex = 0;
+inline constexpr uint32_t kTpReplyIndex = 1;
+inline constexpr uint32_t kTpSlotRequestIndex = 4;
+inline constexpr uint32_t kTpSlotReplyIndex = 5;
+inline constexpr uint32_t kTpSecondaryDeviceNumber = arbid::kDeviceNumberMask;
+constexpr TpChannelIds TpChannelIdsOf(uint32_t base) {
+    const bool onSlot = (base & arbid::kApiClassMask) == kDynamicClassPart;
+    const uint32_t request = arbid::ApiIndexPart(onSlot ? kTpSlotRequestIndex : kTpRequestIndex);
+    const uint32_t reply = arbid::ApiIndexPart(onSlot ? kTpSlotReplyIndex : kTpReplyIndex);
+    const uint32_t channel = base & ~arbid::kApiIndexMask;
+    const uint32_t secondaryKeeps =
+        ~(arbid::kDeviceTypeMask | arbid::kManufacturerBits | arbid::kApiIndexMask | arbid::kDeviceNumberMask);
+    return {channel | request, channel | reply,
+            (base & secondaryKeeps) | arbid::kManufacturerBits | request | kTpSecondaryDeviceNumber};
+}
+// The secondary receive ID of a session to any device on its real number.
+constexpr uint32_t kRealNumberSecondaryRxId = DiagId(0, kRealClassPart, kTpSecondaryDeviceNumber);
 
 // Multi-frame transport: every frame is 8 bytes, padded with kTpPad; the high nibble of byte 0 is
 // the frame type.

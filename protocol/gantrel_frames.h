@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_row.h"
 
 namespace zorv::aldrith::protocol::gantrel {
 
-// Type 3, manufacturer 4; the device number is ORed in.
-inline constexpr uint32_t kBaseId = 0x03040000;
+// Device type and manufacturer bits, from the families table; the device number is ORed in.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kGantrel).FamilyBase();
 
 inline constexpr uint32_t kControlPeriodMs = 20;
 inline constexpr int32_t kStatusMaxAgeMs = 200;

@@ -13,14 +13,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_row.h"
 #include "protocol/split_field.h"
 
 namespace zorv::aldrith::protocol::lumetta {
 
-// Device type 0x16 with manufacturer 4.
-inline constexpr uint32_t kFamilyBase = 0x16040000;
+// Device type and manufacturer bits, from the families table.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kLumetta).FamilyBase();
 
 // API parts (manufacturer bits included): full ID = base | part | device number.
 namespace api {
@@ -32,6 +34,9 @@ inline constexpr uint32_t kResetStatus = 0x41440;
 inline constexpr uint32_t kFirmwareVersion = 0x41480;
 inline constexpr uint32_t kStatusModulation = 0x414C0;
 inline constexpr uint32_t kStatusAnimations = 0x41500;  // how many animations run at once
+// The colours of the on-board LEDs, four per frame: LEDs 0-3, then 4-7.
+inline constexpr uint32_t kStatusColours[] = {0x41540, 0x41580};
+inline constexpr uint32_t kStatusAnimationSlot0 = 0x41C00;  // the state of slot s at kStatusAnimationSlot0 | s << 6
 inline constexpr uint32_t kParamRequest = 0x41800;
 inline constexpr uint32_t kParamResponse = 0x41840;
 inline constexpr uint32_t kParamSet = 0x41880;
@@ -41,9 +46,13 @@ inline constexpr uint32_t kParamSet = 0x41880;
 // controller, so only 0..15 address an animation frame.
 inline constexpr int kAnimationSlots = 16;
 constexpr bool IsAnimationSlot(int slot) { return slot >= 0 && slot < kAnimationSlots; }
-// The API part of a slot's animation frame; the slot must pass IsAnimationSlot.
+// The API part of a slot's animation frame, and of the status frame that reports the slot's state;
+// the slot must pass IsAnimationSlot.
 constexpr uint32_t AnimationSlotApiPart(int slot) {
-    return api::kAnimationSlot0 | (static_cast<uint32_t>(slot) << 6);
+    return api::kAnimationSlot0 | arbid::ApiIndexPart(static_cast<uint32_t>(slot));
+}
+constexpr uint32_t StatusAnimationSlotApiPart(int slot) {
+    return api::kStatusAnimationSlot0 | arbid::ApiIndexPart(static_cast<uint32_t>(slot));
 }
 
 // Parameters of the controller (the base's own 300 and 380 aside).

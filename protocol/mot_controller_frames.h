@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_row.h"
 #include "protocol/status_frame_scrambling.h"
 
@@ -18,9 +19,10 @@ namespace zorv::aldrith::protocol::mot_controller {
 
 using Bits = ScrambleSelectorBits;
 
-// Family bases (type and manufacturer bits).
-inline constexpr uint32_t kFamilyBase = 0x02040000;
-inline constexpr uint32_t kPellanFamilyBase = 0x01040000;
+// Family bases (type and manufacturer bits), from the families table: the two models of type 2 share
+// theirs, the second motor-controller model has its own.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kMorvoQrk).FamilyBase();
+inline constexpr uint32_t kPellanFamilyBase = FamilyRow(DeviceFamilyId::kPellanTvk).FamilyBase();
 
 // API parts of the motor controller's frames (manufacturer bits included): full ID = base | part.
 // Frames whose content no operation decodes carry their position in the status numbering.

@@ -4,9 +4,21 @@
 // states, compressor and fault flags, battery and solenoid voltages, compressor current; second frame:
 // the solenoid faults and the compressor's current-too-low flags.
 
+#include <cstdint>
+
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 
 namespace zorv::aldrith::protocol::vxm {
+
+// Device type and manufacturer bits, from the families table.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kPneumatics).FamilyBase();
+
+// API parts of the two status frames.
+namespace api {
+inline constexpr uint32_t kStatus = 0x1400;
+inline constexpr uint32_t kSolenoidFaults = 0x1440;
+}  // namespace api
 
 // First frame.
 inline constexpr Flag kCompressorOn{1, 0};

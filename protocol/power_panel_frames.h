@@ -6,13 +6,15 @@
 #include <cstdint>
 
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_row.h"
 
 // The power panel: three status frames of 10-bit channel currents packed one after the other from
 // the most significant bit of byte 0, and the bus voltage. Never scrambled.
 namespace zorv::aldrith::protocol::kmb {
 
-inline constexpr uint32_t kBaseId = 0x08040000;
+// Device type and manufacturer bits, from the families table.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kPowerPanel).FamilyBase();
 inline constexpr int32_t kStatusMaxAgeMs = 100;
 inline constexpr int kChannels = 16;
 inline constexpr int kChannelsPerFrame = 6;
@@ -21,6 +23,7 @@ inline constexpr float kVoltsPerBit = 0.05f;
 inline constexpr float kOffsetVolts = 4.0f;
 
 inline constexpr uint32_t kStatusApi[3] = {0x1400, 0x1440, 0x1480};
+inline constexpr uint32_t kFaultsApi = 0x1640;  // the faults frame below
 
 // Channel i of a frame: 10 bits at bit offset 10 * i.
 inline constexpr BitField kChannel[kChannelsPerFrame] = {{0, 7, 10, false}, {1, 5, 10, false}, {2, 3, 10, false},

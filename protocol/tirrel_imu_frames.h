@@ -9,35 +9,50 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_codec.h"
 #include "protocol/frame_row.h"
 #include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::protocol::tirrel_imu {
 
-// ---- ID families: type and manufacturer bits, OR the API part and the device number ----
-inline constexpr uint32_t kOnBusFamilyBase = 0x15000000;
-// An IMU cabled to a motor controller's data port answers under the controller's type.
-inline constexpr uint32_t kThroughControllerFamilyBase = 0x02000000;
-// Bits of an ID that are not type and manufacturer: API part and device number.
-inline constexpr uint32_t kBelowFamilyMask = 0x00FFFFFF;
+// ---- ID families ----
+// Device type and manufacturer bits, from the families table.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kTirrelImu).FamilyBase();
+// The device's base ID is its device-type bits alone, OR the device number: the API parts below
+// carry the manufacturer bits. An IMU cabled to a motor controller's data port answers under the
+// controller's type.
+inline constexpr uint32_t kOnBusDeviceTypeBits =
+    arbid::DeviceTypeBits(FamilyRow(DeviceFamilyId::kTirrelImu).deviceType);
+inline constexpr uint32_t kThroughControllerDeviceTypeBits =
+    arbid::DeviceTypeBits(FamilyRow(DeviceFamilyId::kMorvoQrk).deviceType);
+// Bits of an ID that are not the device type: manufacturer, API part and device number.
+inline constexpr uint32_t kBelowDeviceTypeMask = arbid::kManufacturerApiMask | arbid::kDeviceNumberMask;
 
 // ---- API parts (manufacturer bits included) ----
 namespace api {
 inline constexpr uint32_t kGeneralStatus = 0x42000;
 inline constexpr uint32_t kCompass = 0x42040;
 inline constexpr uint32_t kAccelerometerAngles = 0x42080;
+// The second model's supply voltage: the device layer has no getter for it, the self-test shows it.
+inline constexpr uint32_t kSupplyVoltage = 0x420C0;
 inline constexpr uint32_t kResetStatus = 0x42100;
 inline constexpr uint32_t kFusedHeading = 0x42140;
 inline constexpr uint32_t kYawPitchRoll = 0x42200;
 inline constexpr uint32_t kQuaternion = 0x42240;
 inline constexpr uint32_t kAccumGyro = 0x42280;
 inline constexpr uint32_t kFirmwareVersion = 0x42300;
+// Class 8, indices 14 and 15: the self-test gathers them and shows nothing of them.
+inline constexpr uint32_t kStatus8_14 = 0x42380;
+inline constexpr uint32_t kStatus8_15 = 0x423C0;
 inline constexpr uint32_t kGravityVector = 0x42400;
 inline constexpr uint32_t kFaults = 0x42440;
 inline constexpr uint32_t kStickyFaults = 0x42480;
 inline constexpr uint32_t kControl = 0x42800;
+// Byte 0 = 1 starts the mount-pose calibration (the diagnostics server's calibrate action).
+inline constexpr uint32_t kMountPoseCalibration = 0x42840;
 inline constexpr uint32_t kParamRequest = 0x42C00;
 inline constexpr uint32_t kParamResponse = 0x42C40;
 inline constexpr uint32_t kParamSet = 0x42C80;

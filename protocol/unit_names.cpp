@@ -34,13 +34,8 @@ std::string UnitCodeToName(std::string_view code, int width) {
 }
 
 void PackUnitCode(std::string_view code, uint32_t& word0, uint32_t& word1) {
-    uint8_t bytes[kUnitCodeWidth] = {};
-    for (size_t i = 0; i < code.size() && i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(code[i]);
-    word0 = word1 = 0;
-    for (int i = 3; i >= 0; --i) {
-        word0 = (word0 << 8) | bytes[i];
-        word1 = (word1 << 8) | bytes[4 + i];
-    }
+    word0 = UnitCodeWord(code, 0);
+    word1 = UnitCodeWord(code, 1);
 }
 
 std::string UnpackUnitCode(uint32_t word0, uint32_t word1) {

@@ -60,6 +60,15 @@ std::string UnitCodeToName(std::string_view code, int width);
 // The unit text as the device's two words: its first (up to) 8 bytes, zero-filled, word 0 = bytes
 // 0-3 and word 1 = bytes 4-7, each little-endian (byte 0 is the low byte of word 0).
 void PackUnitCode(std::string_view code, uint32_t& word0, uint32_t& word1);
+// Word `index` (0 or 1) of those two.
+constexpr uint32_t UnitCodeWord(std::string_view code, int index) {
+    uint32_t word = 0;
+    for (int i = 3; i >= 0; --i) {
+        const auto at = static_cast<size_t>(4 * index + i);
+        word = (word << 8) | (at < code.size() ? static_cast<uint8_t>(code[at]) : 0u);
+    }
+    return word;
+}
 
 // The inverse: the 8 bytes of the two words in order, up to the first zero byte.
 std::string UnpackUnitCode(uint32_t word0, uint32_t word1);

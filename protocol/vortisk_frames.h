@@ -8,16 +8,19 @@
 #include <cstdint>
 
 #include "protocol/bit_field.h"
+#include "protocol/device_families.h"
 #include "protocol/frame_row.h"
 
 namespace zorv::aldrith::protocol::vortisk {
 
-// Device type 5, manufacturer 4; OR an API part and the device number (0..63) for a full ID.
-inline constexpr uint32_t kFamilyBase = 0x05040000;
+// Device type and manufacturer bits, from the families table; OR an API part and the device number
+// (0..63) for a full ID.
+inline constexpr uint32_t kFamilyBase = FamilyRow(DeviceFamilyId::kVortisk).FamilyBase();
 
 // API parts (manufacturer bits included).
 inline constexpr uint32_t kStatusMotionApi = 0x41400;  // position, velocity, absolute position
 inline constexpr uint32_t kStatusHealthApi = 0x41440;  // bus voltage, magnet, faults
+inline constexpr uint32_t kStatus2Api = 0x41480;       // the self-test gathers it; nothing reads it
 inline constexpr uint32_t kResetStatusApi = 0x41500;
 inline constexpr uint32_t kFirmwareVersionApi = 0x41780;
 inline constexpr uint32_t kParamRequestApi = 0x41800;

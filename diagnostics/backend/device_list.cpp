@@ -7,18 +7,10 @@
 #include "diagnostics/transport/transport_sleep.h"
 #include "platform/can/can_comm.h"
 #include "platform/clock.h"
-#include "protocol/arbitration_id.h"
+#include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
-
-constexpr uint32_t kPrimaryRxIndex = 0x40;         // API index 1
-constexpr uint32_t kSecondaryRxKeep = 0xE0FBFC00;  // keeps the API class, drops type and device number
-constexpr uint32_t kSecondaryRxBits = 0x4003F;     // manufacturer 4, device number 63, index 0
-constexpr uint32_t kSlotChannelClass = 0xF800;     // class 0x3E: a device on a dynamic slot
-constexpr uint32_t kSlotTxIndex = 0x100;           // API index 4
-constexpr uint32_t kSlotPrimaryRxIndex = 0x140;    // API index 5
-constexpr uint32_t kSlotSecondaryRxBits = 0x4013F; // as above, index 4
 
 int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(platform::SteadyNow().time_since_epoch()).count();
@@ -28,17 +20,10 @@ int64_t SteadyNs() {
 
 void DeviceList::OpenTpSession(TpSession& session, uint8_t* rxBuffer, uint16_t rxCapacity, const DeviceEntry& entry,
                                int separationTime) {
-    const uint32_t base = entry.tpBaseId;
-    uint32_t txId = base & ~protocol::arbid::kApiIndexMask;
-    uint32_t primaryRxId = txId | kPrimaryRxIndex;
-    uint32_t secondaryRxId = (base & kSecondaryRxKeep) | kSecondaryRxBits;
-    if ((base & protocol::arbid::kApiClassMask) == kSlotChannelClass) {
-        txId += kSlotTxIndex;
-        primaryRxId = txId | kSlotPrimaryRxIndex;
-        secondaryRxId = (base & kSecondaryRxKeep) | kSlotSecondaryRxBits;
-    }
+    const protocol::diag::TpChannelIds ids = protocol::diag::TpChannelIdsOf(entry.tpBaseId);
     const int pace = separationTime < 0 ? separationTimePace_ : separationTime;
-    session.Init(rxBuffer, rxCapacity, secondaryRxId, primaryRxId, txId, static_cast<uint8_t>(std::clamp(pace, 0, 255)));
+    session.Init(rxBuffer, rxCapacity, ids.secondaryRx, ids.primaryRx, ids.tx,
+                 static_cast<uint8_t>(std::clamp(pace, 0, 255)));
     RestartTicks();
 }
 

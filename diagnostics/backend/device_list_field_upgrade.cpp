@@ -130,7 +130,7 @@ private:
         return Wait(request, log);
     }
 
-    // The device restarted: wait for the inventory to hear from it (a 0x400000 device only gets a
+    // The device restarted: wait for the inventory to hear from it (a kFlagTracked device only gets a
     // short pause) and for its claims to be what they were.
     int FollowRestart() {
         if (Has(kFlagTracked)) {
@@ -269,7 +269,7 @@ int DeviceList::FieldUpgradeEntry(DeviceEntry& entry, const uint8_t* bytes, uint
     lastUpgradeResult_ = result;
     const std::string text = result == 0 ? std::string() : EntryText(entry.name) + " : " + ErrorCodeToString(result);
 
-    // The refresh runs at full speed afterwards and re-opens every 0x400000 device.
+    // The refresh runs at full speed afterwards and re-opens every kFlagTracked device.
     AfterDeviceChange();
 
     if (message != nullptr && capacity > 0) {

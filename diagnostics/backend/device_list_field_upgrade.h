@@ -37,7 +37,7 @@ inline constexpr int kRunRepeats = 10;
 inline constexpr int kRunRepeatPauseMs = 100;
 inline constexpr int kAppCheckAttempts = 5;
 inline constexpr int kAppCheckPauseMs = 50;
-// A tracked device that restarts: a 0x400000 record gets a short pause, any other waits for the
+// A tracked device that restarts: a kFlagTracked record gets a short pause, any other waits for the
 // inventory's next report, then for its claims to come back.
 inline constexpr int kTrackedRestartPauseMs = 3;
 inline constexpr int kRestartReadyWaitMs = 3000;

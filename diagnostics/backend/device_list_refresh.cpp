@@ -31,10 +31,7 @@ constexpr auto kTpOpenRetryPause = 20ms;
 constexpr int kTpOpenTries = 3;
 
 // The server's version, announced to the devices before each discovery.
-constexpr uint32_t kAnnounceId = 0x402BF;
 constexpr uint8_t kAnnounceKind = 0x02;
-// Discovery session: replies come on any device's discovery channel.
-constexpr uint32_t kDiscoveryPrimaryRxId = 0x804FC40;
 
 bool Stopped(DeviceList::StopEvent stop) { return stop != nullptr && stop->StopRequested(); }
 
@@ -163,13 +160,13 @@ int DeviceList::RefreshBus(const std::string& bus, int& budget, StopEvent stop) 
         uint32_t minor = 0;
         GetServerVersion(major, minor);
         const uint8_t announce[] = {kAnnounceKind, static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
-        rings.PushFrame(kAnnounceId, sizeof announce, announce);
+        rings.PushFrame(wire::kServerAnnounceId, sizeof announce, announce);
     }
 
     TpSession session;
     uint8_t buffer[kRefreshBufferSize];
-    session.Init(buffer, sizeof buffer, wire::kDiscoveryRequestId, kDiscoveryPrimaryRxId, wire::kDiscoveryRequestId,
-                 static_cast<uint8_t>(std::clamp(separationTimePace_, 0, 255)));
+    session.Init(buffer, sizeof buffer, wire::kDiscoveryRequestId, wire::kDiscoveryPrimaryRxId,
+                 wire::kDiscoveryRequestId, static_cast<uint8_t>(std::clamp(separationTimePace_, 0, 255)));
     RestartTicks();
     if (Stopped(stop)) return ZORV_DI_StoppedByServer;
 

@@ -31,9 +31,6 @@ constexpr uint8_t kSetIdPending = 0xFF;
 constexpr auto kConfirmPause = 333ms;
 // Bits a new number replaces in a key: the device number and the API index.
 constexpr uint32_t kKeyNumberBits = protocol::arbid::kApiIndexMask | protocol::arbid::kDeviceNumberMask;
-// Without an inventory claim the session is re-opened by hand: replies still come from the old
-// number, the confirmation goes to the new one.
-constexpr uint32_t kUnclaimedSecondaryRxId = 0x4FC3F;
 
 uint32_t KeyWithNumber(uint32_t key, uint32_t number) { return (key & ~kKeyNumberBits) | number; }
 
@@ -95,7 +92,9 @@ int DeviceList::SetDeviceId(DeviceEntry& entry, uint32_t newDeviceNumber) {
         Rekey(bus, oldKey, record->entry.tpBaseId, newKey);
         if (FindTrackedRecord(bus, oldKey) != nullptr) MoveRecord(bus, TrackedKeyOf(oldKey), TrackedKeyOf(newKey));
     } else {
-        session.Init(buffer, sizeof buffer, kUnclaimedSecondaryRxId,
+        // Without an inventory claim the session is re-opened by hand: replies still come from the
+        // old number, the confirmation goes to the new one.
+        session.Init(buffer, sizeof buffer, wire::kRealNumberSecondaryRxId,
                      protocol::arbid::WithApiPart(oldKey, wire::kDiscoveryReplyPart),
                      protocol::arbid::WithApiPart(newKey, wire::kTpRealRequestPart),
                      static_cast<uint8_t>(std::clamp(separationTimePace_, 0, 255)));

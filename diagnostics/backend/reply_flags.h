@@ -7,33 +7,36 @@
 // link flags.
 namespace zorv::aldrith::diagnostics {
 
-inline constexpr uint32_t kFlagDeviceInfo = 0x1;          // 0xF0 decoded
-inline constexpr uint32_t kFlagEnterBootloader = 0x2;     // 0xF9
-inline constexpr uint32_t kFlagErase = 0x4;               // 0xF7
-inline constexpr uint32_t kFlagFlashWrite = 0x8;          // 0xF1, 0x0C, 0x0D
-inline constexpr uint32_t kFlagAppStatus = 0x10;          // 0xF5
-inline constexpr uint32_t kFlagAppPresent = 0x20;         // 0xF5 with byte 1 non-zero
-inline constexpr uint32_t kFlagLeaveBootloader = 0x40;    // 0xF8
-inline constexpr uint32_t kFlagQuery = 0x80;              // 0xFB
-inline constexpr uint32_t kFlagAppRunning = 0x100;        // 0xFB with byte 1 non-zero
-inline constexpr uint32_t kFlagSetId = 0x200;             // 0xFD
-inline constexpr uint32_t kFlagMinAppVersion = 0x400;     // 0xF5 carrying bytes 2-3
-inline constexpr uint32_t kFlagSupportsConfigs = 0x800;   // 0xFB byte 2 bit 0 (also: names readable)
-inline constexpr uint32_t kFlagName = 0x1000;             // 0x08, name text stored
-inline constexpr uint32_t kFlag0A = 0x2000;               // 0x0A
-inline constexpr uint32_t kFlagNameSet = 0x4000;          // 0x07
-inline constexpr uint32_t kFlagNameFromDevice = 0x8000;   // the entry's name is the device's own
-inline constexpr uint32_t kFlagConfigWritable = 0x10000;  // 0xFB byte 2 bit 1 on a capable firmware
-inline constexpr uint32_t kFlagConfigData = 0x20000;      // 0x03, or 0x05 02: image stored
-inline constexpr uint32_t kFlagConfigWritten = 0x40000;   // 0x04, or 0x05 03
-inline constexpr uint32_t kFlagQueryBit3 = 0x100000;      // 0xFB byte 2 bit 3
-inline constexpr uint32_t kFlagQueryBit4 = 0x200000;      // 0xFB byte 2 bit 4
-inline constexpr uint32_t kFlagTracked = 0x400000;        // set by the refresh for inventory devices
-inline constexpr uint32_t kFlag0F = 0x800000;             // 0x0F
-inline constexpr uint32_t kFlagDiscovered = 0x1000000;    // discovery reply 0x7E
-inline constexpr uint32_t kFlagConfigCommand = 0x2000000; // 0x05 00 or 0x05 01
-inline constexpr uint32_t kFlagBlinkMode = 0x4000000;     // 0xFB byte 2 bit 5: blink with mode 3
-inline constexpr uint32_t kFlagSimulated = 0x8000000;     // 0xFB byte 2 bit 6
+// A flag is one bit of the word, named by its position.
+constexpr uint32_t FlagBit(int position) { return uint32_t{1} << position; }
+
+inline constexpr uint32_t kFlagDeviceInfo = FlagBit(0);       // 0xF0 decoded
+inline constexpr uint32_t kFlagEnterBootloader = FlagBit(1);  // 0xF9
+inline constexpr uint32_t kFlagErase = FlagBit(2);            // 0xF7
+inline constexpr uint32_t kFlagFlashWrite = FlagBit(3);       // 0xF1, 0x0C, 0x0D
+inline constexpr uint32_t kFlagAppStatus = FlagBit(4);        // 0xF5
+inline constexpr uint32_t kFlagAppPresent = FlagBit(5);       // 0xF5 with byte 1 non-zero
+inline constexpr uint32_t kFlagLeaveBootloader = FlagBit(6);  // 0xF8
+inline constexpr uint32_t kFlagQuery = FlagBit(7);            // 0xFB
+inline constexpr uint32_t kFlagAppRunning = FlagBit(8);       // 0xFB with byte 1 non-zero
+inline constexpr uint32_t kFlagSetId = FlagBit(9);            // 0xFD
+inline constexpr uint32_t kFlagMinAppVersion = FlagBit(10);   // 0xF5 carrying bytes 2-3
+inline constexpr uint32_t kFlagSupportsConfigs = FlagBit(11); // 0xFB byte 2 bit 0 (also: names readable)
+inline constexpr uint32_t kFlagName = FlagBit(12);            // 0x08, name text stored
+inline constexpr uint32_t kFlag0A = FlagBit(13);              // 0x0A
+inline constexpr uint32_t kFlagNameSet = FlagBit(14);         // 0x07
+inline constexpr uint32_t kFlagNameFromDevice = FlagBit(15);  // the entry's name is the device's own
+inline constexpr uint32_t kFlagConfigWritable = FlagBit(16);  // 0xFB byte 2 bit 1 on a capable firmware
+inline constexpr uint32_t kFlagConfigData = FlagBit(17);      // 0x03, or 0x05 02: image stored
+inline constexpr uint32_t kFlagConfigWritten = FlagBit(18);   // 0x04, or 0x05 03
+inline constexpr uint32_t kFlagQueryBit3 = FlagBit(20);       // 0xFB byte 2 bit 3
+inline constexpr uint32_t kFlagQueryBit4 = FlagBit(21);       // 0xFB byte 2 bit 4
+inline constexpr uint32_t kFlagTracked = FlagBit(22);         // set by the refresh for inventory devices
+inline constexpr uint32_t kFlag0F = FlagBit(23);              // 0x0F
+inline constexpr uint32_t kFlagDiscovered = FlagBit(24);      // discovery reply 0x7E
+inline constexpr uint32_t kFlagConfigCommand = FlagBit(25);   // 0x05 00 or 0x05 01
+inline constexpr uint32_t kFlagBlinkMode = FlagBit(26);       // 0xFB byte 2 bit 5: blink with mode 3
+inline constexpr uint32_t kFlagSimulated = FlagBit(27);       // 0xFB byte 2 bit 6
 
 // Every flag a query reply (0xFB) decides; a status query clears them all before asking.
 inline constexpr uint32_t kQueryReplyFlags = kFlagQuery | kFlagAppRunning | kFlagSupportsConfigs |
@@ -44,8 +47,8 @@ inline constexpr uint32_t kQueryReplyFlags = kFlagQuery | kFlagAppRunning | kFla
 inline constexpr uint32_t kFlagsPresent = kFlagQueryBit3 | kFlagQueryBit4;
 
 // Link flags.
-inline constexpr uint32_t kLinkTpOpen = 0x1;      // the transport open succeeded
-inline constexpr uint32_t kLinkStatusKnown = 0x2; // a status query was answered
+inline constexpr uint32_t kLinkTpOpen = FlagBit(0);           // the transport open succeeded
+inline constexpr uint32_t kLinkStatusKnown = FlagBit(1);      // a status query was answered
 inline constexpr uint32_t kLinkBits = kLinkTpOpen | kLinkStatusKnown;
 
 }  // namespace zorv::aldrith::diagnostics

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,7 +31,7 @@ class Plotter {
 public:
     static constexpr uint32_t kTickMs = 10;
     static constexpr uint32_t kStopWaitMs = 100;
-    static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
+    static constexpr uint32_t kNoTarget = std::numeric_limits<uint32_t>::max();
     static constexpr uint32_t kSessionMask = protocol::arbid::kDeviceMask;  // one device, any API part
     static constexpr uint32_t kSessionDepth = 100;
     static constexpr uint32_t kFramesPerTick = 64;
@@ -78,7 +79,7 @@ private:
     std::string bus_;
     uint32_t target_ = kNoTarget;
     std::atomic<uint32_t> channelMask_{kInitialChannels};  // written under mutex_, read by requests first
-    int closedLoopLayout_ = -1;  // unknown until a 0x416C0 frame says
+    int closedLoopLayout_ = -1;  // unknown until a selected-sensor frame of PID loop 1 says
     PlotStore store_;
     std::array<platform::can::_canframe_t, kFramesPerTick> frames_{};
     platform::Worker worker_;  // last: its body uses every member above

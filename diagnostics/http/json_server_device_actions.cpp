@@ -8,6 +8,7 @@
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/http/json_server.h"
 #include "protocol/arbitration_id.h"
+#include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -18,8 +19,7 @@ using nlohmann::json;
 constexpr int kBlinkAcknowledged = 1;
 constexpr uint8_t kBlinkOn = 1;
 
-// The mount-pose calibration frame of the IMU: its device number OR this ID, byte 0 = 1.
-constexpr uint32_t kMountPoseCalibrationId = 0x15042840;
+// The mount-pose calibration frame of the IMU, byte 0 = 1.
 constexpr std::array<uint8_t, 8> kMountPoseCalibrationData = {0x01, 0, 0, 0, 0, 0, 0, 0};
 
 // An unsigned decimal query value; absent or not a number reads as 0, as the standard
@@ -77,7 +77,9 @@ int JsonServer::SetName(ActionRequest& request, json& root, json&) {
 int JsonServer::CalibrateMountPose(ActionRequest& request, json&, json&) {
     std::string bus = request.canbus;
     for (char& c : bus) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const uint32_t arbId = protocol::arbid::MakeId(kMountPoseCalibrationId, 0, static_cast<uint32_t>(request.id));
+    namespace imu = protocol::tirrel_imu;
+    const uint32_t arbId =
+        protocol::arbid::MakeId(imu::kFamilyBase, imu::api::kMountPoseCalibration, static_cast<uint32_t>(request.id));
     const int sent = port_.SendNow(arbId, kMountPoseCalibrationData.data(), kMountPoseCalibrationData.size(), bus);
     return sent == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
 }

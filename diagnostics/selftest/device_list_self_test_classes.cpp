@@ -16,7 +16,14 @@
 #include "protocol/arbitration_id.h"
 #include "diagnostics/transport/diag_stream_kind.h"
 #include "protocol/device_families.h"
+#include "protocol/diag_transport.h"
+#include "protocol/gantrel_frames.h"
+#include "protocol/lumetta_frames.h"
 #include "protocol/mot_controller_frames.h"
+#include "protocol/pneumatics_frames.h"
+#include "protocol/power_panel_frames.h"
+#include "protocol/tirrel_imu_frames.h"
+#include "protocol/vortisk_frames.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -25,6 +32,12 @@ using namespace std::chrono_literals;
 using selftest::FrameSlots;
 using selftest::SelfTestDevice;
 namespace mcapi = protocol::mot_controller::api;
+namespace imu = protocol::tirrel_imu::api;
+namespace io = protocol::gantrel::api;
+namespace encoder = protocol::vortisk;
+namespace panel = protocol::kmb;
+namespace pneumatics = protocol::vxm::api;
+namespace led = protocol::lumetta;
 
 constexpr uint32_t kFramesPerRound = 101;
 constexpr uint32_t kFramesInAll = 20;
@@ -39,8 +52,8 @@ constexpr std::string_view kCompressorFooter =
 using protocol::DeviceFamilyId;
 using protocol::FamilyRow;
 
-// An IMU reached through a motor controller is keyed on the controller's TP channel class.
-constexpr uint32_t kImuThroughControllerChannel = 0xF400;
+// An IMU reached through a motor controller is keyed on the controller's routed channel class.
+constexpr uint32_t kImuThroughControllerChannel = protocol::diag::kRoutedClassPart;
 constexpr std::string_view kSecondImuProductPrefix = "tirrel 2";  // as the device writes it
 constexpr std::string_view kIntegratedSensorModel = FamilyRow(DeviceFamilyId::kMorvoZd).modelText;
 
@@ -55,18 +68,31 @@ static_assert(std::size(kMotorControllerSlots) == selftest::kMotorControllerSlot
 
 // The second IMU model's slots are the first model's and four more; the collection order differs,
 // the formatter's slot order is what counts here.
-constexpr uint32_t kImuSlots[] = {0x42000, 0x42040, 0x42080, 0x42140, 0x42200, 0x42240, 0x42280, 0x42380,
-                                  0x423C0, 0x41C40, 0x41CC0, 0x41D40, 0x42400, 0x42440, 0x42480, 0x420C0};
+constexpr uint32_t kImuSlots[] = {imu::kGeneralStatus,     imu::kCompass,           imu::kAccelerometerAngles,
+                                  imu::kFusedHeading,      imu::kYawPitchRoll,      imu::kQuaternion,
+                                  imu::kAccumGyro,         imu::kStatus8_14,        imu::kStatus8_15,
+                                  imu::kRawGyro,           imu::kBiasedMagnetometer, imu::kBiasedAccelerometer,
+                                  imu::kGravityVector,     imu::kFaults,            imu::kStickyFaults,
+                                  imu::kSupplyVoltage};
 constexpr size_t kFirstImuSlotCount = 12;
 constexpr std::span<const uint32_t> kFirstImuSlots{kImuSlots, kFirstImuSlotCount};
 
-constexpr uint32_t kIoBoardSlots[] = {0x41400, 0x41440, 0x41480, 0x414C0, 0x41500, 0x41540};
-constexpr uint32_t kEncoderSlots[] = {0x41400, 0x41440, 0x41480, 0x42480, 0x424C0};
-constexpr uint32_t kPowerPanelSlots[] = {0x41400, 0x41440, 0x41480, 0x41640};
-constexpr uint32_t kPneumaticsSlots[] = {0x41400, 0x41440};
-constexpr uint32_t kLedControllerSlots[] = {0x41400, 0x41480, 0x414C0, 0x41500, 0x41540, 0x41580,
-                                            0x41C00, 0x41C40, 0x41C80, 0x41CC0, 0x41D00, 0x41D40,
-                                            0x41D80, 0x41DC0, 0x41E00, 0x41E40};
+constexpr uint32_t kIoBoardSlots[] = {io::kBusVoltage,  io::kInputs,       io::kPwmInput[0],
+                                      io::kPwmInput[1], io::kPwmInput[2],  io::kPwmInput[3]};
+constexpr uint32_t kEncoderSlots[] = {encoder::kStatusMotionApi, encoder::kStatusHealthApi, encoder::kStatus2Api,
+                                      encoder::kStatusUnitCodeApi, encoder::kStatusCoefficientApi};
+constexpr uint32_t kPowerPanelSlots[] = {panel::kStatusApi[0], panel::kStatusApi[1], panel::kStatusApi[2],
+                                         panel::kFaultsApi};
+constexpr uint32_t kPneumaticsSlots[] = {pneumatics::kStatus, pneumatics::kSolenoidFaults};
+// Power, firmware version (gathered, not shown), battery output, animation count, the two colour
+// frames, then the state of animation slots 0-9.
+constexpr uint32_t kLedControllerSlots[] = {
+    led::api::kStatusPower,           led::api::kFirmwareVersion,       led::api::kStatusModulation,
+    led::api::kStatusAnimations,      led::api::kStatusColours[0],      led::api::kStatusColours[1],
+    led::StatusAnimationSlotApiPart(0), led::StatusAnimationSlotApiPart(1), led::StatusAnimationSlotApiPart(2),
+    led::StatusAnimationSlotApiPart(3), led::StatusAnimationSlotApiPart(4), led::StatusAnimationSlotApiPart(5),
+    led::StatusAnimationSlotApiPart(6), led::StatusAnimationSlotApiPart(7), led::StatusAnimationSlotApiPart(8),
+    led::StatusAnimationSlotApiPart(9)};
 
 constexpr uint32_t AllSlots(std::span<const uint32_t> slots) { return (uint32_t{1} << slots.size()) - 1; }
 

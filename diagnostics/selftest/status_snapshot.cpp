@@ -22,7 +22,7 @@ constexpr uint32_t kApiPartBits = ~protocol::arbid::kAboveApiMask;
 
 // The second IMU model's supply-voltage frame: the device layer has no getter for it, so it is not
 // in the IMU's table, but the device scrambles it like its other sensor frames.
-constexpr uint32_t kImuSupplyVoltageApi = 0x420C0;
+constexpr uint32_t kImuSupplyVoltageApi = protocol::tirrel_imu::api::kSupplyVoltage;
 
 std::span<const FrameRow> TableOf(SnapshotFamily family) {
     switch (family) {

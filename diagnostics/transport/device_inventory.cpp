@@ -16,20 +16,16 @@ namespace can = platform::can;
 namespace tp = protocol::diag;
 namespace arbid = protocol::arbid;
 
-constexpr uint32_t kSlotFrameMask = 0xFFFF80;
-constexpr uint32_t kSlotRequestFrames = 0x4F800;
-constexpr uint32_t kSlotTakeFrames = 0x4F880;
-// Bits 6-23 with bit 10 ignored: the report index of class 0x3E (and its twin in class 0x3F).
-constexpr uint32_t kReportFrameMask = 0xFFFBC0;
-constexpr uint32_t kReportFrames = 0x4F9C0;
 constexpr uint32_t kKeyBits = arbid::kDeviceMask;  // device type, manufacturer, slot number
-constexpr uint32_t kDynamicClass = 0xF800;         // class 0x3E, index 0
-constexpr uint32_t kRealClass = tp::kTpRealRequestPart;  // class 0x3F, index 0
 constexpr uint32_t kClassBits = arbid::kApiClassMask;
-constexpr uint32_t kRoutedClass = 0xF400;     // class 0x3D
-constexpr uint32_t kSlotClass = 0xF000;       // class 0x3C
 constexpr int kStreamOverflow = -6;
 constexpr std::chrono::milliseconds kReadyCheckPause{10};
+
+// A key in the routed class 0x3D stands for the device's real number (class 0x3F).
+constexpr bool Routed(uint32_t keyId) { return (keyId & kClassBits) == tp::kRoutedClassPart; }
+constexpr uint32_t RealIdOf(uint32_t keyId) {
+    return Routed(keyId) ? arbid::WithApiClassPart(keyId, tp::kRealClassPart) : keyId;
+}
 
 }  // namespace
 
@@ -106,8 +102,8 @@ void DeviceInventory::StepState(bool& skipCounting) {
         case kStateOpenStream: {
             uint32_t session = 0;
             int status = -1;
-            can::CANComm_OpenStreamSession(&session, kStreamId, kStreamMask, kStreamDepth, &status, bus_.c_str(),
-                                           false);
+            can::CANComm_OpenStreamSession(&session, tp::kInventoryStreamId, tp::kInventoryStreamMask, kStreamDepth,
+                                           &status, bus_.c_str(), false);
             lastStatus_.store(status);
             if (status == 0 && session != 0) {
                 session_.store(session);
@@ -171,7 +167,7 @@ void DeviceInventory::ReadFrames() {
     for (uint32_t i = 0; i < count; ++i) {
         const can::_canframe_t& frame = readBuffer_[i];
         const uint32_t id = frame.arbID;
-        if ((id & kSlotFrameMask) == kSlotRequestFrames) {
+        if ((id & tp::kSlotFrameMask) == tp::kSlotRequestFrames) {
             if (!offerSent) {
                 const uint32_t counter = answerCounter_.load();
                 uint8_t offer[8] = {};
@@ -179,22 +175,22 @@ void DeviceInventory::ReadFrames() {
                 offerSent = Send(tp::kSlotOfferId, offer, sizeof offer);
             }
             idleTicks_.store(0);
-        } else if ((id & kSlotFrameMask) == kSlotTakeFrames) {
+        } else if ((id & tp::kSlotFrameMask) == tp::kSlotTakeFrames) {
             const uint32_t counter = answerCounter_.load();
             if (tp::SlotCounter(frame.data) == counter && Send(tp::kSlotConfirmId, frame.data, 8)) {
                 answerCounter_.store(counter >= kLastAnswerCounter ? 0 : counter + 1);
             }
             idleTicks_.store(0);
-        } else if ((id & kReportFrameMask) == kReportFrames) {
+        } else if ((id & tp::kReportFrameMask) == tp::kReportFrames) {
             OnReport(frame);
         }
     }
 }
 
 void DeviceInventory::OnReport(const can::_canframe_t& frame) {
-    const uint32_t dynamicKey = (frame.arbID & kKeyBits) | kDynamicClass | arbid::kManufacturerBits;
+    const uint32_t dynamicKey = (frame.arbID & kKeyBits) | tp::kDynamicClassPart | arbid::kManufacturerBits;
     const uint32_t realId =
-        tp::ReportId(frame.data) | arbid::Family(frame.arbID) | kRealClass | arbid::kManufacturerBits;
+        tp::ReportId(frame.data) | arbid::Family(frame.arbID) | tp::kRealClassPart | arbid::kManufacturerBits;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         dynamicMap_[dynamicKey] = realId;
@@ -208,32 +204,32 @@ void DeviceInventory::OnReport(const can::_canframe_t& frame) {
 }
 
 int DeviceInventory::LookupReal(uint32_t keyId, uint32_t* tpBaseId) {
-    const bool routed = (keyId & kClassBits) == kRoutedClass;
-    const uint32_t realId = routed ? keyId | kClassBits : keyId;
+    const bool routed = Routed(keyId);
+    const uint32_t realId = RealIdOf(keyId);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto found = deviceMap_.find(realId);
     if (found == deviceMap_.end() || found->second.empty()) return 0;
     uint32_t latest = found->second.rbegin()->second;
-    if (routed) latest = arbid::WithApiPart(latest, kSlotClass);
+    if (routed) latest = arbid::WithApiPart(latest, tp::kSlotRoutedClassPart);
     if (tpBaseId != nullptr) *tpBaseId = latest;
     return static_cast<int>(found->second.size());
 }
 
 int DeviceInventory::CountReal(uint32_t keyId) {
-    const uint32_t realId = (keyId & kClassBits) == kRoutedClass ? keyId | kClassBits : keyId;
+    const uint32_t realId = RealIdOf(keyId);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto found = deviceMap_.find(realId);
     return found == deviceMap_.end() ? 0 : static_cast<int>(found->second.size());
 }
 
 bool DeviceInventory::MapDynamic(uint32_t id, uint32_t* realId) {
-    const bool slotClass = (id & kClassBits) == kSlotClass;
-    const uint32_t key = slotClass ? arbid::WithApiPart(id, kDynamicClass) : id;
+    const bool slotClass = (id & kClassBits) == tp::kSlotRoutedClassPart;
+    const uint32_t key = slotClass ? arbid::WithApiPart(id, tp::kDynamicClassPart) : id;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto found = dynamicMap_.find(key);
     if (found == dynamicMap_.end()) return false;
     uint32_t mapped = found->second;
-    if (slotClass) mapped = (mapped & ~kClassBits) | kRoutedClass;
+    if (slotClass) mapped = arbid::WithApiClassPart(mapped, tp::kRoutedClassPart);
     if (realId != nullptr) *realId = mapped;
     return true;
 }

@@ -38,8 +38,6 @@ public:
     static constexpr uint32_t kLastAnswerCounter = 62;
     static constexpr uint32_t kPollThrottleMs = 2001;
     static constexpr uint32_t kRepollThrottleMs = 4001;
-    static constexpr uint32_t kStreamId = 0x4F800;
-    static constexpr uint32_t kStreamMask = protocol::arbid::kManufacturerMask | protocol::arbid::kApiClassMask;
     static constexpr uint32_t kStreamDepth = 64;
 
     explicit DeviceInventory(std::string bus);

@@ -4,6 +4,8 @@
 
 #include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
+#include "protocol/diag_transport.h"
+#include "protocol/pneumatics_frames.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -38,17 +40,26 @@ struct DiagStreamFilterRow {
 // A family's ID base in the families table.
 constexpr uint32_t DiagStreamBase(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
 
+// The status filters let one device's frames through, with the top bits of their API part: API
+// classes 0-15 (2 bits), classes 4-7 (4 bits), or indices 0-3 of class 5 (8 bits); or every API part.
+inline constexpr uint32_t kAnyApi = protocol::arbid::kDeviceMask;
+inline constexpr uint32_t kClasses0To15 = protocol::arbid::DeviceAndApiPrefixMask(2);
+inline constexpr uint32_t kClasses4To7 = protocol::arbid::DeviceAndApiPrefixMask(4);
+inline constexpr uint32_t kFourIndicesOfAClass = protocol::arbid::DeviceAndApiPrefixMask(8);
+inline constexpr uint32_t kClass4 = protocol::arbid::ApiClassPart(4);
+
 inline constexpr DiagStreamFilterRow kDiagStreamFilters[] = {
-    {kStreamTransport, 0x4F000, 0xFFF000, false},
-    {kStreamPowerPanel, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | 0x1000, 0x1FFFF03F, true},
-    {kStreamPneumatics, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | 0x1400, 0x1FFFFF3F, true},
-    {kStreamMorvo, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), protocol::arbid::kDeviceMask, true},
-    {kStreamTirrelImu, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), 0x1FFFC03F, true},
-    {kStreamImuThroughController, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), 0x1FFFC03F, true},
-    {kStreamGantrel, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | 0x1000, 0x1FFFF03F, true},
-    {kStreamPellanTvk, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), protocol::arbid::kDeviceMask, true},
-    {kStreamVortisk, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), 0x1FFFC03F, true},
-    {kStreamLumetta, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), 0x1FFFC03F, true},
+    {kStreamTransport, protocol::diag::kTransportStreamId, protocol::diag::kTransportStreamMask, false},
+    {kStreamPowerPanel, DiagStreamBase(protocol::DeviceFamilyId::kPowerPanel) | kClass4, kClasses4To7, true},
+    {kStreamPneumatics, DiagStreamBase(protocol::DeviceFamilyId::kPneumatics) | protocol::vxm::api::kStatus,
+     kFourIndicesOfAClass, true},
+    {kStreamMorvo, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), kAnyApi, true},
+    {kStreamTirrelImu, DiagStreamBase(protocol::DeviceFamilyId::kTirrelImu), kClasses0To15, true},
+    {kStreamImuThroughController, DiagStreamBase(protocol::DeviceFamilyId::kMorvoQrk), kClasses0To15, true},
+    {kStreamGantrel, DiagStreamBase(protocol::DeviceFamilyId::kGantrel) | kClass4, kClasses4To7, true},
+    {kStreamPellanTvk, DiagStreamBase(protocol::DeviceFamilyId::kPellanTvk), kAnyApi, true},
+    {kStreamVortisk, DiagStreamBase(protocol::DeviceFamilyId::kVortisk), kClasses0To15, true},
+    {kStreamLumetta, DiagStreamBase(protocol::DeviceFamilyId::kLumetta), kClasses0To15, true},
 };
 // Every other kind, 0 included.
 inline constexpr DiagStreamFilterRow kDiagStreamFallbackFilter = {0, protocol::arbid::kManufacturerBits,

@@ -59,7 +59,7 @@ bool TpSession::Accepts(const DiagRxSlot& frame) const {
     const bool frame29 = (frame.flags & kFrameFlag29Bit) != 0;
     const bool session29 = (options_ & kOption29BitRx) != 0;
     if ((frame.arbId == primaryRxId_ || frame.arbId == secondaryRxId_) && frame29 == session29) return true;
-    return (options_ & kOptionAcceptAnyReply) != 0 && (frame.arbId & kAnyReplyBits) != 0;
+    return (options_ & kOptionAcceptAnyReply) != 0 && (frame.arbId & tp::kTpAnyReplyBits) != 0;
 }
 
 void TpSession::ResetReceive() {

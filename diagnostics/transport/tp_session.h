@@ -34,8 +34,6 @@ public:
 
     static constexpr uint16_t kFlowControlTimeoutTicks = 100;
     static constexpr uint32_t kReceiveStallTicks = 500;
-    // Any bit of these in a frame's ID lets it in while the accept-any-reply option is on.
-    static constexpr uint32_t kAnyReplyBits = 0x4FC00;
 
     // Clears every field, stores these and enables the session with 29-bit IDs both ways.
     void Init(uint8_t* rxBuffer, uint16_t rxCapacity, uint32_t secondaryRxId, uint32_t primaryRxId, uint32_t txId,

@@ -21,8 +21,8 @@ extern "C" {
 
 /* --- Lifecycle ---------------------------------------------------------------------------------- */
 
-/* Model "Pellan TVK" when (baseArbId & 0x1040000) == 0x1040000, else "Morvo QRK"; device number
- * baseArbId & 63; default bus. */
+/* Model "Pellan TVK" when baseArbId carries every bit of that model's family base (device type 1,
+ * manufacturer 4), else "Morvo QRK"; device number the low six bits of baseArbId; default bus. */
 ZA_API void* c_MotController_Create1(int32_t baseArbId);
 /* A model text containing "pellan" makes the second model, one containing "zd" the brushless model
  * (letter case ignored). An empty bus name is the default bus. */

@@ -62,9 +62,12 @@ private:
         const std::unique_ptr<std::atomic<Slot*>[]> cells;
     };
 
+    // Fibonacci hashing: 2^64 divided by the golden ratio spreads consecutive IDs over the cells.
+    static constexpr uint64_t kFibonacciHashMultiplier = 0x9E3779B97F4A7C15ull;
+
     static size_t Hash(const std::string& bus, uint32_t arbId) {
         // The device number sits in the low bits and the frame kind above it: mix both into the index.
-        uint64_t h = uint64_t{arbId} * 0x9E3779B97F4A7C15ull;
+        uint64_t h = uint64_t{arbId} * kFibonacciHashMultiplier;
         if (!bus.empty()) h ^= std::hash<std::string>{}(bus);
         return static_cast<size_t>(h ^ (h >> 29));
     }

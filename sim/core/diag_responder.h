@@ -17,9 +17,11 @@ namespace zorv::aldrith::sim {
 // The diagnostic side of one simulated device: discovery, inventory reports, the transport requests
 // (identity, query, name, config image, blink, factory default, set ID) and a bootloader that takes
 // a firmware image and, on leaving, runs the flashed application, whose version the device reports
-// from then on (sim/core/application_image.h says where an application names it). The device's number n (the one it was created with) is its slot for life: requests
-// come on T|0x4F900|n and replies leave on T|0x4F940|n. Its device ID d starts as n; a set ID changes
-// d, which discovery and reports then carry, while every other frame keeps n.
+// from then on (sim/core/application_image.h says where an application names it). The device's
+// number n (the one it was created with) is its slot for life: requests come on the family's base |
+// diag::kTpRequestPart | n and replies leave on its base | diag::kTpReplyPart | n. Its device ID d
+// starts as n; a set ID changes d, which discovery and reports then carry, while every other frame
+// keeps n.
 //
 // Physics names: physics_names::kDiagnostic.
 class DiagResponder {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The bottom buffer of a simulated motor controller: the small device-side queue of motion-profile
-// points, fed one point per handshake over the point frames (API 0x40140 and 0x40240) and reported
-// in the motion-profile status frame (API 0x41600).
+// points, fed one point per handshake over the point frames (api::kMotionProfilePoint and
+// kMotionProfileAuxPoint) and reported in the motion-profile status frame (kStatusMotionProfile).
 //
 // Handshake: a point frame is taken only when its sequence (byte 0 bits 7-6) is non-zero and differs
 // from the last one taken, and the buffer has room; the status frame echoes the sequence taken, and
@@ -48,7 +48,7 @@ public:
 
     explicit MotionProfileBuffer(size_t capacity = kDefaultCapacity);
 
-    // A robot frame of this device with API part 0x40140 (point) or 0x40240 (auxiliary point).
+    // A robot frame of this device with API part kMotionProfilePoint or kMotionProfileAuxPoint.
     // Returns true when it changed the buffer (a point taken, aux fields attached, or the buffer
     // emptied); other parts, short frames and repeats return false.
     bool OnPointFrame(uint32_t apiPart, const uint8_t* data, uint8_t len);
@@ -63,7 +63,7 @@ public:
     std::optional<Target> CurrentTarget() const;
 
     protocol::motion::MotionProfileStatus Status() const;
-    // The 8 data bytes of the status frame 0x41600.
+    // The 8 data bytes of the status frame kStatusMotionProfile.
     void BuildStatusFrame(uint8_t (&out)[8]) const;
 
     // Points waiting behind the active one.

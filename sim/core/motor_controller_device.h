@@ -18,7 +18,8 @@ namespace zorv::aldrith::sim {
 // What distinguishes the simulated motor-controller models.
 struct MotorControllerModel {
     const char* name;
-    // The brushless model: its selected sensor is the integrated one, and it sends 0x42500 and 0x41240.
+    // The brushless model: its selected sensor is the integrated one, and it sends kStatusIntegratedSensor
+    // and kStatusCurrents.
     bool integratedSensor;
 };
 
@@ -70,11 +71,12 @@ private:
     };
 
     void OnControlFrame(const uint8_t* data, uint8_t len);
-    // The diagnostic control frame (0x40200) from the diagnostics server's "control" action.
+    // The diagnostic control frame (kDiagnosticControl) from the diagnostics server's "control" action.
     void OnDiagnosticControlFrame(const uint8_t* data, uint8_t len);
     // Makes the command that ranks first the active one (control_, controlAgeMs_).
     void SelectActiveControl();
-    // The point frames 0x40140 / 0x40240 go to the motion-profile bottom buffer (reported in 0x41600).
+    // The point frames kMotionProfilePoint / kMotionProfileAuxPoint go to the motion-profile bottom buffer
+    // (reported in kStatusMotionProfile).
     void OnMotionProfilePoint(uint32_t apiPart, const uint8_t* data, uint8_t len);
     // The demand of the motion-profile modes (6, 10) while driving; disable otherwise.
     protocol::motion::MotionProfileOutput MotionProfileDemand() const;

@@ -25,7 +25,7 @@ struct MotorControllerStatus {
         double derivative = 0;
     };
 
-    // 0x401C0
+    // Frames by their names in mot_controller::api. kStatusGeneral:
     double outputPercent = 0;  // -1..1, the output the controller decided on (before inversion)
     bool forwardLimitClosed = false;
     bool reverseLimitClosed = false;
@@ -38,37 +38,38 @@ struct MotorControllerStatus {
     int profileSlot[2] = {0, 0};
     bool limitSwitchesOff = false;
     uint32_t faults = 0;  // fault fields 0-13 as bits 0-13
-    // 0x41440 / 0x416C0 / 0x41280
+    // kStatusFeedback0 / kStatusFeedback1 / kStatusExtraFaults
     uint32_t stickyFaults = 0;  // sticky fields 0-12 as bits 0-12
     Sensor selected[2];
     double supplyCurrentA = 0;
     double statorCurrentA = 0;
-    // 0x41480
+    // kStatusQuadrature
     Sensor quadrature;
     bool pinA = false;
     bool pinB = false;
     bool pinIndex = false;
-    // 0x414C0
+    // kStatusAinTempVbat
     double busVolts = 12;
-    double temperatureC = 25;  // also both temperatures of 0x42540
+    double temperatureC = 25;  // also both temperatures of kStatusTemperatures
     Sensor analog;
-    // 0x414C0 / 0x416C0: the feedback device of both PID loops.
+    // kStatusAinTempVbat / kStatusFeedback1: the feedback device of both PID loops.
     int feedbackDevice = kFeedbackQuadrature;
-    // 0x415C0
+    // kStatusPulseWidth
     Sensor pulseWidth;
     double pulseWidthRiseToRiseUs = 0;
-    // 0x41640, 0x41C00
+    // kStatusTrajectory0, kStatusTrajectory1
     Trajectory trajectory[2];
-    // 0x41700, 0x41740; compactLayout selects their packed form (flag bit 4 of byte 7 of 0x416C0).
+    // kStatusPidLoop0, kStatusPidLoop1; compactLayout selects their packed form (the layout flag of
+    // kStatusFeedback1).
     ClosedLoop closedLoop[2];
     bool compactLayout = true;
-    // 0x42500 (brushless model)
+    // kStatusIntegratedSensor (brushless model)
     Sensor integrated;
     double integratedAbsolute = 0;  // 0..2047
 };
 
-// The fault fields, by bit index in MotorControllerStatus::faults (the record order of 0x401C0 and
-// 0x41280).
+// The fault fields, by bit index in MotorControllerStatus::faults (the record order of kStatusGeneral
+// and kStatusExtraFaults).
 enum class MotorFault : int {
     kUnderVoltage = 0,
     kForwardLimitSwitch,

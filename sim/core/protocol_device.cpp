@@ -21,7 +21,7 @@ bool WholeInRange(double value, double min, double max) {
     return std::isfinite(value) && value >= min && value <= max && std::trunc(value) == value;
 }
 
-// The frame tables name an API part with manufacturer 4's bits, such as 0x40080.
+// The frame tables name an API part with manufacturer 4's bits (mot_controller::api::kMainControl).
 constexpr uint32_t TableApiPart(uint32_t arbId) { return arbid::kManufacturerBits | arbid::ApiPart(arbId); }
 
 }  // namespace

@@ -22,7 +22,7 @@ class SimDevice {
 public:
     static constexpr uint8_t kMaxPayload = 8;
 
-    // familyBase: device type and manufacturer bits of this device's IDs (e.g. 0x02040000).
+    // familyBase: device type and manufacturer bits of this device's IDs (its family row's FamilyBase()).
     SimDevice(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
     virtual ~SimDevice() = default;
     SimDevice(const SimDevice&) = delete;

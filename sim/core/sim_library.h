@@ -24,7 +24,7 @@ struct SimFamily {
     using DeviceFactory = std::unique_ptr<SimDevice> (*)(uint32_t deviceNumber, uint32_t familyBase, FrameSink& sink);
 
     const char* name;
-    // Device type and manufacturer bits of the family's IDs (e.g. 0x02040000); the library owns the
+    // Device type and manufacturer bits of the family's IDs (its row's FamilyBase()); the library owns the
     // frames under this base whose device number it has created.
     uint32_t familyBase;
     DeviceFactory makeDevice;

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include "protocol/error_codes.h"
 #include "protocol/bit_field.h"
 #include "protocol/frame_codec.h"
+#include "protocol/unit_names.h"
 #include "protocol/vortisk_frames.h"
 
 namespace zorv::aldrith::sim {
@@ -15,10 +17,11 @@ namespace wire = protocol::vortisk;
 
 // What the parameters read until set, and again after a factory default: a coefficient of
 // 360/4096 degrees per count, the unit "degrees" and velocities per second.
+constexpr std::string_view kDefaultUnit = "degrees";
 constexpr ParameterDefault kDefaults[] = {
     {wire::param::kFeedbackCoefficient, 11796480, std::nullopt},
-    {wire::param::kUnitCode, 0x72676564, 0},
-    {wire::param::kUnitCode, 0x00736565, 1},
+    {wire::param::kUnitCode, static_cast<int32_t>(protocol::units::UnitCodeWord(kDefaultUnit, 0)), 0},
+    {wire::param::kUnitCode, static_cast<int32_t>(protocol::units::UnitCodeWord(kDefaultUnit, 1)), 1},
     {wire::param::kFeedbackTimeBase, 1, std::nullopt},
 };
 

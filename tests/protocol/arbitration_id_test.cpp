@@ -55,6 +55,25 @@ TEST(ArbitrationIdCompose, KeepsEachFieldInItsBits) {
     EXPECT_EQ(arbid::WithDeviceNumber(0x0204FC41, 0), 0x0204FC40u);
     EXPECT_EQ(arbid::WithApiPart(0x0204FC41, 0xF440), 0x0204F441u);
     EXPECT_EQ(arbid::WithApiPart(0x0204FC41, 0), 0x02040001u);
+
+    EXPECT_EQ(arbid::DeviceTypeBits(0x15), 0x15000000u);
+    EXPECT_EQ(arbid::DeviceTypeBits(0x3F), 0x1F000000u) << "a type beyond five bits stays out of bits 29-31";
+    EXPECT_EQ(arbid::ApiClassPart(5), 0x1400u);
+    EXPECT_EQ(arbid::ApiClassPart(0x3F + 1), 0u) << "a class beyond six bits would reach the manufacturer";
+    EXPECT_EQ(arbid::ApiIndexPart(9), 0x0240u);
+    EXPECT_EQ(arbid::ApiIndexPart(16), 0u) << "an index beyond four bits would reach the class";
+    EXPECT_EQ(arbid::WithApiClassPart(0x0204F441, 0xFC00), 0x0204FC41u) << "the index stays";
+    EXPECT_EQ(arbid::WithApiClassPart(0x0204F9C1, 0xF000), 0x0204F1C1u);
+}
+
+// The masks a filter makes of one device and the top bits of its API part, written out by hand.
+TEST(ArbitrationIdMasks, DeviceAndApiPrefixKeepsTheTopApiBits) {
+    EXPECT_EQ(arbid::DeviceAndApiPrefixMask(0), 0x1FFF003Fu);
+    EXPECT_EQ(arbid::DeviceAndApiPrefixMask(2), 0x1FFFC03Fu);
+    EXPECT_EQ(arbid::DeviceAndApiPrefixMask(4), 0x1FFFF03Fu);
+    EXPECT_EQ(arbid::DeviceAndApiPrefixMask(8), 0x1FFFFF3Fu);
+    EXPECT_EQ(arbid::DeviceAndApiPrefixMask(10), 0x1FFFFFFFu);
+    EXPECT_EQ(arbid::ApiPrefixMask(6), arbid::kApiClassMask);
 }
 
 TEST(ArbitrationIdMasks, CoverTheTwentyNineBitsOnceEach) {

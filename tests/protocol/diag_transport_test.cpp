@@ -46,4 +46,19 @@ TEST(DiagTransportHeader, ReadsKnownBytes) {
     EXPECT_EQ(diag::TpFlowSeparationTime(flow), 10);
 }
 
+// The masks and IDs protocol/ composes from ID fields, written out by hand.
+TEST(DiagTransportIds, ComposedFiltersAreTheKnownOnes) {
+    EXPECT_EQ(diag::kTpAnyReplyBits, 0x0004FC00u);
+    EXPECT_EQ(diag::kTransportStreamId, 0x0004F000u);
+    EXPECT_EQ(diag::kTransportStreamMask, 0x00FFF000u);
+    EXPECT_EQ(diag::kInventoryStreamId, 0x0004F800u);
+    EXPECT_EQ(diag::kInventoryStreamMask, 0x00FFFC00u);
+    EXPECT_EQ(diag::kSlotFrameMask, 0x00FFFF80u);
+    EXPECT_EQ(diag::kSlotRequestFrames, 0x0004F800u);
+    EXPECT_EQ(diag::kSlotTakeFrames, 0x0004F880u);
+    EXPECT_EQ(diag::kReportFrameMask, 0x00FFFBC0u);
+    EXPECT_EQ(diag::kReportFrames, 0x0004F9C0u);
+    EXPECT_EQ(diag::kRealNumberSecondaryRxId, 0x0004FC3Fu);
+}
+
 }  // namespace

@@ -109,6 +109,8 @@ TEST(LumettaFrames, StatusRowsReadTheHandWrittenFrames) {
 TEST(LumettaFrames, SlotsAddressSixteenFramesAndNothingElse) {
     EXPECT_EQ(led::kFamilyBase | led::AnimationSlotApiPart(0), 0x16040400u);
     EXPECT_EQ(led::kFamilyBase | led::AnimationSlotApiPart(15), 0x160407C0u);
+    EXPECT_EQ(led::kFamilyBase | led::StatusAnimationSlotApiPart(0), 0x16041C00u);
+    EXPECT_EQ(led::kFamilyBase | led::StatusAnimationSlotApiPart(9), 0x16041E40u);
     for (const int slot : {-1, 16, 1024, -1024}) EXPECT_FALSE(led::IsAnimationSlot(slot)) << slot;
 }
 

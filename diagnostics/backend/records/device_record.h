@@ -35,8 +35,8 @@ struct DeviceRecord {
     uint32_t productCode = 0;
     char modelLabel[kModelLabelSize]{};      // model and a trailing blank, used in names
     config2::DeviceConfigImage configImage{};
-    // The image holds a whole config read. Unlike reply flag 0x20000, which every read clears while
-    // it waits, this stays set through a re-read, so the last complete image is served meanwhile.
+    // The image holds a whole config read. Unlike reply flag kFlagConfigData, which every read clears
+    // while it waits, this stays set through a re-read, so the last complete image is served meanwhile.
     bool configImageComplete = false;
 };
 

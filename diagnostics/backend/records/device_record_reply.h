@@ -35,8 +35,8 @@ void StoreConfigData(DeviceRecord& record, const uint8_t* data, std::size_t leng
 // and by the name field, so a reply that overstates L never reads or writes past either.
 void StoreDeviceName(DeviceRecord& record, const uint8_t* bytes, std::size_t length);
 
-// The sender a discovery reply on the alternate channel names (bytes 1-4 and the 0x4FC00 channel),
-// or none when the message is not such a reply.
+// The sender a discovery reply on the alternate channel names (bytes 1-4 on the real-number channel,
+// protocol::diag::DiscoverySenderId), or none when the message is not such a reply.
 std::optional<uint32_t> DiscoverySender(const uint8_t* bytes, std::size_t length);
 
 // "Unexpected message: ..." on the transport category, tag "diag"; bytes past the message read 0.

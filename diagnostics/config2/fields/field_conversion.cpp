@@ -1,6 +1,7 @@
 #include "diagnostics/config2/fields/field_conversion.h"
 
 #include <cmath>
+#include <limits>
 
 #include "diagnostics/config2/fields/value_conversions.h"
 
@@ -23,7 +24,7 @@ bool FitsSigned(double truncated) { return truncated >= -kTwoPow31 && truncated 
 uint32_t TruncUnsigned(double x) {
     const double t = std::trunc(x);
     if (!(t > 0.0)) return 0;
-    return t >= kTwoPow32 ? 0xFFFFFFFFu : static_cast<uint32_t>(t);
+    return t >= kTwoPow32 ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(t);
 }
 
 int32_t TruncSigned(double x) {

@@ -8,6 +8,15 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The first code point each sequence length carries (a smaller one in that length is overlong), the
+// surrogates no sequence may carry, and the last code point.
+constexpr uint32_t kFirstTwoByteCodePoint = 0x80;
+constexpr uint32_t kFirstThreeByteCodePoint = 0x800;
+constexpr uint32_t kFirstFourByteCodePoint = 0x10000;
+constexpr uint32_t kFirstSurrogate = 0xD800;
+constexpr uint32_t kLastSurrogate = 0xDFFF;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
 // The length of the well-formed sequence that starts at `at`, or 0 when the bytes from there do
 // not form one (a stray continuation or an invalid lead, a missing or cut-off continuation, an
 // overlong form, a surrogate, a value beyond the last code point).
@@ -18,11 +27,11 @@ size_t SequenceLength(std::string_view text, size_t at) {
     uint32_t value = 0;
     uint32_t least = 0;
     if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, least = 0x80;
+        length = 2, value = lead & 0x1F, least = kFirstTwoByteCodePoint;
     } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, least = 0x800;
+        length = 3, value = lead & 0x0F, least = kFirstThreeByteCodePoint;
     } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, least = 0x10000;
+        length = 4, value = lead & 0x07, least = kFirstFourByteCodePoint;
     } else {
         return 0;
     }
@@ -32,7 +41,8 @@ size_t SequenceLength(std::string_view text, size_t at) {
         if (!IsContinuation(byte)) return 0;
         value = (value << 6) | (byte & 0x3F);
     }
-    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+    const bool surrogate = value >= kFirstSurrogate && value <= kLastSurrogate;
+    if (value < least || surrogate || value > kLastCodePoint) return 0;
     return length;
 }
 

@@ -7,7 +7,7 @@
 // refuse such values before they reach a conversion.
 namespace zorv::aldrith::diagnostics::config2 {
 
-// x * 2^22 rounded to nearest, halves up; negative gives 0; saturates at 0xFFFFFFFF.
+// x * 2^22 rounded to nearest, halves up; negative gives 0; saturates at UINT32_MAX.
 uint32_t ToFixed22(double x);
 // As ToFixed22 with the sign kept (halves away from zero); saturates to the i32 range.
 int32_t ToFixed22Signed(double x);
