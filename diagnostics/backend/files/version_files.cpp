@@ -9,17 +9,26 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "diagnostics/backend/diag_log.h"
 #include "diagnostics/backend/files/trusted_directory.h"
+#include "protocol/device_families.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-constexpr const char* kVersionFileModels[] = {"VXM", "KMB", "Morvo QRK", "Morvo ZD", "Jaguar", "Pellan TVK"};
-constexpr const char* kTooOldModel = "Morvo ZD";
+constexpr std::string_view ModelOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).modelName; }
+
+// The models whose version files these are, in the order they are tested: the families' model names,
+// and one model of no family.
+constexpr std::string_view kVersionFileModels[] = {
+    ModelOf(protocol::DeviceFamilyId::kPneumatics), ModelOf(protocol::DeviceFamilyId::kPowerPanel),
+    ModelOf(protocol::DeviceFamilyId::kMorvoQrk),   ModelOf(protocol::DeviceFamilyId::kMorvoZd),
+    "Jaguar",                                       ModelOf(protocol::DeviceFamilyId::kPellanTvk)};
+constexpr std::string_view kTooOldModel = ModelOf(protocol::DeviceFamilyId::kMorvoZd);
 constexpr unsigned kFirstSupportedVersion = (20u << 8) | 3u;
 
 // True when `name` in the folder is a regular file (never followed through a link, never waited
@@ -139,7 +148,7 @@ void WriteVersionFiles(uint32_t& filesWritten, const DeviceEntry* entries, int c
 
 bool IsVersionFileName(const std::string& name) {
     if (name.find(".ini") == std::string::npos) return false;
-    for (const char* model : kVersionFileModels) {
+    for (const std::string_view model : kVersionFileModels) {
         if (name.find(model) != std::string::npos) return true;
     }
     return false;
