@@ -8,6 +8,7 @@
 #include "platform/can/network_state_manager.h"
 #include "platform/error_table.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/device_families.h"
 #include "zorv_aldrith/sim.h"
 
 namespace platform = zorv::aldrith::platform;
@@ -19,15 +20,30 @@ namespace {
 
 platform::DeviceType Kind(int32_t type) { return static_cast<platform::DeviceType>(type); }
 
-// The public kinds pass through unchanged, so they are the platform's kinds value for value.
-static_assert(ZA_SIM_MORVO_QRK == static_cast<int>(platform::DeviceType::MorvoQRK) &&
-                  ZA_SIM_PELLAN_TVK == static_cast<int>(platform::DeviceType::PellanTVK) &&
-                  ZA_SIM_TIRREL_IMU == static_cast<int>(platform::DeviceType::TirrelIMU) &&
-                  ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER ==
-                      static_cast<int>(platform::DeviceType::TirrelIMUThroughMotController) &&
-                  ZA_SIM_MORVO_ZD == static_cast<int>(platform::DeviceType::MorvoZD) &&
-                  ZA_SIM_VORTISK == static_cast<int>(platform::DeviceType::Vortisk),
-              "the public simulated kinds are the families table's");
+// The public kinds pass through unchanged, so each is the platform's kind value for value, and they
+// name every simulated kind of the families table.
+struct PublicKind {
+    int32_t value;
+    platform::DeviceType kind;
+};
+constexpr PublicKind kPublicKinds[] = {
+    {ZA_SIM_MORVO_QRK, platform::DeviceType::MorvoQRK},
+    {ZA_SIM_PELLAN_TVK, platform::DeviceType::PellanTVK},
+    {ZA_SIM_TIRREL_IMU, platform::DeviceType::TirrelIMU},
+    {ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER, platform::DeviceType::TirrelIMUThroughMotController},
+    {ZA_SIM_MORVO_ZD, platform::DeviceType::MorvoZD},
+    {ZA_SIM_VORTISK, platform::DeviceType::Vortisk},
+};
+constexpr bool PublicKindsAreThePlatformKinds() {
+    for (const PublicKind& k : kPublicKinds) {
+        if (k.value != static_cast<int32_t>(k.kind)) return false;
+    }
+    return true;
+}
+static_assert(PublicKindsAreThePlatformKinds() &&
+                  zorv::aldrith::protocol::NamesEverySimKindOnce(kPublicKinds,
+                                                                 [](const PublicKind& k) { return k.value; }),
+              "each simulated kind of the families table has its ZA_SIM_ constant, the platform's kind");
 
 }  // namespace
 

@@ -1,10 +1,11 @@
-# Installation: the product with a versioned SONAME, the five simulation libraries under the exact
-# file names the engine depends on, the public headers, the jar, an exported CMake package
-# (find_package(zorv_aldrith) -> zorv_aldrith::zorv_aldrith) and a pkg-config file.
+# Installation: the product with a versioned SONAME, the simulation libraries (every one that
+# sim/CMakeLists.txt builds and the engine links) under the exact file names the engine depends on,
+# the public headers, the jar, an exported CMake package (find_package(zorv_aldrith) ->
+# zorv_aldrith::zorv_aldrith) and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(ZA_SIM_TARGETS zorv_sim_morvo_qrk zorv_sim_pellan_tvk zorv_sim_tirrel_imu zorv_sim_morvo_zd zorv_sim_vortisk)
+get_property(ZA_SIM_TARGETS GLOBAL PROPERTY ZA_SIM_LIBRARIES)
 set(ZA_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zorv_aldrith)
 
 # libzorv_aldrith.so.5.21.3, with libzorv_aldrith.so.5 (the SONAME) and libzorv_aldrith.so beside it:

@@ -17,7 +17,6 @@
 #include "diagnostics/config2/config_result.h"
 #include "diagnostics/config2/configs_match.h"
 #include "diagnostics/config2/device_config_image.h"
-#include "diagnostics/config2/fields/unit_tables.h"
 #include "diagnostics/config2/fields/utf8_text.h"
 #include "protocol/device_families.h"
 
@@ -29,7 +28,6 @@ using zorv::aldrith::diagnostics::GetConfigByGroups;
 using zorv::aldrith::diagnostics::SetConfigByGroups;
 namespace c2 = zorv::aldrith::diagnostics::config2;
 namespace protocol = zorv::aldrith::protocol;
-using c2::UnpackUnitCode;
 
 void Require(bool condition, const char* what) {
     if (condition) return;
@@ -40,7 +38,6 @@ void Require(bool condition, const char* what) {
 struct Model {
     std::string text;
     c2::ImageLayout layout;
-    bool unitText;  // the image holds a unit text, which may be any bytes
 };
 
 // Every aggregate, through the by-model entry points the server calls: each family of the families
@@ -49,8 +46,7 @@ std::vector<Model> ModelsOfTheFamilies() {
     std::vector<Model> models;
     for (const protocol::DeviceFamily& family : protocol::kDeviceFamilies) {
         if (family.configGroup == protocol::ConfigGroupKind::kNone) continue;
-        models.push_back({std::string(family.modelText), family.ConfigImage(),
-                          family.configGroup == protocol::ConfigGroupKind::kVortisk});
+        models.push_back({std::string(family.modelText), family.ConfigImage()});
     }
     return models;
 }
@@ -67,10 +63,10 @@ void RequireFaithfulWriteBack(const Model& model, const json& document) {
     Require(ConfigsMatch(readBack, document), "a faithful write-back did not verify");
 }
 
-bool HasBadUnitText(const Model& model, const c2::DeviceConfigImage& image) {
-    if (!model.unitText) return false;
-    const std::string text = UnpackUnitCode(c2::ReadWord(image, 9), c2::ReadWord(image, 10));
-    return c2::ReplaceInvalidUtf8(text) != text;
+// Whether a decoded document shows a text of the image with U+FFFD: the image held bytes that are not
+// UTF-8 there (a group may hold any bytes in a text field), which cannot be stored as they are shown.
+bool ShowsReplacedText(const json& document) {
+    return document.dump().find(c2::kReplacementCharacter) != std::string::npos;
 }
 
 void FuzzDocument(const Model& model, const json& document) {
@@ -103,9 +99,9 @@ void FuzzImage(const Model& model, const uint8_t* data, size_t size) {
         return;
     }
     Require(loaded == c2::ZORV_DI_OKAY, "get failed");
-    // Writing the decoded document to a device and reading it back must verify, unless the
-    // encoder's unit text was not UTF-8: shown with U+FFFD, it cannot be stored as it was shown.
-    if (!HasBadUnitText(model, image)) RequireFaithfulWriteBack(model, first);
+    // Writing the decoded document to a device and reading it back must verify, unless a text of
+    // the image was not UTF-8.
+    if (!ShowsReplacedText(first)) RequireFaithfulWriteBack(model, first);
     // Either way the document of a stored image survives any number of cycles.
     c2::DeviceConfigImage stored;
     Require(SetConfigByGroups(model.text, first, stored) == c2::ZORV_DI_OKAY, "a decoded document was refused");

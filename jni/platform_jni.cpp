@@ -6,9 +6,38 @@
 #include <string>
 
 #include "jni/jni_call.h"
+#include "protocol/device_families.h"
 #include "zorv_aldrith/sim.h"
 
 using namespace zorv::aldrith::jni;
+
+namespace {
+
+// The Java class's kinds (javac -h writes its constants into the header) are the public C kinds,
+// and they name every simulated kind of the families table.
+struct JavaKind {
+    long java;
+    int32_t c;
+};
+constexpr JavaKind kJavaKinds[] = {
+    {com_zorv_aldrith_platform_PlatformJNI_MORVO_QRK, ZA_SIM_MORVO_QRK},
+    {com_zorv_aldrith_platform_PlatformJNI_PELLAN_TVK, ZA_SIM_PELLAN_TVK},
+    {com_zorv_aldrith_platform_PlatformJNI_TIRREL_IMU, ZA_SIM_TIRREL_IMU},
+    {com_zorv_aldrith_platform_PlatformJNI_TIRREL_IMU_THROUGH_MOT_CONTROLLER, ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER},
+    {com_zorv_aldrith_platform_PlatformJNI_MORVO_ZD, ZA_SIM_MORVO_ZD},
+    {com_zorv_aldrith_platform_PlatformJNI_VORTISK, ZA_SIM_VORTISK},
+};
+constexpr bool JavaKindsAreTheCKinds() {
+    for (const JavaKind& k : kJavaKinds) {
+        if (k.java != k.c) return false;
+    }
+    return true;
+}
+static_assert(JavaKindsAreTheCKinds() &&
+                  zorv::aldrith::protocol::NamesEverySimKindOnce(kJavaKinds, [](const JavaKind& k) { return k.java; }),
+              "each simulated kind of the families table has its PlatformJNI constant, the C kind");
+
+}  // namespace
 
 extern "C" {
 

@@ -95,6 +95,9 @@ struct DeviceFamily {
     // product code); product code 0 where the family's devices have none of their own.
     uint8_t productCode;
     std::string_view productName;
+    // The model the device list shows for the family's devices: their product name, or else the name
+    // of their product code ("" where the family has neither).
+    std::string_view modelName;
     // Found anywhere in a device's model text (case-sensitive); rows are searched in table order and
     // the first found wins. "" for a family without a config model.
     std::string_view modelText;
@@ -108,25 +111,25 @@ struct DeviceFamily {
 
 // The config-model rows come first and in this order: it is the order model texts are searched in.
 inline constexpr DeviceFamily kDeviceFamilies[] = {
-    // id, name, device type, simulation library, simulated kinds, product code and name,
+    // id, name, device type, simulation library, simulated kinds, product code and name, model name,
     //     model text, config group, status snapshot
-    {DeviceFamilyId::kMorvoQrk, "MorvoQRK", 0x02, "ZORV_SimMorvoQRK", 0, kNoSimKind, 9, "",
+    {DeviceFamilyId::kMorvoQrk, "MorvoQRK", 0x02, "ZORV_SimMorvoQRK", 0, kNoSimKind, 9, "", "Morvo QRK",
      "morvo qrk", ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kMorvoZd, "MorvoZD", 0x02, "ZORV_SimMorvoZD", 4, kNoSimKind, 19, "Morvo ZD",
+    {DeviceFamilyId::kMorvoZd, "MorvoZD", 0x02, "ZORV_SimMorvoZD", 4, kNoSimKind, 19, "Morvo ZD", "Morvo ZD",
      "morvo zd", ConfigGroupKind::kMorvoZd, StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kPellanTvk, "PellanTVK", 0x01, "ZORV_SimPellanTVK", 1, kNoSimKind, 16, "",
+    {DeviceFamilyId::kPellanTvk, "PellanTVK", 0x01, "ZORV_SimPellanTVK", 1, kNoSimKind, 16, "", "Pellan TVK",
      "pellan tvk", ConfigGroupKind::kMotorController, StatusSnapshotKind::kMotorController},
-    {DeviceFamilyId::kVortisk, "Vortisk", 0x05, "ZORV_SimVortisk", 5, kNoSimKind, 24, "Vortisk",
+    {DeviceFamilyId::kVortisk, "Vortisk", 0x05, "ZORV_SimVortisk", 5, kNoSimKind, 24, "Vortisk", "Vortisk",
      "vortisk", ConfigGroupKind::kVortisk, StatusSnapshotKind::kEncoder},
-    {DeviceFamilyId::kTirrelImu, "TirrelIMU", 0x15, "ZORV_SimTirrelIMU", 2, 3, 13, "",
+    {DeviceFamilyId::kTirrelImu, "TirrelIMU", 0x15, "ZORV_SimTirrelIMU", 2, 3, 13, "", "Tirrel",
      "tirrel", ConfigGroupKind::kTirrelImu, StatusSnapshotKind::kImu},
-    {DeviceFamilyId::kLumetta, "Lumetta", 0x16, "", kNoSimKind, kNoSimKind, 0, "",
+    {DeviceFamilyId::kLumetta, "Lumetta", 0x16, "", kNoSimKind, kNoSimKind, 0, "", "",
      "lumetta", ConfigGroupKind::kLumetta, StatusSnapshotKind::kPlain},
-    {DeviceFamilyId::kGantrel, "Gantrel", 0x03, "", kNoSimKind, kNoSimKind, 15, "",
+    {DeviceFamilyId::kGantrel, "Gantrel", 0x03, "", kNoSimKind, kNoSimKind, 15, "", "Gantrel",
      "", ConfigGroupKind::kNone, StatusSnapshotKind::kIoBoard},
-    {DeviceFamilyId::kPowerPanel, "KMB", 0x08, "", kNoSimKind, kNoSimKind, 5, "",
+    {DeviceFamilyId::kPowerPanel, "KMB", 0x08, "", kNoSimKind, kNoSimKind, 5, "", "KMB",
      "", ConfigGroupKind::kNone, StatusSnapshotKind::kPlain},
-    {DeviceFamilyId::kPneumatics, "VXM", 0x09, "", kNoSimKind, kNoSimKind, 4, "",
+    {DeviceFamilyId::kPneumatics, "VXM", 0x09, "", kNoSimKind, kNoSimKind, 4, "", "VXM",
      "", ConfigGroupKind::kNone, StatusSnapshotKind::kPlain},
 };
 
@@ -211,6 +214,20 @@ constexpr int SimKindCount() {
     return count;
 }
 
+// Whether `items` name every simulated kind of the table exactly once (`kindOf` gives an item's kind
+// value): the check of a layer that spells the kinds out, so a kind added to the table and not there
+// does not build.
+template <class Item, size_t N, class KindOf>
+constexpr bool NamesEverySimKindOnce(const Item (&items)[N], KindOf kindOf) {
+    if (N != static_cast<size_t>(SimKindCount())) return false;
+    for (int kind = 0; kind < SimKindCount(); ++kind) {
+        size_t count = 0;
+        for (const Item& item : items) count += static_cast<int>(kindOf(item)) == kind;
+        if (count != 1) return false;
+    }
+    return true;
+}
+
 namespace device_families_checks {
 constexpr bool RowsInIdOrder() {
     for (size_t i = 0; i < kDeviceFamilyCount; ++i) {
@@ -235,6 +252,14 @@ constexpr bool SimulatedRowsHaveKind() {
     }
     return true;
 }
+constexpr bool ModelNamesAgreeWithProducts() {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        const bool named = row.productCode != 0 || !row.productName.empty();
+        if (named == row.modelName.empty()) return false;
+        if (!row.productName.empty() && row.productName != row.modelName) return false;
+    }
+    return true;
+}
 constexpr bool EachConfigGroupHasOneImage() {
     for (size_t i = 0; i < std::size(kConfigGroupImages); ++i) {
         const ConfigGroupImage& row = kConfigGroupImages[i];
@@ -249,6 +274,8 @@ static_assert(RowsInIdOrder(), "FamilyRow indexes the table by id");
 static_assert(EachConfigGroupHasOneImage(), "each config group of the families table has one image, in group order");
 static_assert(SimKindsEachOnce(), "every simulated kind from 0 up belongs to exactly one family");
 static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one has any");
+static_assert(ModelNamesAgreeWithProducts(),
+              "a family with a product code or name has a model name, its product name when it has one");
 }  // namespace device_families_checks
 
 }  // namespace zorv::aldrith::protocol

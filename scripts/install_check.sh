@@ -35,9 +35,13 @@ version=$(sed -n 's/^project(zorv_aldrith VERSION \([0-9.]*\) .*/\1/p' CMakeList
 major=${version%%.*}
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
+# The simulation libraries are those the families table names (protocol/device_families.h).
+sim_libraries=$(python3 scripts/protocol_tables.py sim-libraries) || fail "the families table was not read"
+[ -n "$sim_libraries" ] || fail "the families table names no simulation library"
+
 echo "== install check: installed files (version $version)"
-for f in libzorv_aldrith.so "libzorv_aldrith.so.$major" "libzorv_aldrith.so.$version" libZORV_SimMorvoQRK.so \
-         libZORV_SimPellanTVK.so libZORV_SimTirrelIMU.so libZORV_SimMorvoZD.so libZORV_SimVortisk.so; do
+# shellcheck disable=SC2086  # the library files are a list of words
+for f in libzorv_aldrith.so "libzorv_aldrith.so.$major" "libzorv_aldrith.so.$version" $sim_libraries; do
   [ -e "$libdir/$f" ] || fail "$libdir/$f missing"
 done
 [ -f "$prefix/include/zorv_aldrith/mot_controller.h" ] || fail "public headers missing"
@@ -48,8 +52,10 @@ readelf -d "$libdir/libzorv_aldrith.so.$version" | grep -qF "Library soname: [li
 # The product finds the simulation libraries beside it, without LD_LIBRARY_PATH.
 deps=$(env -u LD_LIBRARY_PATH ldd "$libdir/libzorv_aldrith.so.$major")
 if grep -q 'not found' <<<"$deps"; then fail "unresolved dependencies:"$'\n'"$deps"; fi
-[ "$(grep -c "libZORV_Sim.*=> $libdir/" <<<"$deps")" -eq 5 ] \
-  || fail "the simulation libraries do not resolve inside the prefix:"$'\n'"$deps"
+# shellcheck disable=SC2086  # the library files are a list of words
+for f in $sim_libraries; do
+  grep -qF "$f => $libdir/$f " <<<"$deps" || fail "$f does not resolve inside the prefix:"$'\n'"$deps"
+done
 echo "ok"
 
 echo "== install check: examples/installed through find_package(zorv_aldrith)"

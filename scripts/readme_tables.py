@@ -51,12 +51,14 @@ def parameters(root, _readme):
 
 
 def product_codes(root, _readme):
+    """The simulated families, each under the model name the families table gives it."""
     rows = ["| Model (as \"getdevices\" lists it) | `--model` | Product code |", "|---|---|---|"]
-    listed = {"MorvoQRK": "Morvo QRK", "PellanTVK": "Pellan TVK", "MorvoZD": "Morvo ZD", "Vortisk": "Vortisk",
-              "TirrelIMU": "Tirrel, tirrel 2"}
     for row in protocol_tables.device_families(root):
-        if row["simulated"]:
-            rows.append(f"| {listed.get(row['name'], row['name'])} | `{row['model']}` | {row['product_code']} |")
+        if not row["simulated"]:
+            continue
+        if not row["model_name"]:
+            raise ValueError(f"protocol/device_families.h: the simulated family {row['name']} has no model name")
+        rows.append(f"| {row['model_name']} | `{row['model']}` | {row['product_code']} |")
     return rows
 
 

@@ -34,6 +34,7 @@ class ReadmeTablesCheck(unittest.TestCase):
             "a control mode renumbered": {"protocol/mot_controller_control_modes.h": ("kPosition = 1", "kPosition = 4")},
             "a product code changed": {"protocol/device_families.h": ('"ZORV_SimMorvoQRK", 0, kNoSimKind, 9,',
                                                                        '"ZORV_SimMorvoQRK", 0, kNoSimKind, 8,')},
+            "a model name changed": {"protocol/device_families.h": ('"Pellan TVK",', '"Pellan TV",')},
             "a function named without its header": {"README.md": ("## Installing", "`c_GetEnableState`\n\n## Installing")},
             "a function that no header declares": {"README.md": ("## Installing", "`c_NoSuchThing`\n\n## Installing")},
         }
@@ -42,6 +43,11 @@ class ReadmeTablesCheck(unittest.TestCase):
                 done = self.check(tree(change))
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn("README.md: table", done.stdout)
+
+    def test_a_simulated_family_without_a_model_name_fails(self):
+        done = self.check(tree({"protocol/device_families.h": ('"Pellan TVK",', '"",')}))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("PellanTVK has no model name", done.stderr)
 
 
 if __name__ == "__main__":

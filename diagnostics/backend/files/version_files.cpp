@@ -7,15 +7,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/backend/files/trusted_directory.h"
+#include "protocol/device_families.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-constexpr const char* kVersionFileModels[] = {"VXM", "KMB", "Morvo QRK", "Morvo ZD", "Jaguar", "Pellan TVK"};
-constexpr const char* kTooOldModel = "Morvo ZD";
+constexpr std::string_view ModelOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).modelName; }
+
+// The models whose version files these are, in the order they are tested: the families' model names,
+// and one model of no family.
+constexpr std::string_view kVersionFileModels[] = {
+    ModelOf(protocol::DeviceFamilyId::kPneumatics), ModelOf(protocol::DeviceFamilyId::kPowerPanel),
+    ModelOf(protocol::DeviceFamilyId::kMorvoQrk),   ModelOf(protocol::DeviceFamilyId::kMorvoZd),
+    "Jaguar",                                       ModelOf(protocol::DeviceFamilyId::kPellanTvk)};
+constexpr std::string_view kTooOldModel = ModelOf(protocol::DeviceFamilyId::kMorvoZd);
 constexpr const char* kLogTag = "versions";
 constexpr unsigned kFirstSupportedVersion = (20u << 8) | 3u;
 
@@ -127,7 +136,7 @@ void WriteVersionFiles(uint32_t& filesWritten, const DeviceEntry* entries, int c
 
 bool IsVersionFileName(const std::string& name) {
     if (name.find(".ini") == std::string::npos) return false;
-    for (const char* model : kVersionFileModels) {
+    for (const std::string_view model : kVersionFileModels) {
         if (name.find(model) != std::string::npos) return true;
     }
     return false;

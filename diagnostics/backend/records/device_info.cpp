@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "diagnostics/backend/reply_flags.h"
 #include "protocol/device_families.h"
@@ -15,11 +17,6 @@ namespace {
 constexpr const char* kMonthNames[12] = {"Jan",  "Feb", "Mar", "Apr",  "May", "June",
                                          "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
 
-struct CodeText {
-    uint32_t code;
-    const char* text;
-};
-
 using protocol::DeviceFamilyId;
 
 // The product code and the device type of a family, as the families table gives them.
@@ -29,43 +26,49 @@ constexpr uint8_t TypeOf(DeviceFamilyId family) { return protocol::FamilyRow(fam
 // A product this library has no family for, which the device list still names.
 constexpr uint32_t kProductQuillan = 11;
 constexpr uint8_t kDeviceTypeQuillan = 11;
+constexpr std::string_view kModelQuillan = "QUILLAN";
+static_assert(protocol::FindFamilyByDeviceType(kDeviceTypeQuillan) == nullptr &&
+                  std::none_of(std::begin(protocol::kDeviceFamilies), std::end(protocol::kDeviceFamilies),
+                               [](const protocol::DeviceFamily& row) { return row.productCode == kProductQuillan; }),
+              "the product without a family keeps a code and a type of its own");
 
-// Model text by product code when the device names no product of its own.
-constexpr CodeText kModelByProductCode[] = {
-    {Product(DeviceFamilyId::kPneumatics), "VXM"},        {Product(DeviceFamilyId::kPowerPanel), "KMB"},
-    {Product(DeviceFamilyId::kMorvoQrk), "Morvo QRK"},    {kProductQuillan, "QUILLAN"},
-    {Product(DeviceFamilyId::kTirrelImu), "Tirrel"},      {Product(DeviceFamilyId::kGantrel), "Gantrel"},
-    {Product(DeviceFamilyId::kPellanTvk), "Pellan TVK"},
-};
-// Model label by device type.
-constexpr CodeText kModelLabelByDeviceType[] = {
-    {TypeOf(DeviceFamilyId::kPellanTvk), "Pellan TVK "}, {TypeOf(DeviceFamilyId::kGantrel), "Gantrel "},
-    {TypeOf(DeviceFamilyId::kPowerPanel), "KMB "},       {TypeOf(DeviceFamilyId::kPneumatics), "VXM "},
-    {kDeviceTypeQuillan, "QUILLAN "},                    {TypeOf(DeviceFamilyId::kTirrelImu), "Tirrel "},
-};
-// Name prefix by product code.
-constexpr CodeText kNamePrefixByProductCode[] = {
-    {Product(DeviceFamilyId::kPneumatics), "VXM "},       {Product(DeviceFamilyId::kPowerPanel), "KMB "},
-    {Product(DeviceFamilyId::kMorvoQrk), "Morvo QRK "},   {kProductQuillan, "QUILLAN "},
-    {Product(DeviceFamilyId::kTirrelImu), "Tirrel "},     {Product(DeviceFamilyId::kGantrel), "Gantrel "},
-    {Product(DeviceFamilyId::kPellanTvk), "Pellan TVK "},
-};
+// The families whose devices are labelled by their device type (their model name and a blank).
+// The two motor controllers share type 2, where a device's own product name picks the label.
+constexpr DeviceFamilyId kLabelledByDeviceType[] = {DeviceFamilyId::kPellanTvk, DeviceFamilyId::kGantrel,
+                                                    DeviceFamilyId::kPowerPanel, DeviceFamilyId::kPneumatics,
+                                                    DeviceFamilyId::kTirrelImu};
+
+// The model a device that sends no product name is named by through its product code: the model name
+// of the family whose devices are named by that code (the families table), or "" for none.
+std::string_view ModelOfProductCode(uint32_t productCode) {
+    if (productCode == kProductQuillan) return kModelQuillan;
+    for (const protocol::DeviceFamily& row : protocol::kDeviceFamilies) {
+        if (row.productCode != 0 && row.productCode == productCode && row.productName.empty()) return row.modelName;
+    }
+    return {};
+}
+
+// The model a device's label is taken from by its device type, or "" for none.
+std::string_view ModelOfDeviceType(uint8_t deviceType) {
+    if (deviceType == kDeviceTypeQuillan) return kModelQuillan;
+    for (const DeviceFamilyId family : kLabelledByDeviceType) {
+        if (TypeOf(family) == deviceType) return protocol::FamilyRow(family).modelName;
+    }
+    return {};
+}
+
+// A model's name followed by a blank, as labels and name prefixes carry it.
+std::string WithBlank(std::string_view model) { return std::string(model) + " "; }
 
 constexpr uint32_t kProductTirrel = Product(DeviceFamilyId::kTirrelImu);
 // The second motor-controller model's device type, which its own maker's devices use.
 constexpr uint8_t kDeviceTypeQuellon = TypeOf(DeviceFamilyId::kPellanTvk);
 constexpr uint8_t kDeviceTypeMotorController = TypeOf(DeviceFamilyId::kMorvoQrk);
+// A motor controller of that type that names no product is labelled as the first model.
+constexpr std::string_view kMotorControllerModel = protocol::FamilyRow(DeviceFamilyId::kMorvoQrk).modelName;
 constexpr uint8_t kDeviceTypePowerPanel = TypeOf(DeviceFamilyId::kPowerPanel);
 constexpr uint8_t kDeviceTypeVxm = TypeOf(DeviceFamilyId::kPneumatics);
 constexpr uint32_t kRibbonKeyBit = 1u << 25;
-
-template <std::size_t N>
-const char* Lookup(const CodeText (&table)[N], uint32_t code) {
-    for (const CodeText& row : table) {
-        if (row.code == code) return row.text;
-    }
-    return nullptr;
-}
 
 std::string Format(const char* format, auto... args) {
     char buffer[128];
@@ -180,7 +183,7 @@ void SetHardwareAndModel(DeviceRecord& record, uint8_t deviceType, uint32_t prod
     if (model.empty()) {
         if (productCode == kProductTirrel && (record.entry.keyId & kRibbonKeyBit) != 0) {
             model = "Tirrel Over Ribbon";
-        } else if (const char* known = Lookup(kModelByProductCode, productCode)) {
+        } else if (const std::string_view known = ModelOfProductCode(productCode); !known.empty()) {
             model = known;
         } else {
             model = Format("Model:%i", static_cast<int>(productCode));
@@ -200,20 +203,20 @@ void BuildName(DeviceRecord& record) {
     }
 
     const std::string productName = EntryText(record.productName);
-    const std::string productPrefix = productName.empty() ? std::string() : productName + " ";
+    const std::string productPrefix = productName.empty() ? std::string() : WithBlank(productName);
 
     std::string label;
-    if (const char* known = Lookup(kModelLabelByDeviceType, record.deviceType)) {
-        label = known;
+    if (const std::string_view known = ModelOfDeviceType(record.deviceType); !known.empty()) {
+        label = WithBlank(known);
     } else if (!productPrefix.empty()) {
         label = productPrefix;
     } else {
-        label = record.deviceType == kDeviceTypeMotorController ? "Morvo QRK " : "Node ";
+        label = record.deviceType == kDeviceTypeMotorController ? WithBlank(kMotorControllerModel) : "Node ";
     }
 
     std::string prefix;
-    if (const char* known = Lookup(kNamePrefixByProductCode, record.productCode)) {
-        prefix = known;
+    if (const std::string_view known = ModelOfProductCode(record.productCode); !known.empty()) {
+        prefix = WithBlank(known);
     } else {
         prefix = productPrefix.empty() ? "Node " : productPrefix;
     }
@@ -221,7 +224,7 @@ void BuildName(DeviceRecord& record) {
     const std::string deviceId = Format("(Device ID %i)", static_cast<int>(protocol::arbid::DeviceNumber(entry.keyId)));
     std::string name;
     if (record.deviceType == kDeviceTypeMotorController && record.productCode == kProductTirrel) {
-        label = "Morvo QRK ";
+        label = WithBlank(kMotorControllerModel);
         name = "Tirrel connected to " + label + deviceId;
     } else {
         name = prefix + deviceId;

@@ -6,8 +6,6 @@ namespace zorv::aldrith::diagnostics::config2 {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
 struct LeadByte {
     int length;          // bytes of the whole sequence; 0 for a byte that cannot start one
     uint8_t secondLow;   // the range the second byte must fall in (it excludes overlong forms,
@@ -47,7 +45,7 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
             out.append(text.substr(i, valid));
             i += valid;
         } else {
-            out.append(kReplacement);
+            out.append(kReplacementCharacter);
             i += valid == 0 ? 1 : valid;
         }
     }

@@ -151,6 +151,9 @@ TEST(DeviceInfo, ModelsNamesLabelsAndVendors) {
         {"product named by device", 5, 42, 0x05040002, "Widget", "Acme Parts", "Widget", "Widget (Device ID 2)",
          "Widget ", "Acme Parts"},
         {"unknown product", 5, 42, 0x0504003F, "", "", "Model:42", "Node (Device ID 63)", "Node ", "Zorvane Dynamics"},
+        // The encoder's devices name their product themselves: its product code names no model.
+        {"encoder without its product name", 5, 24, 0x05040002, "", "", "Model:24", "Node (Device ID 2)", "Node ",
+         "Zorvane Dynamics"},
         {"power panel", 8, 5, 0x08040001, "", "", "KMB", "KMB (Device ID 1)", "KMB ", "Zorvane Dynamics"},
         {"io board", 3, 15, 0x03040004, "", "", "Gantrel", "Gantrel (Device ID 4)", "Gantrel ", "Zorvane Dynamics"},
         {"vxm", 9, 4, 0x09040006, "", "", "VXM", "VXM (Device ID 6)", "VXM ", "Zorvane Dynamics"},
