@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [port]   (1 to 65535, %d by default)\n", argv[0], kDefaultPort);
         return 2;
     }
-    // Ctrl-C and SIGTERM are taken here, between ticks: blocked before the library starts its threads,
-    // so that every one of them inherits the mask and none is interrupted by them.
+    // Ctrl-C and SIGTERM are taken by this thread, between ticks. They are blocked before the library
+    // starts its threads, which inherit the mask: no other thread can be the one they are delivered to.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
