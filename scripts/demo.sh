@@ -3,10 +3,8 @@
 # first in C++, then the same program in Java through the native classes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/release_build.sh demo_robot demo_robot_java
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target demo_robot demo_robot_java
 
 echo "== C++ demo"
 "./$build/examples/demo_robot"

@@ -95,4 +95,22 @@ out=$(env -u LD_LIBRARY_PATH java -Xcheck:jni -Djava.library.path="$libdir" -cp 
 echo "$out"
 if grep -q WARNING <<<"$out"; then fail "the JVM warned"; fi
 
+echo "== install check: the installed device server, until it lists its devices, then SIGTERM"
+serve=$prefix/bin/zorv_aldrith_serve
+[ -x "$serve" ] || fail "$serve missing"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+env -u LD_LIBRARY_PATH "$serve" "$port" >"$work/serve.log" 2>&1 &
+serve_pid=$!
+for _ in $(seq 600); do  # a minute at most
+  if grep -q '"getdevices" lists all' "$work/serve.log" || ! kill -0 "$serve_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if ! grep -q '"getdevices" lists all' "$work/serve.log"; then
+  kill "$serve_pid" 2>/dev/null || true
+  fail "the device server did not list its devices:"$'\n'"$(cat "$work/serve.log")"
+fi
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "the device server did not end with 0 on SIGTERM:"$'\n'"$(cat "$work/serve.log")"
+grep '^\[zorv_aldrith_serve\]' "$work/serve.log"
+
 echo "== install check: passed"

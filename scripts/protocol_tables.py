@@ -11,7 +11,8 @@ _FAMILY_ROW = re.compile(
     r'\{DeviceFamilyId::\w+,\s*"(?P<name>\w+)",\s*(?P<type>0x[0-9A-Fa-f]+|\d+),\s*"(?P<lib>[^"]*)",\s*'
     r'(?P<kind>-?\d+|kNoSimKind),\s*(?P<behind>-?\d+|kNoSimKind),\s*(?P<code>\d+),\s*"(?P<product>[^"]*)",\s*'
     r'"(?P<model_name>[^"]*)",\s*"(?P<model>[^"]*)"')
-_CONSTANT = re.compile(r"^inline constexpr int (k\w+) = (\d+);\s*(?://\s*(.*))?$", re.M)
+# A constant and the comment on its own line; never a comment of the lines after it.
+_CONSTANT = re.compile(r"^inline constexpr int (k\w+) = (\d+);[ \t]*(?://[ \t]*(.*))?$", re.M)
 
 
 def _read(relative, root):

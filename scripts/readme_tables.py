@@ -33,7 +33,8 @@ def control_modes(root, _readme):
 
 
 def parameters(root, _readme):
-    params = sorted([(number, words(name), comment) for name, number, comment in
+    """The parameter numbers and their names, nothing more: the names say what each one is."""
+    params = sorted([(number, words(name)) for name, number, _comment in
                      protocol_tables.mot_controller_params(root) + protocol_tables.common_params(root)])
     rows = ["| Parameter | Name | Parameter | Name | Parameter | Name |", "|---|---|---|---|---|---|"]
     third = -(-len(params) // 3)
@@ -42,8 +43,8 @@ def parameters(root, _readme):
         cells = []
         for column in columns:
             if i < len(column):
-                number, name, comment = column[i]
-                cells += [str(number), name + (f" ({comment})" if comment else "")]
+                number, name = column[i]
+                cells += [str(number), name]
             else:
                 cells += ["", ""]
         rows.append("| " + " | ".join(cells) + " |")

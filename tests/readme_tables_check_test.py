@@ -1,6 +1,9 @@
 """scripts/readme_tables.py against a copy of the real headers and README with one thing changed: a
-README table that no longer says what the code says fails the check."""
+README table that no longer says what the code says fails the check. The parameter table is also read
+here, apart from the script: each of its rows is a parameter's number and name as protocol/ writes them,
+so a row the script got wrong (a comment of the header carried into a name) fails too."""
 import pathlib
+import re
 import unittest
 
 from checker_tree import run_checker
@@ -9,6 +12,24 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 SOURCES = ["README.md", "protocol/device_families.h", "protocol/mot_controller_params.h", "protocol/device_params.h",
            "protocol/mot_controller_control_modes.h"] + [
     str(p.relative_to(ROOT)) for p in (ROOT / "include" / "zorv_aldrith").glob("*.h")]
+
+
+PARAMETER_HEADERS = ("protocol/mot_controller_params.h", "protocol/device_params.h")
+PARAMETER_CONSTANT = re.compile(r"^inline constexpr int k(\w+) = (\d+);", re.M)
+PARAMETER_TABLE = re.compile(r"<!-- readme-table parameters begin -->\n(.*?)<!-- readme-table parameters end -->", re.S)
+
+
+def protocol_parameters(files):
+    """(number, name) of every parameter constant of protocol/, the name without its k."""
+    return sorted((number, name) for header in PARAMETER_HEADERS
+                  for name, number in PARAMETER_CONSTANT.findall(files[header]))
+
+
+def readme_parameters(readme):
+    """(number, name) of every filled cell pair of the README's parameter table, as written."""
+    rows = PARAMETER_TABLE.search(readme)[1].splitlines()[2:]  # after the heading and its rule
+    cells = [[cell.strip() for cell in row.strip().strip("|").split("|")] for row in rows]
+    return sorted((number, name) for row in cells for number, name in zip(row[0::2], row[1::2]) if number or name)
 
 
 def tree(changes=None):
@@ -48,6 +69,25 @@ class ReadmeTablesCheck(unittest.TestCase):
         done = self.check(tree({"protocol/device_families.h": ('"Pellan TVK",', '"",')}))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertIn("PellanTVK has no model name", done.stderr)
+
+
+class ReadmeParameterRows(unittest.TestCase):
+    def test_each_row_is_a_number_and_name_of_protocol(self):
+        files = tree()
+        self.assertEqual(readme_parameters(files["README.md"]), protocol_parameters(files))
+
+    def test_a_row_that_says_more_or_other_than_protocol_differs(self):
+        cases = {
+            "a header comment carried into a name": ("| 704 | IntegratedSensorAbsoluteRange |",
+                                                     "| 704 | IntegratedSensorAbsoluteRange (Raw units of the values) |"),
+            "a unit after a name": ("| 702 | IntegratedSensorOffset |", "| 702 | IntegratedSensorOffset (degrees) |"),
+            "a number changed": ("| 310 | SlotP |", "| 309 | SlotP |"),
+            "a row left out": ("| 119 | MotionProfileClearHasUnderrun |", "|  |  |"),
+        }
+        for label, change in cases.items():
+            with self.subTest(label):
+                files = tree({"README.md": change})
+                self.assertNotEqual(readme_parameters(files["README.md"]), protocol_parameters(files))
 
 
 if __name__ == "__main__":

@@ -43,8 +43,9 @@ def free_port():
 class Host:
     """A host program whose output lines arrive in a queue."""
 
-    def __init__(self, argv):
-        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    def __init__(self, argv, cwd=None):
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
+                                     cwd=cwd)
         self.lines = queue.Queue()
         self.seen = []
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -125,6 +126,11 @@ class Host:
         if code != 0:
             raise AssertionError(f"host exited with {code}; output: {self.seen}")
         return rest
+
+    def stop(self, signal_number):
+        """Sends the signal, waits for the exit and returns its status."""
+        self.proc.send_signal(signal_number)
+        return self.proc.wait(timeout=WAIT_SECONDS)
 
     def kill(self):
         if self.proc.poll() is None:

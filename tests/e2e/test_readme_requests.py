@@ -1,29 +1,35 @@
-"""The README's request examples, run as a technician runs them: each command line between the
-README's request markers, against the product's server with simulated devices of every kind that its
-own backend lists. Every reply answers Error 0, the firmware file is made by the README's own script,
-and once flashed, "getdevices" lists the version the file names."""
+"""The README's technician path, run as a technician runs it: the server started by the command
+between the README's serve markers, then each command line between its request markers. Every reply
+answers Error 0, the devices served are exactly those the requests address, the firmware file is made
+by the README's own script and, once flashed, "getdevices" lists the version the file names. Ctrl-C
+and SIGTERM end the server with status 0.
+
+The serve command runs from the top directory as written, with a free port as its argument (the
+README says it takes one), and with ZA_SERVE_BUILD, set by ctest, naming the build under test: the
+script then runs the program built there instead of building its release build."""
 import json
 import os
 import pathlib
-import re
 import shlex
+import signal
 import subprocess
 import unittest
+import urllib.parse
 
-from diag_harness import WAIT_SECONDS, connection, get, wait_until
-from test_diagnostics_actions import ALL, ActionsHost
+from diag_harness import WAIT_SECONDS, Host, connection, free_port, get, wait_until
 
 REPO = pathlib.Path(__file__).resolve().parent.parent.parent
-BEGIN, END = "<!-- readme-requests begin -->", "<!-- readme-requests end -->"
+SERVE = ("<!-- readme-serve begin -->", "<!-- readme-serve end -->")
+REQUESTS = ("<!-- readme-requests begin -->", "<!-- readme-requests end -->")
 README_PORT = "127.0.0.1:1250"
 # The files the examples write, renamed for this run so that parallel runs never share one.
 FILE_NAMES = ("qrk3.json", "qrk-22.2.qfw")
 
 
-def readme_commands():
-    """The command lines of the README's request block, continuation lines joined, comments left out."""
+def readme_lines(markers):
+    """The command lines of a README block, continuation lines joined, fences and comments left out."""
     text = (REPO / "README.md").read_text()
-    block = text[text.index(BEGIN) + len(BEGIN):text.index(END)]
+    block = text[text.index(markers[0]) + len(markers[0]):text.index(markers[1])]
     commands, current = [], ""
     for line in block.splitlines():
         if line.startswith("```") or line.startswith("#") or not line.strip():
@@ -35,15 +41,37 @@ def readme_commands():
     return commands
 
 
+def addressed_devices(commands):
+    """(model, device number) of every device a request line names, as the server reads its query."""
+    found = set()
+    for command in commands:
+        for word in shlex.split(command):
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(word).query, keep_blank_values=True)
+            if word.startswith("http://") and "model" in query:
+                found.add((query["model"][0].lower(), int(query["id"][0])))
+    return found
+
+
+class ServeCommand(Host):
+    """The README's serve command on a free port."""
+
+    def __init__(self):
+        serve = readme_lines(SERVE)
+        assert len(serve) == 1, f"one command between the README's serve markers, not {serve}"
+        assert os.environ.get("ZA_SERVE_BUILD"), "ZA_SERVE_BUILD names the build whose server the test runs"
+        self.port = free_port()
+        super().__init__(shlex.split(serve[0]) + [str(self.port)], cwd=REPO)
+        self.wait_for(rf"^\[zorv_aldrith_serve\] listening on port {self.port} ")
+
+
 class ReadmeRequests(unittest.TestCase):
     def setUp(self):
-        self.host = ActionsHost()
+        self.host = ServeCommand()
         self.addCleanup(self.host.kill)
         self.conn = connection(self.host.port)
         self.addCleanup(self.conn.close)
         self.renamed = {name: f"readme{os.getpid()}-{self.host.port}-{name}" for name in FILE_NAMES}
         self.addCleanup(self.remove_files)
-        os.makedirs("/tmp/zorv", exist_ok=True)
 
     def remove_files(self):
         for name in self.renamed.values():
@@ -72,10 +100,11 @@ class ReadmeRequests(unittest.TestCase):
         return done.stdout
 
     def test_every_example_answers_error_0_and_the_flashed_version_is_listed(self):
-        commands = readme_commands()
+        commands = readme_lines(REQUESTS)
         self.assertTrue(commands, "no command between the README's request markers")
-        # A technician waits until the server lists the devices (the README says so); so does this.
-        self.assertEqual(len(wait_until(self.devices, lambda d: len(d) == len(ALL))), len(ALL))
+        # The server says when "getdevices" lists its devices: they are the ones the requests address.
+        self.host.wait_for(r'^\[zorv_aldrith_serve\] "getdevices" lists all \d+ devices')
+        self.assertEqual({(d["Model"].lower(), d["ID"]) for d in self.devices()}, addressed_devices(commands))
 
         actions, flashed = [], None
         for command in commands:
@@ -104,6 +133,10 @@ class ReadmeRequests(unittest.TestCase):
                                         "plot", "fieldupgrade", "enablelog", "disablelog", "initcan"})
         self.assertEqual(actions.count("fieldupgrade"), 2, "from /tmp/zorv/ and as an upload")
         self.assertEqual(actions.count("setconfig"), 2, "from /tmp/zorv/ and as an upload")
+        self.assertEqual(self.host.stop(signal.SIGTERM), 0, "SIGTERM ends the server cleanly")
+
+    def test_ctrl_c_ends_the_server_cleanly(self):
+        self.assertEqual(self.host.stop(signal.SIGINT), 0)
 
 
 if __name__ == "__main__":
