@@ -5,13 +5,15 @@
 namespace zorv::aldrith::networking {
 namespace {
 
-// Fibonacci hashing spreads neighbouring addresses (127.0.0.2, .3, ...) over the whole range.
-constexpr uint32_t kFibonacciMultiplier = 2654435769u;
+// Multiplying by an odd number permutes the last 8 bits, and this one scatters neighbouring
+// addresses (127.0.0.2, .3, ...) far apart in that range.
+constexpr uint32_t kScatterMultiplier = 2654435769u;
+constexpr uint32_t kSteps = 256;
 
 // Between none and half of a bar again, fixed for an address.
 int64_t Stagger(PeerAddress peer, int64_t barMs) {
-    const uint32_t spread = (peer * kFibonacciMultiplier) >> 24;  // 0..255
-    return barMs * static_cast<int64_t>(spread) / 512;
+    const uint32_t step = (peer * kScatterMultiplier) % kSteps;
+    return barMs * static_cast<int64_t>(step) / (2 * kSteps);
 }
 
 }  // namespace
