@@ -45,15 +45,22 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, int64_t nowMs) {
     return Admit(caps, socket, PeerAddressOf(socket), nowMs);
 }
 
-ConnectionLimits::Held ConnectionLimits::Count(std::size_t& total) const {
+ConnectionLimits::Held ConnectionLimits::HeldByPeer() const {
     Held held;
-    total = 0;
     for (const auto& [s, entry] : entries_) {
-        if (!Counts(entry)) continue;
-        ++held[entry.peer];
-        ++total;
+        if (Counts(entry)) ++held[entry.peer];
     }
     return held;
+}
+
+void ConnectionLimits::CountFor(Peer peer, std::size_t& total, std::size_t& mine) const {
+    total = 0;
+    mine = 0;
+    for (const auto& [s, entry] : entries_) {
+        if (!Counts(entry)) continue;
+        ++total;
+        if (entry.peer == peer) ++mine;
+    }
 }
 
 bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs) {
@@ -61,12 +68,14 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
     // Threads of connections on their way out still run: they too are bounded.
     if (entries_.size() >= caps.maxConnections + caps.maxLeaving) return false;
     std::size_t total = 0;
-    Held held = Count(total);
-    std::size_t mine = held.count(peer) ? held[peer] : 0;
+    std::size_t mine = 0;
+    CountFor(peer, total, mine);
+    // A slow peer coming back again and again into a full table is turned away at the least cost.
+    const bool slow = history_.IsSlow(peer, nowMs);
+    if (slow && total >= caps.maxConnections && mine < caps.maxPerPeer) return false;
     if (mine >= caps.maxPerPeer || total >= caps.maxConnections) {
         FindClosedByPeer();
-        held = Count(total);
-        mine = held.count(peer) ? held[peer] : 0;
+        CountFor(peer, total, mine);
     }
 
     if (mine >= caps.maxPerPeer) {
@@ -86,8 +95,9 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, Peer peer, int64_t no
         return Register(caps, socket, peer, nowMs);
     }
     if (total < caps.maxConnections) return Register(caps, socket, peer, nowMs);
-    if (history_.IsSlow(peer, nowMs)) return false;
+    if (slow) return false;
 
+    const Held held = HeldByPeer();
     auto victim = entries_.end();
     Rank best{};
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {

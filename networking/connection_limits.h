@@ -106,7 +106,8 @@ private:
     void EvictEntry(Table::iterator victim);
     // Marks the connections whose peer has closed; only needed when a cap is reached.
     void FindClosedByPeer();
-    Held Count(std::size_t& total) const;
+    Held HeldByPeer() const;
+    void CountFor(Peer peer, std::size_t& total, std::size_t& mine) const;
     std::optional<Rank> RankOf(const Caps& caps, const Entry& entry, Peer newcomer, const Held& held,
                                std::size_t mine, int64_t nowMs) const;
     bool Counts(const Entry& entry) const { return !entry.evicted && !entry.closedByPeer; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -29,6 +30,7 @@ constexpr int64_t kDrainBudgetMs = 500;
 constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
 // The accept loop leaves as soon as its listener is shut down; the wait only bounds a stuck one.
 constexpr int kAcceptStopWaitMs = 100;
+constexpr int64_t kServedTellEveryMs = 1000;
 
 void SetTimeout(int socket, int option, int ms) {
     timeval tv{};
@@ -252,6 +254,7 @@ TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity
     ReplySender sender(socket, activity, limits_.replyPace, limits_.sendTimeoutMs);
     ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
     char block[kReceiveBlockSize];
+    int64_t servedToldMs = std::numeric_limits<int64_t>::min() / 2;
     bool open = !stop_.load();
     while (open) {
         // A request under way must be complete by its deadline; between requests the idle
@@ -276,7 +279,12 @@ TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity
                 reply.insert(0, ReplyHeader(reply.size()));
                 open = sender.Send(reply) && !stop_.load();
                 if (!open) break;
-                admission_.Served(socket, platform::SteadyMs());
+                // Whether a peer was served lately matters only to the second; telling it once a
+                // second keeps the table's lock off the road of every request.
+                if (const int64_t answered = platform::SteadyMs(); answered - servedToldMs >= kServedTellEveryMs) {
+                    admission_.Served(socket, answered);
+                    servedToldMs = answered;
+                }
             }
             if (!open) break;
         }

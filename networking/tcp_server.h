@@ -29,9 +29,11 @@ public:
     static constexpr int kSetupBindFailed = -3;
     static constexpr int kSetupListenFailed = -4;
     static constexpr int kSetupThreadFailed = -5;
-    // Room for a burst of connects while the accept thread is busy: with a handful, peers coming
-    // back all at once fill the queue, and a polite client's connect is dropped for a second.
-    static constexpr int kListenBacklog = 64;
+    // Room for a burst of connects while the accept thread is busy: peers from hundreds of addresses
+    // coming back all at once would otherwise fill the queue, and a polite client's connect would be
+    // dropped for a second; waiting in the queue instead costs it the accept thread's few
+    // microseconds for each connect ahead of it.
+    static constexpr int kListenBacklog = 1024;
     static constexpr std::size_t kReceiveBlockSize = 4096;
     // The kernel's buffer for a connection's replies. Left to itself it grows to megabytes for a
     // peer that pipelines requests and reads slowly; bounded, such a peer soon makes its replies wait

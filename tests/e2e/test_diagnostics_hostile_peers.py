@@ -20,6 +20,9 @@ POLLS = 60                 # 30 s of polls, one every half second
 SLOTS = 32
 LEAVING = 8                # connections on their way out, whose threads have not yet ended
 BODY_BUDGET = 32 * MIB
+# What the server may hold beside the bodies: a little of its own, and what a connection's thread
+# costs (the sanitizer builds' allocator caches and stack shadow come to about a MiB each).
+FIXED_MEMORY = 16 * MIB + (SLOTS + LEAVING) * MIB
 PACE = 64 * KIB            # the least a body or a reader of replies must average
 JUST_ABOVE_PACE = 70 * KIB
 SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
@@ -58,7 +61,7 @@ class StalledPhases(unittest.TestCase):
         # Connection threads: the slots and those on their way out, whatever the attack.
         self.assertLessEqual(peaks.threads, threads + SLOTS + LEAVING)
         if not UNDER_TSAN:  # its shadow of every thread that ran grows for good
-            self.assertLessEqual(peaks.rss, rss + BODY_BUDGET + 32 * MIB)
+            self.assertLessEqual(peaks.rss, rss + BODY_BUDGET + FIXED_MEMORY)
         host.finish()
 
     def test_slow_readers_of_pipelined_replies_from_four_addresses(self):
