@@ -16,7 +16,7 @@ enum Tier : int {
     kSlowPeersNewest,
     kFurthestBehind,
     kHeldLongest,
-    kUnprovenHeader,
+    kUnprovenNewest,
     kBusiestPeersShare,
 };
 
@@ -133,8 +133,8 @@ std::optional<ConnectionLimits::Rank> ConnectionLimits::RankOf(const Caps& caps,
     if (history_.IsSlow(entry.peer, nowMs)) return Rank{kSlowPeersNewest, entry.admittedMs};
     if (nowMs > now.dueMs) return Rank{kFurthestBehind, nowMs - now.dueMs};
     if (nowMs - now.busySinceMs > caps.holdMs) return Rank{kHeldLongest, nowMs - now.busySinceMs};
-    if (now.phase == Phase::kHeader && history_.IsProven(newcomer, nowMs) && !history_.IsProven(entry.peer, nowMs)) {
-        return Rank{kUnprovenHeader, entry.admittedMs};
+    if (history_.IsProven(newcomer, nowMs) && !history_.IsProven(entry.peer, nowMs)) {
+        return Rank{kUnprovenNewest, entry.admittedMs};
     }
     // The old fair share: a peer holding fewer than its share may take from the peer holding the most.
     const std::size_t peers = held.size() + (mine == 0 ? 1 : 0);

@@ -26,8 +26,8 @@ namespace zorv::aldrith::networking {
 //      remembered as slow);
 //   5. the one busy longest past the hold time: a connection that keeps its pace but has held its
 //      slot long gives way before a fresh one;
-//   6. for a newcomer whose peer was served lately and never found slow since: the newest header
-//      still within its grace, of a peer without such a record;
+//   6. for a newcomer whose peer was served lately and never found slow since: the newest connection
+//      still within its grace (in any phase but handling), of a peer without such a record;
 //   7. for a peer holding fewer than its share of the slots: the connection least ahead of its pace
 //      of the peer that holds the most.
 // Otherwise the newcomer is turned away. A peer remembered as slow takes no one's slot: it gets in

@@ -86,7 +86,7 @@ TEST_F(ConnectionLimitsTest, AConnectionItsPeerHasClosedCountsForNothing) {
 // One rule over every phase. A newcomer at the cap takes, in order: a connection that is ending, the
 // one idle longest, the newest of a peer closed for slowness, the one furthest behind its pace past
 // its grace, the one busy longest past the hold time, and, for a peer served before, the newest
-// header still within its grace of a peer that never was. A handler at work is never taken.
+// connection still within its grace of a peer that never was. A handler at work is never taken.
 TEST_F(ConnectionLimitsTest, ANewcomerTakesTheSlotOfTheFirstInTheOrderOfWhoGivesWay) {
     caps_ = {8, 8, /*headerGraceMs=*/1000, /*holdMs=*/10'000, /*slowPeerPenaltyMs=*/30'000};
     constexpr ConnectionLimits::Peer kSlow = kC + 1, kProven = kC + 2, kNew = kC + 3;
@@ -116,8 +116,8 @@ TEST_F(ConnectionLimitsTest, ANewcomerTakesTheSlotOfTheFirstInTheOrderOfWhoGives
     Of(5).Sending(now - 300);
     ASSERT_TRUE(Admit(6, kC, 0));         // an upload keeping its pace, busy 20 s
     Of(6).Receiving(Phase::kBody, 0, now + 5000);
-    ASSERT_TRUE(Admit(7, kC, 19'800));    // a fresh header, within its grace, of a peer never served
-    Of(7).Receiving(Phase::kHeader, 19'800, 20'800);
+    ASSERT_TRUE(Admit(7, kC, 19'800));    // a fresh body, within its grace, of a peer never served
+    Of(7).Receiving(Phase::kBody, 19'800, 21'800);
     ASSERT_EQ(limits_.Count(), 8u);       // with the handler still at work
 
     Of(1).Closing();
@@ -128,7 +128,7 @@ TEST_F(ConnectionLimitsTest, ANewcomerTakesTheSlotOfTheFirstInTheOrderOfWhoGives
         Of(socket).Handling();
         EXPECT_EQ(evicted_.back(), order[i]) << "newcomer " << i;
     }
-    EXPECT_FALSE(Admit(300, kNew + 100, now)) << "a header within its grace stays for a newcomer never served";
+    EXPECT_FALSE(Admit(300, kNew + 100, now)) << "a body within its grace stays for a newcomer never served";
     EXPECT_TRUE(Admit(301, kProven, now)) << "but gives way to a peer served before";
     EXPECT_EQ(evicted_.back(), 7);
     EXPECT_FALSE(Admit(302, kProven, now)) << "handlers at work are never taken";
