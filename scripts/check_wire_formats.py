@@ -139,7 +139,8 @@ def source_files(root):
         if folder.name in EXEMPT or folder.name.startswith("."):
             continue
         for directory, subdirectories, files in os.walk(folder):
-            if "CMakeCache.txt" in files:  # a build tree: generated, not ours
+            # A build tree, generated, not ours; while CMake configures one it has only CMakeFiles.
+            if "CMakeCache.txt" in files or "CMakeFiles" in subdirectories:
                 subdirectories.clear()
                 continue
             subdirectories.sort()

@@ -115,6 +115,8 @@ class WireFormatCheck(unittest.TestCase):
             "protocol/b.h": "inline constexpr uint32_t kFamilyBase = 0x02040000;\n",
             "build/rel/CMakeCache.txt": "",
             "build/rel/generated/c.h": "#define ID 0x02040000\n",
+            # A tree CMake is still configuring has no cache yet.
+            "build/install/CMakeFiles/3.25.1/CompilerIdC/CMakeCCompilerId.c": "#define V (n >> 24 & 0xFF)\n",
         })
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 

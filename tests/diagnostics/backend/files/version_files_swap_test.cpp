@@ -43,7 +43,9 @@ TEST(VersionFilesSwap, AFolderSwappedForALinkMidPassIsNeverWrittenThrough) {
     entry.keyId = 0x02040003;
     SetEntryText(entry.model, "Morvo QRK");
     uint32_t written = 0;
-    for (int pass = 0; pass < 4000 || swaps.load() < 1000; ++pass) {
+    // Until some pass wrote, too: on a loaded machine the swapper may keep the folder away from
+    // thousands of passes in a row.
+    for (int pass = 0; pass < 4000 || swaps.load() < 1000 || written == 0; ++pass) {
         SetEntryText(entry.firmwareVersion, std::to_string(pass));  // every pass has something to write
         WriteVersionFiles(written, &entry, 1, folder.string());
         if (pass > 400000) break;  // bounds a machine on which the swapper never runs
