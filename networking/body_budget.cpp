@@ -7,13 +7,6 @@
 #include "platform/free_memory.h"
 
 namespace zorv::aldrith::networking {
-namespace {
-
-// Freeing a charge this large also hands the allocator's free memory back to the system.
-constexpr uint64_t kReturnMemoryAfterBytes = 1024 * 1024;
-
-}  // namespace
-
 BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
     if (this != &other) {
         Reset();
@@ -204,7 +197,7 @@ void BodyBudget::Give(uint64_t id) {
         holds_.erase(it);
     }
     given_.notify_all();
-    if (bytes >= kReturnMemoryAfterBytes) platform::ReturnFreeMemoryToSystem();
+    if (bytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
 }
 
 }  // namespace zorv::aldrith::networking

@@ -38,9 +38,6 @@ ConnectionLimits::ConnectionLimits(SocketOps ops) : ops_(std::move(ops)) {
     if (!ops_.closedByPeer) ops_.closedByPeer = PollClosedByPeer;
 }
 
-ConnectionLimits::ConnectionLimits(std::function<void(int socket)> evict)
-    : ConnectionLimits(SocketOps{std::move(evict), {}}) {}
-
 bool ConnectionLimits::Admit(const Caps& caps, int socket, int64_t nowMs) {
     return Admit(caps, socket, PeerAddressOf(socket), nowMs);
 }

@@ -56,8 +56,6 @@ public:
     };
 
     explicit ConnectionLimits(SocketOps ops = {});
-    // Only eviction replaced; closing peers are found with the default probe.
-    explicit ConnectionLimits(std::function<void(int socket)> evict);
 
     // Registers an accepted socket from peer, or returns false when it may not be served.
     bool Admit(const Caps& caps, int socket, Peer peer, int64_t nowMs);

@@ -235,8 +235,8 @@ void TCPServer::ServeConnection(int socket) {
         // A handler that fails leaves its request unanswered; closing tells the peer at once.
     }
     if (activity != nullptr) activity->Closing();
-    // Every buffer of the connection is freed by now.
-    if (receivedBytes >= kReturnMemoryAfterBytes) platform::ReturnFreeMemoryToSystem();
+    // Every buffer of the connection is freed by now: what its requests used goes back to the system.
+    if (receivedBytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
     if (end.tooSlow) admission_.ClosedForSlowness(limits_.connections, socket, platform::SteadyMs());
     if (end.refused) DrainBriefly(socket);
     admission_.Leave(socket);

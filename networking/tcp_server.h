@@ -39,9 +39,6 @@ public:
     // peer that pipelines requests and reads slowly; bounded, such a peer soon makes its replies wait
     // and is measured against the pace, and what the kernel holds for all slots stays small.
     static constexpr int kSendBufferBytes = 256 * 1024;
-    // A connection that received at least this much gives the memory its requests used back to the
-    // system when it ends (see platform::ReturnFreeMemoryToSystem).
-    static constexpr std::size_t kReturnMemoryAfterBytes = 1024 * 1024;
 
     struct Limits {
         ConnectionLimits::Caps connections;  // which connections are kept, see ConnectionLimits

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace zorv::aldrith::platform {
 
 // Hands the allocator's free memory back to the system. The allocator keeps freed blocks for reuse,
@@ -8,5 +10,8 @@ namespace zorv::aldrith::platform {
 // on first use, and two threads whose first call is this one (as under a sanitizer, whose own
 // allocator serves every block) race in that set-up.
 void ReturnFreeMemoryToSystem();
+
+// Freeing at least this much at once is worth a hand-back.
+inline constexpr std::size_t kFreeMemoryWorthReturningBytes = 1024 * 1024;
 
 }  // namespace zorv::aldrith::platform
