@@ -142,6 +142,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
     replies with -127, connections open longer than OLD_SECONDS]."""
     selector = selectors.DefaultSelector()
     behaviours = behaviour if isinstance(behaviour, list) else [behaviour]
+    behaviour_of = {source: behaviours[i % len(behaviours)] for i, source in enumerate(sources)}
     heap = []   # (when, sequence, connection or source to open)
     sequence = 0
     open_conns = set()
@@ -154,7 +155,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
         heapq.heappush(heap, (when, sequence, item))
 
     def open_from(source):
-        conn = _Conn(source, behaviours[sources.index(source) % len(behaviours)])
+        conn = _Conn(source, behaviour_of[source])
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         if conn.slow_reader:
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SlowReader.RECEIVE_BUFFER)

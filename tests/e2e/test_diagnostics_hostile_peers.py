@@ -17,6 +17,7 @@ from test_diagnostics_slow_clients import UNDER_TSAN
 from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 
 POLLS = 60                 # 30 s of polls, one every half second
+ANSWERED_SHARE = 0.95      # of them answered within a second
 SLOTS = 32
 LEAVING = 8                # connections on their way out, whose threads have not yet ended
 BODY_BUDGET = 32 * MIB
@@ -36,7 +37,7 @@ class StalledPhases(unittest.TestCase):
     """One attack per case, beside a polite client that polled before it began: the configuration
     tool on the robot's network, already talking to the robot when the attack starts."""
 
-    def attack(self, name, addresses, per_address, behaviour, share=0.95):
+    def attack(self, name, addresses, per_address, behaviour):
         host = DiagHost(start_seconds=0)
         self.addCleanup(host.kill)
         host.wait_until_running()
@@ -56,7 +57,7 @@ class StalledPhases(unittest.TestCase):
         print(f"{name}: {figure}; the attack opened {attack.opened()} connections, {attack.closed()} closed "
               f"by the server; threads {threads} before, {peaks.threads} at most; resident memory "
               f"{rss / MIB:.1f} MiB before, {peaks.rss / MIB:.1f} MiB at most")
-        self.assertGreaterEqual(figure.in_time, share * figure.polls, str(figure))
+        self.assertGreaterEqual(figure.in_time, ANSWERED_SHARE * figure.polls, str(figure))
         self.assertGreater(attack.closed(), 0, "the attack never lost a connection")
         # Connection threads: the slots and those on their way out, whatever the attack.
         self.assertLessEqual(peaks.threads, threads + SLOTS + LEAVING)
