@@ -10,6 +10,8 @@ import threading
 import time
 
 WAIT_SECONDS = 60  # generous: sanitizer builds on a busy machine are slow
+SLOTS = 32         # connections the product's server serves at once
+LEAVING = 8        # connections on their way out, whose threads have not yet ended
 
 
 def wait_until(read, done=bool, timeout=WAIT_SECONDS):

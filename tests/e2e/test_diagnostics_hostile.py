@@ -6,7 +6,7 @@ import socket
 import time
 import unittest
 
-from diag_harness import WAIT_SECONDS, DiagHost, connection, get
+from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, connection, get
 
 INVALID_HEADER_REPLY = {"GeneralReturn": {"Action": "", "Device": "", "ID": "", "Error": -127,
                                           "ErrorMessage": "Invalid HTTP Header"}}
@@ -84,8 +84,13 @@ class HostileInput(unittest.TestCase):
 
     def test_two_hundred_connections_at_once(self):
         sockets = [open_socket(self.host.port) for _ in range(200)]
-        # Some are served, the rest are closed by the server at once; none takes it down.
+        # One address past its cap: each newcomer takes the slot of its own connection idle longest,
+        # or is closed at once. How many are served depends on how far the server's accepting runs
+        # ahead of this client's requests (all of them, when the server is slower than the client);
+        # that it is served, and never holds more than its slots and the connections on their way
+        # out, does not.
         served = 0
+        peak_threads = self.host.thread_count()
         for sock in sockets:
             try:
                 sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n")
@@ -93,8 +98,9 @@ class HostileInput(unittest.TestCase):
                 served += sock.recv(65536).startswith(b"HTTP/1.1 200 OK")
             except (ConnectionResetError, BrokenPipeError):
                 pass
+            peak_threads = max(peak_threads, self.host.thread_count())
         self.assertGreater(served, 0)
-        self.assertLess(served, 200)
+        self.assertLessEqual(peak_threads, self.idle_threads + SLOTS + LEAVING)
         for sock in sockets:
             sock.close()
         self.assert_still_serving_without_leftover_threads()

@@ -10,7 +10,7 @@ import time
 import unittest
 import zlib
 
-from diag_harness import WAIT_SECONDS, DiagHost, connection, wait_until
+from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, connection, wait_until
 from hostile_peers import (KIB, MIB, Attack, PacedBodies, Peaks, SlowReader, Trickle, multipart_head,
                            poll_during, sources)
 from test_diagnostics_slow_clients import UNDER_TSAN
@@ -18,8 +18,6 @@ from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 
 POLLS = 60                 # 30 s of polls, one every half second
 ANSWERED_SHARE = 0.95      # of them answered within a second
-SLOTS = 32
-LEAVING = 8                # connections on their way out, whose threads have not yet ended
 BODY_BUDGET = 32 * MIB
 # What the server may hold beside the bodies: a little of its own, and what a connection's thread
 # costs (the sanitizer builds' allocator caches and stack shadow come to about a MiB each).

@@ -99,6 +99,7 @@ class Poller(threading.Thread):
         self.stop = threading.Event()
         self.answers = []
         self.seconds = []  # of each answer, in order
+        self.answered_at = []  # when each answer was in, in order
         self.failures = []
 
     def run(self):
@@ -109,7 +110,8 @@ class Poller(threading.Thread):
             try:
                 conn.request("GET", "/?action=getversion")
                 answer = conn.getresponse().read().decode()
-                self.seconds.append(time.monotonic() - started)
+                self.answered_at.append(time.monotonic())
+                self.seconds.append(self.answered_at[-1] - started)
                 self.answers.append(answer)
             except (OSError, http.client.HTTPException) as error:
                 self.failures.append(f"{time.monotonic() - started:.3f} s: {error!r}")
@@ -160,6 +162,7 @@ class SlowClients(ServerUnderLoad):
         # 40 slow header blocks and 32 slow bodies, interleaved so that both kinds get slots.
         clients = [SlowClient(self.host.port, slow_header, HEADER_MS / 1000) if i % 9 < 5
                    else SlowClient(self.host.port, slow_body, body_deadline) for i in range(72)]
+        flood_start = time.monotonic()
         try:
             for c in clients:
                 c.start()
@@ -173,17 +176,24 @@ class SlowClients(ServerUnderLoad):
         self.assertEqual(sum(1 for c in clients if c.deadline_seconds == HEADER_MS / 1000), 40)
         for i, c in enumerate(clients):
             self.assertIsNotNone(c.closed, f"slow client {i} was not closed")
-            self.assertLessEqual(c.closed - c.started, c.deadline_seconds + SLACK_SECONDS, f"slow client {i}")
+            self.assertLessEqual(c.closed - c.started, c.deadline_seconds + SLACK_SECONDS,
+                                 f"slow client {i} (deadline {c.deadline_seconds} s)")
         # Slow bodies that got a slot are refused with the invalid-header reply before closing.
         refused_bodies = [c for c in clients if c.received]
         self.assertGreater(len(refused_bodies), 0)
         for c in refused_bodies:
             self.assertIn(b'"Error": -127', c.received)
         self.assertEqual(poller.failures, [])
-        self.assertGreaterEqual(len(poller.answers), 10)
         for answer in poller.answers:
             self.assertEqual(answer, GETVERSION_BODY)
-        print(f"{len(poller.answers)} polls answered; {len(refused_bodies)} slow bodies refused")
+        # The slow clients hold their connections as long as the server's deadlines let them, about
+        # two seconds; polls come every 0.2 s, and some are answered within that time however slowly
+        # a loaded machine answers each (how many, it decides).
+        flood_end = max(c.closed for c in clients)
+        during = sum(1 for at in poller.answered_at if flood_start <= at <= flood_end)
+        self.assertGreaterEqual(during, 2, f"polls answered during the {flood_end - flood_start:.1f} s flood")
+        print(f"{len(poller.answers)} polls answered, {during} of them during the flood; "
+              f"{len(refused_bodies)} slow bodies refused")
 
     def test_a_well_behaved_peer_is_served_while_another_holds_slow_connections(self):
         self.start_host(f"header_ms={HEADER_MS}", f"body_base_ms={BODY_BASE_MS}", f"body_rate={BODY_RATE}")
