@@ -19,7 +19,6 @@ HEADER_MS = 1500
 BODY_BASE_MS = 1000
 BODY_RATE = 65536
 SLOW_BODY_BYTES = 65536  # so a slow body has BODY_BASE_MS + 1000 ms
-SLACK_SECONDS = 3.0      # a sanitizer build on a busy machine notices a deadline late
 TRICKLE_SECONDS = 0.2    # well within the server's 1 s pause between two blocks of a body
 MIB = 1024 * 1024
 
@@ -30,6 +29,11 @@ def host_binary_has(symbol):
 
 
 UNDER_TSAN = host_binary_has("__tsan_init")
+# How late a slow client may be closed. A sanitizer build on a busy machine notices a deadline late,
+# and counts it from when it accepts the connection, which the client's connect does not wait for.
+# Under ThreadSanitizer, beside other suites on two cores, a connection was seen closed more than
+# three seconds past its deadline; its bound is then only that the server, not the client, ends it.
+SLACK_SECONDS = 10.0 if UNDER_TSAN else 3.0
 
 
 # AddressSanitizer keeps freed blocks back to catch use after free; with that, memory given back
@@ -192,8 +196,9 @@ class SlowClients(ServerUnderLoad):
         flood_end = max(c.closed for c in clients)
         during = sum(1 for at in poller.answered_at if flood_start <= at <= flood_end)
         self.assertGreaterEqual(during, 2, f"polls answered during the {flood_end - flood_start:.1f} s flood")
+        latest = max(c.closed - c.started - c.deadline_seconds for c in clients)
         print(f"{len(poller.answers)} polls answered, {during} of them during the flood; "
-              f"{len(refused_bodies)} slow bodies refused")
+              f"{len(refused_bodies)} slow bodies refused; the latest closed {latest:.2f} s past its deadline")
 
     def test_a_well_behaved_peer_is_served_while_another_holds_slow_connections(self):
         self.start_host(f"header_ms={HEADER_MS}", f"body_base_ms={BODY_BASE_MS}", f"body_rate={BODY_RATE}")
