@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "networking/net_log.h"
 #include "networking/reply_sender.h"
@@ -31,6 +32,9 @@ constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
 // The accept loop leaves as soon as its listener is shut down; the wait only bounds a stuck one.
 constexpr int kAcceptStopWaitMs = 100;
 constexpr int64_t kServedTellEveryMs = 1000;
+// A connection that has left the table has only its last steps to take; a thread that takes longer
+// than this to end costs a newcomer its connection rather than stall the accept loop.
+constexpr int kThreadEndWaitMs = 100;
 
 void SetTimeout(int socket, int option, int ms) {
     timeval tv{};
@@ -148,6 +152,9 @@ void TCPServer::CloseLocked() {
     acceptWorker_.Stop(std::chrono::milliseconds(kAcceptStopWaitMs));
     if (fd >= 0) ::close(fd);
     clients_.FreeAll();
+    // No connection thread starts any more. Those still running end by themselves, soon, as their
+    // sockets are shut down: neither a server closing nor a process at its exit waits for them.
+    connectionThreads_.LetGo();
 }
 
 BodyBudget& TCPServer::RequestBudget() const { return limits_.request.Budget(); }
@@ -198,7 +205,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ::close(socket);
             break;
         }
-        if (!admission_.Admit(limits_.connections, socket, platform::SteadyMs())) {
+        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, platform::SteadyMs())) {
             ::close(socket);
             continue;
         }
@@ -210,7 +217,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
         ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
         clients_.Add(socket);
         try {
-            LaunchConnection(socket);
+            LaunchConnection([this, socket] { ServeConnection(socket); });
         } catch (const std::system_error&) {
             admission_.Leave(socket);
             clients_.Remove(socket);
@@ -220,9 +227,18 @@ void TCPServer::AcceptLoop(int listenSocket) {
     NetLogf(kTag, "Closed listener");
 }
 
-void TCPServer::LaunchConnection(int socket) {
-    std::thread([this, socket] { ServeConnection(socket); }).detach();
+bool TCPServer::RoomForAThread() {
+    const std::size_t most = limits_.connections.maxConnections + limits_.connections.maxLeaving;
+    connectionThreads_.JoinFinished();
+    while (connectionThreads_.Alive() >= most) {
+        // Every thread still has its connection in the table, which has no room either.
+        if (connectionThreads_.Alive() <= admission_.Registered()) return false;
+        if (!connectionThreads_.JoinNextFinished(std::chrono::milliseconds(kThreadEndWaitMs))) return false;
+    }
+    return true;
 }
+
+void TCPServer::LaunchConnection(std::function<void()> serve) { connectionThreads_.Launch(std::move(serve)); }
 
 void TCPServer::ServeConnection(int socket) {
     platform::SetThreadName("TCP recv");

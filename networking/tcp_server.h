@@ -4,11 +4,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "networking/connection_limits.h"
+#include "networking/connection_threads.h"
 #include "networking/http_request.h"
 #include "networking/http_request_reader.h"
 #include "networking/pace.h"
@@ -59,14 +60,15 @@ public:
     // Opens the listening socket on all IPv4 addresses and starts the accept thread (closing a
     // previous listener first). 0, or a negative Setup result.
     int Setup(uint32_t port);
-    // Closes the listening socket (the accept thread ends) and shuts every connection down.
+    // Closes the listening socket (the accept thread ends) and shuts every connection down; their
+    // threads end by themselves.
     void Close();
     // Close, and make connections end after their current request.
     void Stop();
     bool IsOpen() const;
     // The local port of the listening socket (the kernel's choice when Setup got 0); 0 when closed.
     uint16_t BoundPort() const;
-    // Connection threads still running.
+    // Connections still being served or closed: their threads have not yet left ServeConnection.
     std::size_t ActiveConnections() const;
     // Connections between requests.
     std::size_t IdleConnections() const { return admission_.CountIdle(); }
@@ -81,19 +83,22 @@ protected:
     virtual std::string HandleRequest(const HttpRequest& request) = 0;
     // The reply body for a request that could not be framed; the connection closes after it.
     virtual std::string HandleInvalidRequest() = 0;
-    // Runs ServeConnection(socket) on a new detached thread; throws std::system_error when none
-    // can be started.
-    virtual void LaunchConnection(int socket);
-    void ServeConnection(int socket);
+    // Runs serve, which serves one connection, on a connection thread of its own; throws
+    // std::system_error when none can be started.
+    virtual void LaunchConnection(std::function<void()> serve);
     // The budget that request bodies are charged to; what a handler builds from a body is charged
     // to it too.
     BodyBudget& RequestBudget() const;
-    // Stops the server and waits until no connection thread runs. Derived classes call it first
-    // in their destructor, so that no thread calls into a half-destroyed handler.
+    // Stops the server and waits until no connection thread is serving. Derived classes call it
+    // first in their destructor, so that no thread calls into a half-destroyed handler.
     void StopAndWaitForConnections();
 
 private:
     void AcceptLoop(int listenSocket);
+    // Whether one more connection thread keeps within the threads' bound, once the threads of
+    // connections that have just left are waited for.
+    bool RoomForAThread();
+    void ServeConnection(int socket);
     void CloseLocked();
     void ConnectionEnded();
     struct ConnectionEnd {
@@ -115,7 +120,8 @@ private:
     std::condition_variable connectionsCv_;
     std::size_t activeConnections_ = 0;
 
-    platform::Worker acceptWorker_;  // last: the accept loop uses every member above
+    ConnectionThreads connectionThreads_;  // after every member a connection thread uses
+    platform::Worker acceptWorker_;        // last: the accept loop uses every member above
 };
 
 }  // namespace zorv::aldrith::networking

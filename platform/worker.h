@@ -19,7 +19,7 @@ enum class StopOutcome {
 
 // A long-lived background thread of the library: every periodic or looping thread (bus, engine,
 // diagnostics, the TCP server's accept loop) is a Worker. The TCP server's connection threads are
-// not: each serves one connection, ends with it and is detached, so no owner waits for it. An
+// not: each serves one connection and ends with it, and is joined once ended (ConnectionThreads). An
 // owner keeps one Worker per thread as a member and starts it with the body to run once the owner
 // is fully constructed. The body paces itself with WaitForStop, which ends at a stop request, so a
 // stop sets a flag, notifies, waits a bounded time for the body to return and then joins the thread

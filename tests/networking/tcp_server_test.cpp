@@ -35,9 +35,19 @@ namespace {
 
 class EchoServer : public TCPServer {
 public:
-    ~EchoServer() override { StopAndWaitForConnections(); }
+    ~EchoServer() override {
+        EndLingering();
+        StopAndWaitForConnections();
+    }
 
     std::atomic<int> launchFailures{0};  // how many launches to fail before working again
+    // The next connection's thread, once its connection has ended, lingers until EndLingering:
+    // a thread that a loaded machine is slow to end.
+    std::atomic<bool> lingerNext{false};
+    void EndLingering() {
+        *lingerEnds_ = true;
+        lingerEnds_->notify_all();
+    }
 
 protected:
     std::string HandleRequest(const HttpRequest& request) override {
@@ -45,13 +55,21 @@ protected:
         return request.RequestLine() + "|" + std::to_string(request.body.size());
     }
     std::string HandleInvalidRequest() override { return "invalid"; }
-    void LaunchConnection(int socket) override {
+    void LaunchConnection(std::function<void()> serve) override {
         if (launchFailures.load() > 0) {
             --launchFailures;
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        TCPServer::LaunchConnection(socket);
+        if (!lingerNext.exchange(false)) return TCPServer::LaunchConnection(std::move(serve));
+        // A stopped server lets its threads end by themselves: the lingering one may outlive it.
+        TCPServer::LaunchConnection([ends = lingerEnds_, serve = std::move(serve)] {
+            serve();
+            ends->wait(false);
+        });
     }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> lingerEnds_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A manual clock installed for one test, so that which connection has been idle longest is decided
@@ -441,6 +459,36 @@ TEST_F(TcpServerTest, FailureToStartAConnectionThreadClosesOnlyThatConnection) {
     TestClient served(port_);
     ASSERT_TRUE(served.Send(Get("/ok")));
     EXPECT_TRUE(served.ReadReply().ok);
+}
+
+// A connection that has left the table still has its thread until that thread ends, and the thread
+// counts against the bound on threads until then: a newcomer is refused rather than go past it.
+TEST_F(TcpServerTest, AThreadStillEndingCountsAgainstTheBoundOnThreads) {
+    TCPServer::Limits limits;
+    limits.connections.maxConnections = 2;
+    limits.connections.maxLeaving = 0;
+    Start(limits);
+    server_.lingerNext = true;
+    {
+        TestClient gone(port_);
+        ASSERT_TRUE(gone.Send(Get("/gone")));
+        ASSERT_TRUE(gone.ReadReply().ok);
+    }
+    ASSERT_TRUE(AllConnectionsEnded());
+    TestClient kept(port_);
+    ASSERT_TRUE(kept.Send(Get("/kept")));
+    ASSERT_TRUE(kept.ReadReply().ok);
+    // One connection in a table of two, but two threads: a third would go past the bound.
+    TestClient refused(port_);
+    EXPECT_TRUE(refused.WaitForClose());
+    // Once that thread has ended, its place is free again.
+    server_.EndLingering();
+    EXPECT_TRUE(WaitUntil([this] {
+        TestClient served(port_);
+        return served.Send(Get("/served")) && served.ReadReply().body == "GET /served HTTP/1.1|0";
+    }));
+    ASSERT_TRUE(kept.Send(Get("/again")));
+    EXPECT_TRUE(kept.ReadReply().ok);
 }
 
 TEST_F(TcpServerTest, AcceptLoopSurvivesRunningOutOfDescriptors) {
