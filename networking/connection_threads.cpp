@@ -43,14 +43,7 @@ std::vector<std::thread> ConnectionThreads::TakeFinishedLocked() {
     return taken;
 }
 
-void ConnectionThreads::JoinFinished() {
-    std::vector<std::thread> taken;
-    {
-        std::lock_guard<std::mutex> lock(ends_->mutex);
-        taken = TakeFinishedLocked();
-    }
-    JoinEach(taken);
-}
+void ConnectionThreads::JoinFinished() { JoinNextFinished(std::chrono::milliseconds(0)); }
 
 bool ConnectionThreads::JoinNextFinished(std::chrono::milliseconds bound) {
     std::vector<std::thread> taken;
