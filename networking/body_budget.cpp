@@ -7,6 +7,7 @@
 #include "platform/free_memory.h"
 
 namespace zorv::aldrith::networking {
+
 BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
     if (this != &other) {
         Reset();
@@ -24,29 +25,12 @@ void BodyBudget::Grant::Reset() {
     budget->Give(id_);
 }
 
-uint64_t BodyBudget::Grant::Bytes() const {
-    uint64_t bytes = 0;
-    if (budget_ != nullptr) budget_->WithHold(id_, [&bytes](Hold& hold) { bytes = hold.bytes; });
-    return bytes;
-}
-
 void BodyBudget::Grant::Progress(uint64_t bytesIn) {
     if (budget_ != nullptr) budget_->WithHold(id_, [bytesIn](Hold& hold) { hold.bytesIn = bytesIn; });
 }
 
 void BodyBudget::Grant::Complete() {
-    if (budget_ == nullptr) return;
-    BodyBudget* budget = budget_;
-    budget->WithHold(id_, [budget](Hold& hold) {
-        if (hold.underWay && !hold.takenOver) --budget->bodiesUnderWay_;
-        hold.underWay = false;
-    });
-}
-
-bool BodyBudget::Grant::TakenOver() const {
-    bool taken = false;
-    if (budget_ != nullptr) budget_->WithHold(id_, [&taken](Hold& hold) { taken = hold.takenOver; });
-    return taken;
+    if (budget_ != nullptr) budget_->WithHold(id_, [](Hold& hold) { hold.underWay = false; });
 }
 
 template <typename F>
@@ -58,7 +42,7 @@ void BodyBudget::WithHold(uint64_t id, F&& f) {
 
 BodyBudget& BodyBudget::Process() {
     // threads may outlive main
-    static BodyBudget* const budget = new BodyBudget(kProcessBytes, kProcessPeerShareBytes, kProcessMaxBodies);
+    static BodyBudget* const budget = new BodyBudget(kProcessBytes, kProcessPeerShareBytes);
     return *budget;
 }
 
@@ -67,16 +51,14 @@ uint64_t BodyBudget::HeldByLocked(PeerAddress peer) const {
     return held == heldByPeer_.end() ? 0 : held->second;
 }
 
-bool BodyBudget::FitsLocked(uint64_t bytes, PeerAddress peer, bool body) const {
-    const uint64_t committed = inUse_ + reservedBytes_;
-    return committed <= capacity_ && bytes <= capacity_ - committed && bytes <= peerShare_ - HeldByLocked(peer) &&
-           (!body || maxBodies_ == 0 || bodiesUnderWay_ + reservedBodies_ < maxBodies_);
+uint64_t BodyBudget::RoomLocked(PeerAddress peer, uint64_t reservedForIt) const {
+    const uint64_t committed = inUse_ + reservedBytes_ - reservedForIt;
+    return committed >= capacity_ ? 0 : std::min(capacity_ - committed, peerShare_ - HeldByLocked(peer));
 }
 
 uint64_t BodyBudget::AddLocked(Hold hold) {
     inUse_ += hold.bytes;
     if (hold.bytes > 0) heldByPeer_[hold.peer] += hold.bytes;
-    if (hold.underWay) ++bodiesUnderWay_;
     const uint64_t id = nextId_++;
     holds_.emplace(id, std::move(hold));
     return id;
@@ -85,7 +67,7 @@ uint64_t BodyBudget::AddLocked(Hold hold) {
 bool BodyBudget::TryCharge(uint64_t bytes, Grant& grant, PeerAddress peer) {
     grant.Reset();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!FitsLocked(bytes, peer, false)) return false;
+    if (bytes > RoomLocked(peer)) return false;
     Hold hold;
     hold.peer = peer;
     hold.bytes = bytes;
@@ -100,86 +82,81 @@ bool BodyBudget::ChargeBody(uint64_t bytes, Grant& grant, const Claim& claim, in
     hold.bytes = bytes;
     hold.underWay = true;
     hold.chargedAtMs = claim.nowMs;
-    hold.graceMs = claim.graceMs;
+    hold.pace = claim.pace;
     hold.takenOverHook = claim.takenOver;
 
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(waitMs);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (FitsLocked(bytes, claim.peer, true)) {
-        grant = Grant(this, AddLocked(std::move(hold)));
-        return true;
+    // Room for this body: memory free now or given back while it waits, and what the bodies it takes
+    // over will give back, kept for it before any later body.
+    Reservation reserved(reservedBytes_);
+    for (;;) {
+        if (bytes <= RoomLocked(claim.peer, reserved.bytes)) {
+            reserved.Release();
+            grant = Grant(this, AddLocked(std::move(hold)));
+            return true;
+        }
+        // Past its own share nothing is kept or taken over for it.
+        if (bytes > peerShare_ - HeldByLocked(claim.peer)) return false;
+        reserved.Add(std::min(RoomLocked(claim.peer), bytes - std::min(bytes, reserved.bytes)));
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t nowMs = claim.nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+        std::vector<std::function<void()>> hooks;
+        if (reserved.bytes < bytes) hooks = TakeOverLocked(bytes - reserved.bytes, claim.peer, nowMs, reserved);
+        if (!hooks.empty()) {
+            lock.unlock();
+            for (const auto& hook : hooks) hook();
+            lock.lock();
+            continue;  // what they give back may be in already
+        }
+        if (now >= deadline) return false;
+        // Wait for memory given back, or for a body's grace to end.
+        given_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(kFirstBytesMs)));
     }
-    // Past its own share nothing is taken over for it, nor for a peer that was taken over lately.
-    if (bytes > peerShare_ - HeldByLocked(claim.peer) || takenOverPeers_.IsSlow(claim.peer, claim.nowMs)) {
-        return false;
-    }
+}
 
+std::vector<std::function<void()>> BodyBudget::TakeOverLocked(uint64_t needed, PeerAddress claimant, int64_t nowMs,
+                                                              Reservation& reserved) {
     struct Candidate {
-        long double bytesPerMs;
-        int64_t chargedAtMs;
+        int64_t dueMs;
         uint64_t id;
     };
     std::vector<Candidate> candidates;
+    uint64_t underWay = 0;  // what all bodies it may take over, spared for now or not, hold
     for (const auto& [id, other] : holds_) {
-        const int64_t heldMs = claim.nowMs - other.chargedAtMs;
-        if (!other.underWay || other.takenOver || other.peer == claim.peer || heldMs <= other.graceMs) continue;
-        candidates.push_back({static_cast<long double>(other.bytesIn) / static_cast<long double>(heldMs),
-                              other.chargedAtMs, id});
+        if (!other.underWay || other.peer == claimant) continue;
+        underWay += other.bytes;
+        if (nowMs >= SparedUntilMs(other.pace, other.chargedAtMs, other.bytesIn)) {
+            candidates.push_back({other.pace.DueMs(other.chargedAtMs, other.bytesIn), id});
+        }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.bytesPerMs != b.bytesPerMs ? a.bytesPerMs < b.bytesPerMs : a.chargedAtMs < b.chargedAtMs;
-    });
-    const uint64_t committed = inUse_ + reservedBytes_ + bytes;
-    const uint64_t bytesNeeded = committed > capacity_ ? committed - capacity_ : 0;
-    const std::size_t bodies = bodiesUnderWay_ + reservedBodies_ + 1;
-    const std::size_t bodiesNeeded = maxBodies_ != 0 && bodies > maxBodies_ ? bodies - maxBodies_ : 0;
-    uint64_t bytesFreed = 0;
-    std::size_t chosen = 0;
-    while (chosen < candidates.size() && (bytesFreed < bytesNeeded || chosen < bodiesNeeded)) {
-        bytesFreed += holds_.at(candidates[chosen].id).bytes;
-        ++chosen;
-    }
-    if (bytesFreed < bytesNeeded || chosen < bodiesNeeded) return false;
-
     std::vector<std::function<void()>> hooks;
-    for (std::size_t i = 0; i < chosen; ++i) {
+    // Nothing is taken over for a body that could not fit even once all those were.
+    if (underWay < needed) return hooks;
+    // Furthest behind first; of bodies equally far behind, the one charged first.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.id < b.id; });
+    uint64_t freed = 0;
+    for (std::size_t i = 0; i < candidates.size() && freed < needed; ++i) {
         Hold& victim = holds_.at(candidates[i].id);
-        victim.takenOver = true;
-        --bodiesUnderWay_;
-        takenOverPeers_.MarkSlow(victim.peer, claim.nowMs, kTakenOverBarMs);
-        if (victim.takenOverHook) hooks.push_back(victim.takenOverHook);
+        victim.underWay = false;
+        freed += victim.bytes;
+        if (victim.takenOverHook) hooks.push_back(std::move(victim.takenOverHook));
+        victim.takenOverHook = nullptr;
     }
-    reservedBytes_ += bytes;
-    ++reservedBodies_;
-    lock.unlock();
-    for (const auto& hook : hooks) hook();
-    lock.lock();
-    given_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return inUse_ + reservedBytes_ <= capacity_; });
-    reservedBytes_ -= bytes;
-    --reservedBodies_;
-    if (!FitsLocked(bytes, claim.peer, true)) return false;
-    grant = Grant(this, AddLocked(std::move(hold)));
-    return true;
+    reserved.Add(freed);
+    return hooks;
 }
 
 uint64_t BodyBudget::AvailableTo(PeerAddress peer) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const uint64_t committed = inUse_ + reservedBytes_;
-    return committed >= capacity_ ? 0 : std::min(capacity_ - committed, peerShare_ - HeldByLocked(peer));
-}
-
-uint64_t BodyBudget::HeldBy(PeerAddress peer) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return HeldByLocked(peer);
+    return RoomLocked(peer);
 }
 
 uint64_t BodyBudget::InUse() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return inUse_;
-}
-
-std::size_t BodyBudget::BodiesUnderWay() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bodiesUnderWay_;
 }
 
 void BodyBudget::Give(uint64_t id) {
@@ -193,7 +170,6 @@ void BodyBudget::Give(uint64_t id) {
         inUse_ -= bytes;
         const auto held = heldByPeer_.find(hold.peer);
         if (held != heldByPeer_.end() && (held->second -= bytes) == 0) heldByPeer_.erase(held);
-        if (hold.underWay && !hold.takenOver) --bodiesUnderWay_;
         holds_.erase(it);
     }
     given_.notify_all();

@@ -45,6 +45,23 @@ std::vector<HeaderField> HttpRequest::Headers() const {
     return fields;
 }
 
+bool HttpRequest::KeepsAlive() const {
+    const std::string line = RequestLine();
+    bool keepAlive = !line.ends_with(" HTTP/1.0");
+    for (const HeaderField& field : Headers()) {
+        if (!EqualsIgnoringCase(field.name, "Connection")) continue;
+        std::string_view options(field.value);
+        while (!options.empty()) {
+            const std::size_t comma = options.find(',');
+            const std::string_view option = Trim(options.substr(0, comma));
+            options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+            if (EqualsIgnoringCase(option, "close")) return false;
+            if (EqualsIgnoringCase(option, "keep-alive")) keepAlive = true;
+        }
+    }
+    return keepAlive;
+}
+
 std::optional<std::string> HttpRequest::LastHeader(std::string_view name) const {
     std::optional<std::string> value;
     for (HeaderField& field : Headers()) {

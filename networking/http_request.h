@@ -26,6 +26,9 @@ struct HttpRequest {
     std::vector<HeaderField> Headers() const;
     // The value of the last header of that name (compared ignoring ASCII case).
     std::optional<std::string> LastHeader(std::string_view name) const;
+    // Whether the peer keeps the connection for another request after this one's reply: in
+    // HTTP/1.1 unless a Connection header says "close", in HTTP/1.0 only when one says "keep-alive".
+    bool KeepsAlive() const;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

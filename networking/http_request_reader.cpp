@@ -6,7 +6,19 @@
 namespace zorv::aldrith::networking {
 namespace {
 
-constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+// Just past the empty line that ends a header block in text, searching from `from`; npos while it is
+// not in. A line ends in LF, with or without a CR before it.
+std::size_t HeaderEnd(std::string_view text, std::size_t from) {
+    for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+        std::size_t next = lf + 1;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') return next + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The longest end of a header block: CR LF CR LF, minus the byte that completes it.
+constexpr std::size_t kHeaderEndOverlap = 3;
 
 enum class LengthParse { kOk, kNotANumber, kTooLarge };
 
@@ -44,13 +56,16 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     if (failure_ != Status::kNeedMore) return failure_;
     if (!inBody_) {
         bodyGrant_.Reset();  // the previous request, if it had a body, is gone by now
-        const std::size_t from = scanned_ >= kHeaderEnd.size() ? scanned_ - (kHeaderEnd.size() - 1) : 0;
-        const std::size_t end = pending_.find(kHeaderEnd, from);
-        if (end == std::string::npos) {
+        if (scanned_ == 0) {
+            // Empty lines between requests are no request: the connection stays idle.
+            pending_.erase(0, std::min(pending_.find_first_not_of("\r\n"), pending_.size()));
+        }
+        const std::size_t from = scanned_ >= kHeaderEndOverlap ? scanned_ - kHeaderEndOverlap : 0;
+        const std::size_t headLength = HeaderEnd(pending_, from);
+        if (headLength == std::string::npos) {
             scanned_ = pending_.size();
             return pending_.size() > limits_.maxHeaderBytes ? Fail(Status::kHeaderTooLarge) : Status::kNeedMore;
         }
-        const std::size_t headLength = end + kHeaderEnd.size();
         if (headLength > limits_.maxHeaderBytes) return Fail(Status::kHeaderTooLarge);
         current_ = HttpRequest{};
         current_.head.assign(pending_, 0, headLength);
@@ -103,7 +118,7 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
     }
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
     if (expected_ > 0) {
-        const BodyBudget::Claim claim{peer_, lastAppendMs_, limits_.bodyPace.graceMs, takenOver_};
+        const BodyBudget::Claim claim{peer_, lastAppendMs_, limits_.bodyPace, takenOver_};
         if (!limits_.Budget().ChargeBody(expected_, bodyGrant_, claim)) return Status::kOverBudget;
         current_.body.reserve(static_cast<std::size_t>(expected_));
     }
@@ -121,12 +136,16 @@ bool HttpRequestReader::TakeContinueRequest() {
     return wanted;
 }
 
+std::optional<int64_t> HttpRequestReader::DueMs() const {
+    if (!UnderWay()) return std::nullopt;
+    if (!inBody_) return limits_.headerPace.DueMs(requestStartMs_, requestBytes_);
+    return limits_.bodyPace.DueMs(bodyStartMs_, BodyBytesIn());
+}
+
 std::optional<int64_t> HttpRequestReader::DeadlineMs() const {
-    if (failure_ != Status::kNeedMore || !underWay()) return std::nullopt;
-    if (!inBody_) return requestStartMs_ + limits_.headerDeadlineMs;
-    // The next byte is due when the bytes in have used up their allowance.
-    const uint64_t bodyBytes = current_.body.size() + pending_.size();
-    return limits_.bodyPace.DueMs(bodyStartMs_, bodyBytes);
+    if (!UnderWay()) return std::nullopt;
+    // A body is given up as soon as it falls behind its pace.
+    return inBody_ ? DueMs() : requestStartMs_ + limits_.headerDeadlineMs;
 }
 
 HttpRequestReader::Status HttpRequestReader::Expire(int64_t nowMs) {

@@ -12,14 +12,16 @@
 
 namespace zorv::aldrith::networking {
 
-// Cuts the byte stream of one connection into requests: a header block up to its blank line, then
-// exactly Content-Length body bytes. Every byte is untrusted: the header block and the body are
-// bounded, and a body whose next block comes too late is abandoned. Once a request could not be
-// framed, the reader reports that fault for good (the stream can no longer be trusted).
+// Cuts the byte stream of one connection into requests: a header block up to its empty line, then
+// exactly Content-Length body bytes. Lines may end in CRLF or in a bare LF, and empty lines before a
+// request are skipped, as HTTP/1.1 asks of a server. Every byte is untrusted: the header block and
+// the body are bounded, and a body whose next block comes too late is abandoned. Once a request could
+// not be framed, the reader reports that fault for good (the stream can no longer be trusted).
 //
-// A request has a deadline once its first byte is in: the header block must be complete within a
-// fixed time, and the body must keep pace: after a first allowance, at least a minimum rate on
-// average, so a body trickled a byte at a time is cut within seconds whatever length it announced.
+// A request under way has two times. Its due time (see Pace) is when its progress so far stops being
+// enough: the server compares connections by it when a newcomer needs a slot. Its deadline is when
+// it is given up: the header block must be complete within a fixed time, and the body must keep
+// its pace, so a body trickled a byte at a time is cut within seconds whatever length it announced.
 // A body is charged to a shared budget, as the reader's peer's, before anything is stored for it;
 // the charge lasts until the next call to Next (by then the caller has dropped the request) or the
 // reader's end. While the body arrives, a body of another peer may take its charge over (see
@@ -30,9 +32,12 @@ public:
         std::size_t maxHeaderBytes = 8 * 1024;
         uint64_t maxBodyBytes = BodyBudget::kLargestBodyBytes;
         int64_t maxBodyGapMs = 1000;  // longest pause between two blocks of one body
-        int64_t headerDeadlineMs = 10'000;     // from the first byte of a request to its blank line
-        // The body's bytes must keep this pace from the blank line on, each byte by its own time.
-        Pace bodyPace;
+        int64_t headerDeadlineMs = 10'000;     // from the first byte of a request to its empty line
+        // The pace a header is measured by while it arrives (it is given up only at its deadline), and
+        // the pace a connection waiting for its next request is measured by from the end of the last.
+        Pace headerPace{1'000};
+        // The body's bytes must keep this pace from the empty line on, each byte by its own time.
+        Pace bodyPace{2'000};
         BodyBudget* bodyBudget = nullptr;      // nullptr: the process-wide budget
 
         // The budget bodies are charged to.
@@ -63,23 +68,19 @@ public:
     // True once for a request that asked to be told to continue before sending its body.
     bool TakeContinueRequest();
 
-    // When a request is under way (some of it received, not all): the steady-clock time by which
-    // it must be complete.
+    // When a request is under way (some of it received, not all): when its progress so far stops
+    // being enough, and the steady-clock time by which it must be complete.
+    std::optional<int64_t> DueMs() const;
     std::optional<int64_t> DeadlineMs() const;
     // Fails the request under way when nowMs is past its deadline (kHeaderTimedOut or
     // kBodyTimedOut); kNeedMore otherwise.
     Status Expire(int64_t nowMs);
-    // The progress of the request under way: when its first byte came and how many of its bytes
-    // are in. No request under way: start -1, bytes 0.
-    int64_t RequestStartMs() const { return underWay() ? requestStartMs_ : -1; }
-    uint64_t RequestBytes() const { return underWay() ? requestBytes_ : 0; }
-    // True while the request under way is past its header block.
-    bool InBody() const { return inBody_ && failure_ == Status::kNeedMore; }
 
 private:
     Status Fail(Status status);
     Status StartBody();
-    bool underWay() const { return inBody_ || !pending_.empty(); }
+    bool UnderWay() const { return failure_ == Status::kNeedMore && (inBody_ || !pending_.empty()); }
+    uint64_t BodyBytesIn() const { return current_.body.size() + pending_.size(); }
 
     Limits limits_;
     PeerAddress peer_;

@@ -24,7 +24,7 @@ bool ReplySender::Send(std::string_view data) {
             waitingSinceMs_ = platform::SteadyMs();
             takenBytes_ = 0;
         }
-        activity_.Sending(pace_.DueMs(waitingSinceMs_, takenBytes_));
+        activity_.Report(ConnectionActivity::Phase::kSending, pace_.DueMs(waitingSinceMs_, takenBytes_));
         pollfd fd{socket_, POLLOUT, 0};
         int ready;
         do {

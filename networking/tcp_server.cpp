@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "networking/net_log.h"
-#include "networking/reply_sender.h"
+#include "networking/peer_address.h"
+#include "networking/socket_timeout.h"
 #include "platform/clock.h"
 #include "platform/console_print.h"
 #include "platform/free_memory.h"
@@ -21,48 +21,23 @@
 namespace zorv::aldrith::networking {
 namespace {
 
-
 constexpr const char* kTag = "tcp";
-constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
-// After refusing a request, what the peer still sends is read and dropped for a short while, so
-// that closing does not reset the connection before the peer has read the refusal.
+// After a last reply, what the peer still sends is read and dropped for a short while, so that
+// closing does not reset the connection before the peer has read the reply.
 constexpr int kDrainTimeoutMs = 200;
 constexpr int64_t kDrainBudgetMs = 500;
 constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
 // The accept loop leaves as soon as its listener is shut down; the wait only bounds a stuck one.
 constexpr int kAcceptStopWaitMs = 100;
-constexpr int64_t kServedTellEveryMs = 1000;
 // A connection that has left the table has only its last steps to take; a thread that takes longer
 // than this to end costs a newcomer its connection rather than stall the accept loop.
 constexpr int kThreadEndWaitMs = 100;
 
-void SetTimeout(int socket, int option, int ms) {
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    ::setsockopt(socket, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
-// The receive timeout of one socket, changed only when a different one is asked for.
-class ReceiveTimeout {
-public:
-    ReceiveTimeout(int socket, int armedMs) : socket_(socket), armedMs_(armedMs) {}
-    void Arm(int ms) {
-        if (ms == armedMs_) return;
-        SetTimeout(socket_, SO_RCVTIMEO, ms);
-        armedMs_ = ms;
-    }
-
-private:
-    int socket_;
-    int armedMs_;
-};
-
 void DrainBriefly(int socket) {
     ::shutdown(socket, SHUT_WR);
-    SetTimeout(socket, SO_RCVTIMEO, kDrainTimeoutMs);
+    SetSocketTimeout(socket, SO_RCVTIMEO, kDrainTimeoutMs);
     const int64_t start = platform::SteadyMs();
-    char scratch[TCPServer::kReceiveBlockSize];
+    char scratch[4096];
     std::size_t total = 0;
     while (total < kDrainBudgetBytes && platform::SteadyMs() - start < kDrainBudgetMs) {
         const ssize_t n = ::recv(socket, scratch, sizeof scratch, 0);
@@ -72,20 +47,11 @@ void DrainBriefly(int socket) {
     }
 }
 
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
 }  // namespace
 
 TCPServer::~TCPServer() { StopAndWaitForConnections(); }
-
-std::string TCPServer::ReplyHeader(std::size_t bodyLength) {
-    return "HTTP/1.1 200 OK\r\n"
-           "Connection: keep-alive\r\n"
-           "Content-Type: application/json\r\n"
-           "Content-Length: " +
-           std::to_string(bodyLength) +
-           "\r\n"
-           "Cache-Control: no-cache, no-store\r\n"
-           "\r\n";
-}
 
 void TCPServer::SetLimits(const Limits& limits) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -94,6 +60,8 @@ void TCPServer::SetLimits(const Limits& limits) {
 
 int TCPServer::Setup(uint32_t port) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Request bodies come and go by the megabyte: their memory must go back when they do.
+    platform::KeepLargeBlocksMapped();
     if (listenSocket_.load() >= 0) CloseLocked();
 
     int code = kSetupOk;
@@ -185,27 +153,27 @@ void TCPServer::StopAndWaitForConnections() {
 void TCPServer::AcceptLoop(int listenSocket) {
     platform::SetThreadName("TCP accept thread");
     NetLogf(kTag, "Started listener");
+    bool outOfResources = false;
     while (!stop_.load()) {
         const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0) {
             const int error = errno;
-            if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
-                ++acceptErrors_;
-                continue;
-            }
-            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-                // The pending connection stays queued; try again once descriptors may have freed.
-                ++acceptErrors_;
-                if (acceptWorker_.WaitForStop(std::chrono::milliseconds(limits_.acceptRetryMs))) break;
-                continue;
-            }
-            break;  // the listener was shut down
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+            if (!OutOfResources(error)) break;  // the listener was shut down
+            // The pending connection stays queued; try again once descriptors or memory may have freed.
+            if (!outOfResources) NetLogf(kTag, "accept failed with error: %d, retrying", error);
+            outOfResources = true;
+            if (acceptWorker_.WaitForStop(std::chrono::milliseconds(limits_.acceptRetryMs))) break;
+            continue;
         }
+        outOfResources = false;
         if (stop_.load()) {
             ::close(socket);
             break;
         }
-        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, platform::SteadyMs())) {
+        const int64_t now = platform::SteadyMs();
+        const int64_t dueMs = limits_.request.headerPace.DueMs(now, 0);
+        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), dueMs)) {
             ::close(socket);
             continue;
         }
@@ -213,11 +181,11 @@ void TCPServer::AcceptLoop(int listenSocket) {
             std::lock_guard<std::mutex> lock(connectionsMutex_);
             ++activeConnections_;
         }
-        SetTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
+        SetSocketTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
         ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
         clients_.Add(socket);
         try {
-            LaunchConnection([this, socket] { ServeConnection(socket); });
+            LaunchConnection([this, socket, now] { ServeConnection(socket, now); });
         } catch (const std::system_error&) {
             admission_.Leave(socket);
             clients_.Remove(socket);
@@ -232,7 +200,7 @@ bool TCPServer::RoomForAThread() {
     connectionThreads_.JoinFinished();
     while (connectionThreads_.Alive() >= most) {
         // Every thread still has its connection in the table, which has no room either.
-        if (connectionThreads_.Alive() <= admission_.Registered()) return false;
+        if (connectionThreads_.Alive() <= admission_.Held()) return false;
         if (!connectionThreads_.JoinNextFinished(std::chrono::milliseconds(kThreadEndWaitMs))) return false;
     }
     return true;
@@ -240,91 +208,32 @@ bool TCPServer::RoomForAThread() {
 
 void TCPServer::LaunchConnection(std::function<void()> serve) { connectionThreads_.Launch(std::move(serve)); }
 
-void TCPServer::ServeConnection(int socket) {
+void TCPServer::ServeConnection(int socket, int64_t acceptedMs) {
     platform::SetThreadName("TCP recv");
-    ConnectionEnd end;
+    Connection::End end;
     std::size_t receivedBytes = 0;
     ConnectionActivity* activity = admission_.ActivityOf(socket);
-    try {
-        if (activity != nullptr) end = ServeRequests(socket, *activity, receivedBytes);
-    } catch (...) {
-        // A handler that fails leaves its request unanswered; closing tells the peer at once.
+    if (activity != nullptr) {
+        const uint64_t id = admission_.IdOf(socket);
+        const Connection::Answers answers{[this](const HttpRequest& request) { return HandleRequest(request); },
+                                          [this] { return HandleInvalidRequest(); }};
+        std::optional<Connection> connection;
+        try {
+            // A body whose charge another body takes over ends its connection.
+            connection.emplace(socket, limits_, *activity, acceptedMs, [this, socket, id] { admission_.Evict(socket, id); });
+            end = connection->Serve(answers, stop_);
+        } catch (...) {
+            // A handler that fails leaves its request unanswered; closing tells the peer at once.
+        }
+        receivedBytes = connection ? connection->ReceivedBytes() : 0;
+        activity->Report(ConnectionActivity::Phase::kEnding);
     }
-    if (activity != nullptr) activity->Closing();
     // Every buffer of the connection is freed by now: what its requests used goes back to the system.
     if (receivedBytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
-    if (end.tooSlow) admission_.ClosedForSlowness(limits_.connections, socket, platform::SteadyMs());
-    if (end.refused) DrainBriefly(socket);
+    if (end.afterReply) DrainBriefly(socket);
     admission_.Leave(socket);
     clients_.Remove(socket);
     ConnectionEnded();
-}
-
-TCPServer::ConnectionEnd TCPServer::ServeRequests(int socket, ConnectionActivity& activity,
-                                                  std::size_t& receivedBytes) {
-    using Status = HttpRequestReader::Status;
-    using Phase = ConnectionActivity::Phase;
-    const uint64_t id = admission_.IdOf(socket);
-    // A body whose charge another body takes over ends its connection.
-    HttpRequestReader reader(limits_.request, PeerAddressOf(socket), [this, socket, id] { admission_.Evict(socket, id); });
-    ReplySender sender(socket, activity, limits_.replyPace, limits_.sendTimeoutMs);
-    ReceiveTimeout timeout(socket, limits_.idleTimeoutMs);
-    char block[kReceiveBlockSize];
-    int64_t servedToldMs = std::numeric_limits<int64_t>::min() / 2;
-    bool open = !stop_.load();
-    while (open) {
-        // A request under way must be complete by its deadline; between requests the idle
-        // timeout applies.
-        const int64_t now = platform::SteadyMs();
-        Status status = reader.Expire(now);
-        if (status == Status::kNeedMore) {
-            const std::optional<int64_t> deadline = reader.DeadlineMs();
-            timeout.Arm(deadline ? static_cast<int>(std::clamp<int64_t>(*deadline - now, 1, limits_.idleTimeoutMs))
-                                 : limits_.idleTimeoutMs);
-            const ssize_t received = ::recv(socket, block, sizeof block - 1, 0);
-            if (received < 0 && errno == EINTR) continue;
-            if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) continue;
-            if (received <= 0) break;  // closed by the peer or from outside, idle too long, or failed
-            receivedBytes += static_cast<std::size_t>(received);
-            reader.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
-            HttpRequest request;
-            while ((status = reader.Next(request)) == Status::kRequest) {
-                activity.Handling();
-                std::string reply = HandleRequest(request);
-                request = HttpRequest{};  // its body leaves memory before the reply is sent
-                reply.insert(0, ReplyHeader(reply.size()));
-                open = sender.Send(reply) && !stop_.load();
-                if (!open) break;
-                // Whether a peer was served lately matters only to the second; telling it once a
-                // second keeps the table's lock off the road of every request.
-                if (const int64_t answered = platform::SteadyMs(); answered - servedToldMs >= kServedTellEveryMs) {
-                    admission_.Served(socket, answered);
-                    servedToldMs = answered;
-                }
-            }
-            if (!open) break;
-        }
-        if (status == Status::kNeedMore) {
-            if (reader.TakeContinueRequest()) open = sender.Send(kContinueReply);
-            const int64_t start = reader.RequestStartMs();
-            if (start < 0) {
-                sender.Idle();
-                activity.Idle(platform::SteadyMs());
-            } else if (reader.InBody()) {
-                activity.Receiving(Phase::kBody, start, reader.DeadlineMs().value_or(start));
-            } else {
-                activity.Receiving(Phase::kHeader, start, start + limits_.connections.headerGraceMs);
-            }
-            continue;
-        }
-        // An incomplete header block is never answered; every other fault is.
-        if (status == Status::kHeaderTimedOut) return {false, true};
-        activity.Closing();
-        const std::string body = HandleInvalidRequest();
-        sender.Send(ReplyHeader(body.size()) + body);
-        return {true, status == Status::kBodyTimedOut || status == Status::kBodyStalled};
-    }
-    return {};
 }
 
 void TCPServer::ConnectionEnded() {

@@ -8,19 +8,21 @@
 #include <mutex>
 #include <string>
 
+#include "networking/body_budget.h"
+#include "networking/connection.h"
 #include "networking/connection_limits.h"
 #include "networking/connection_threads.h"
 #include "networking/http_request.h"
-#include "networking/http_request_reader.h"
-#include "networking/pace.h"
+#include "networking/server_limits.h"
 #include "networking/socket_set.h"
 #include "platform/worker.h"
 
 namespace zorv::aldrith::networking {
 
 // The diagnostics server's transport: listens on one TCP port, accepts on its own thread and
-// serves every connection on a thread of its own. Each request gets one reply inside a fixed
-// HTTP/1.1 header block, and the connection stays open for the next one.
+// serves every connection on a thread of its own (Connection). Each request gets one reply inside a
+// fixed HTTP/1.1 header block, and the connection stays open for the next one unless its peer asks
+// to close it. Which connections are kept when peers compete for the slots: ConnectionLimits.
 class TCPServer {
 public:
     // Setup results.
@@ -34,21 +36,13 @@ public:
     // coming back all at once would otherwise fill the queue, and a polite client's connect would be
     // dropped for a second; waiting in the queue instead costs it the accept thread's few
     // microseconds for each connect ahead of it.
-    static constexpr int kListenBacklog = 1024;
-    static constexpr std::size_t kReceiveBlockSize = 4096;
+    static constexpr int kListenBacklog = 4096;
     // The kernel's buffer for a connection's replies. Left to itself it grows to megabytes for a
     // peer that pipelines requests and reads slowly; bounded, such a peer soon makes its replies wait
     // and is measured against the pace, and what the kernel holds for all slots stays small.
     static constexpr int kSendBufferBytes = 256 * 1024;
 
-    struct Limits {
-        ConnectionLimits::Caps connections;  // which connections are kept, see ConnectionLimits
-        int idleTimeoutMs = 60'000;       // a peer silent this long loses its connection
-        int sendTimeoutMs = 10'000;       // a peer that takes nothing of a reply this long loses its connection
-        Pace replyPace;                   // the pace a peer must read replies at once they wait for it
-        int acceptRetryMs = 50;           // pause after running out of descriptors or memory
-        HttpRequestReader::Limits request;
-    };
+    using Limits = ServerLimits;
 
     TCPServer() = default;
     virtual ~TCPServer();
@@ -70,13 +64,11 @@ public:
     uint16_t BoundPort() const;
     // Connections still being served or closed: their threads have not yet left ServeConnection.
     std::size_t ActiveConnections() const;
-    // Connections between requests.
-    std::size_t IdleConnections() const { return admission_.CountIdle(); }
-    // Failed accepts that the accept loop survived.
-    uint64_t AcceptErrorCount() const { return acceptErrors_.load(); }
 
-    // The five header lines and the blank line in front of every reply body.
-    static std::string ReplyHeader(std::size_t bodyLength);
+    // The header block in front of every reply body (see Connection::ReplyHeader).
+    static std::string ReplyHeader(std::size_t bodyLength, bool keepAlive = true) {
+        return Connection::ReplyHeader(bodyLength, keepAlive);
+    }
 
 protected:
     // The reply body for one complete request. Runs on connection threads, several at once.
@@ -98,15 +90,9 @@ private:
     // Whether one more connection thread keeps within the threads' bound, once the threads of
     // connections that have just left are waited for.
     bool RoomForAThread();
-    void ServeConnection(int socket);
+    void ServeConnection(int socket, int64_t acceptedMs);
     void CloseLocked();
     void ConnectionEnded();
-    struct ConnectionEnd {
-        bool refused = false;  // a refusal was sent: the peer's remaining bytes are drained first
-        bool tooSlow = false;  // a request missed its deadline
-    };
-    // Receives and answers requests until the connection ends.
-    ConnectionEnd ServeRequests(int socket, ConnectionActivity& activity, std::size_t& receivedBytes);
 
     mutable std::mutex mutex_;  // serialises Setup, Close and Stop
     std::atomic<int> listenSocket_{-1};
@@ -114,7 +100,6 @@ private:
     SocketSet clients_;
     ConnectionLimits admission_;
     Limits limits_;  // written under mutex_ before Setup, read by the threads it starts
-    std::atomic<uint64_t> acceptErrors_{0};
 
     mutable std::mutex connectionsMutex_;
     std::condition_variable connectionsCv_;

@@ -23,7 +23,7 @@ max_len[config2]=8192
 sources[config_schema]="diagnostics/config2/schema/config_schema_codec.cpp diagnostics/config2/schema/configs_match_by_schema.cpp diagnostics/config2/schema/*_config_schema.cpp"
 max_len[config_schema]=8192
 request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp
-  networking/peer_history.cpp platform/free_memory.cpp"
+  platform/free_memory.cpp"
 sources[http_request_reader]="$request_reader"
 max_len[http_request_reader]=8192
 sources[http_headers]="$request_reader"

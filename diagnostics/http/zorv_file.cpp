@@ -37,9 +37,9 @@ std::optional<std::string> ReadZorvFile(const std::string& name, const std::stri
     // No link is followed and a pipe does not block the open; the checks below and the read use
     // this one descriptor, so the file cannot be swapped in between.
     struct stat info {};
-    bool foreign = false;
-    const platform::UniqueFd fd = OpenTrustedFile(folder, name, info, foreign);
-    if (foreign) WarnOnce(kLogTag, directory + name, DirectoryTrust::kForeignOwner, "not read");
+    DirectoryTrust distrust = DirectoryTrust::kTrusted;
+    const platform::UniqueFd fd = OpenTrustedFile(folder, name, info, distrust);
+    if (distrust != DirectoryTrust::kTrusted) WarnOnce(kLogTag, directory + name, distrust, "not read");
     if (!fd.valid() || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > kZorvFileMaxBytes) {
         return std::nullopt;
     }

@@ -4,8 +4,11 @@ and what a test measures beside them: a polite client's polls and the server's p
 
 The peers run in a process of their own, so that their sockets never hold up the test's own
 clients, on one event loop: a heap of due times for what each connection sends or reads next, and a
-selector for connects and replies. A connection the server closes is opened again shortly after."""
+selector for connects and replies. A connection the server closes, or that hangs up by itself, is
+opened again shortly after: from the same address, or, in a rotation, from the next address of the
+pool."""
 import heapq
+import itertools
 import os
 import multiprocessing
 import selectors
@@ -14,7 +17,7 @@ import threading
 import time
 
 from diag_harness import WAIT_SECONDS
-from test_diagnostics_slow_clients import Poller
+from test_diagnostics_slow_clients import GOOD_PEER, Poller
 
 REOPEN_SECONDS = 0.05   # a closed connection is opened again this soon (a spin would only load the test)
 TICK_SECONDS = 0.1      # paced senders and slow readers move this often
@@ -101,6 +104,21 @@ class SlowReader:
         return TICK_SECONDS
 
 
+class HangUp:
+    """Sends `start` at once and hangs up `after` seconds later, to come back `reopen` seconds after
+    that: a connection that never stays long enough to look slow."""
+
+    def __init__(self, start, after, reopen=REOPEN_SECONDS):
+        self.start, self.after, self.reopen = start, after, reopen
+
+    def opened(self, conn):
+        conn.outbox += self.start
+        return self.after
+
+    def due(self, conn):
+        return None  # hang up
+
+
 class Silent:
     """Connects and sends nothing."""
 
@@ -137,12 +155,13 @@ class _Conn:
         self.registered = True
 
 
-def _attack(port, sources, per_source, behaviour, seconds, counts, started):
+def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, started):
     """The peers' process. counts: shared integers [connections opened, closed by the server,
-    replies with -127, connections open longer than OLD_SECONDS]."""
+    replies with -127, connections open longer than OLD_SECONDS, hung up by the peers]."""
     selector = selectors.DefaultSelector()
     behaviours = behaviour if isinstance(behaviour, list) else [behaviour]
     behaviour_of = {source: behaviours[i % len(behaviours)] for i, source in enumerate(sources)}
+    rotation = itertools.cycle(sources) if at_once else None
     heap = []   # (when, sequence, connection or source to open)
     sequence = 0
     open_conns = set()
@@ -168,7 +187,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
         open_conns.add(conn)
         counts[0] += 1
 
-    def close(conn):
+    def close(conn, hung_up=False):
         if conn.sock is None:
             return
         if conn.registered:
@@ -176,8 +195,9 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
         conn.sock.close()
         conn.sock = None
         open_conns.discard(conn)
-        counts[1] += 1
-        schedule(time.monotonic() + REOPEN_SECONDS, conn.source)
+        counts[4 if hung_up else 1] += 1
+        reopen = getattr(conn.behaviour, "reopen", REOPEN_SECONDS)
+        schedule(time.monotonic() + reopen, next(rotation) if rotation else conn.source)
 
     def flush(conn):
         try:
@@ -195,7 +215,7 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
         conn.replies += data.count(b"HTTP/1.1 200 OK")
         return len(data)
 
-    for source in sources:
+    for source in (itertools.islice(rotation, at_once) if rotation else sources):
         for _ in range(per_source):
             open_from(source)
     started.set()
@@ -212,6 +232,9 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
                 continue
             try:
                 wait = item.behaviour.due(item)
+                if wait is None:
+                    close(item, hung_up=True)
+                    continue
                 if item.slow_reader and item.read_allowance >= 1:
                     got = receive(item, int(item.read_allowance))
                     item.read_allowance -= got
@@ -249,13 +272,16 @@ def _attack(port, sources, per_source, behaviour, seconds, counts, started):
 
 class Attack:
     """The peers in their own process, for `seconds` at most. behaviour: one for every address, or a
-    list whose behaviours the addresses take in turn."""
+    list whose behaviours the addresses take in turn. at_once: None for per_source connections from
+    every address at once; else that many addresses at a time, each connection that ends replaced
+    by one from the next address of the pool in turn."""
 
-    def __init__(self, port, sources, per_source, behaviour, seconds):
-        self.counts = multiprocessing.Array("l", 4)
+    def __init__(self, port, sources, per_source, behaviour, seconds, at_once=None):
+        self.counts = multiprocessing.Array("l", 5)
         started = multiprocessing.get_context("fork").Event()
         self.process = multiprocessing.get_context("fork").Process(
-            target=_attack, args=(port, sources, per_source, behaviour, seconds, self.counts, started), daemon=True)
+            target=_attack, args=(port, sources, per_source, behaviour, seconds, at_once, self.counts, started),
+            daemon=True)
         self.process.start()
         started.wait(WAIT_SECONDS)
 
@@ -270,6 +296,9 @@ class Attack:
 
     def old_connections(self):
         return self.counts[3]
+
+    def hung_up(self):
+        return self.counts[4]
 
     def stop(self):
         self.process.terminate()
@@ -324,9 +353,9 @@ class PollFigure:
                 f"({100 * self.share():.1f} %, slowest {self.slowest}); unanswered: {self.failures[:5]}")
 
 
-def poll_during(port, polls):
-    """Polls `polls` times, one every POLL_SECONDS, each on a new connection; the figure."""
-    poller = Poller(port, interval=POLL_SECONDS, timeout=5)
+def poll_during(port, polls, source=GOOD_PEER):
+    """Polls `polls` times from `source`, one every POLL_SECONDS, each on a new connection; the figure."""
+    poller = Poller(port, interval=POLL_SECONDS, timeout=5, source=source)
     poller.start()
     try:
         poller.wait_for_polls(polls)

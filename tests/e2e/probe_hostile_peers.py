@@ -1,65 +1,189 @@
-"""A probe, run by hand, not by the suite: every attack of the hostile-peers suite and a few more (up
-to 1,100 addresses, and the silent and keep-alive peers), each for 30 s against a fresh diagnostics
-host beside a polite client polling every half second, and a table of what the polls and the server
-went through.
+"""A probe, run by hand, not by the suite: attacks on the server's guard at full scale, each for 30 s
+against a fresh diagnostics host, beside polite clients, and a table of what the clients and the
+server went through. The suite tests each rule at a scale a sanitizer build on two cores can carry;
+this shows where the rules stand at the scales an attacker would use.
 
     DIAG_HOST=build/release/tests/e2e/e2e_diag_host FRONT_HOST=build/release/tests/e2e/e2e_front_host \\
         python3 tests/e2e/probe_hostile_peers.py [name ...]
 
-FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do."""
-import sys
+FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do. A name runs that probe
+alone; `--runs N` runs each N times."""
+import argparse
+import concurrent.futures
+import http.client
+import json
+import threading
+import time
 
 from diag_harness import WAIT_SECONDS, DiagHost
-from hostile_peers import (MIB, Attack, IdleKeepAlive, PacedBodies, Peaks, Silent, SlowReader, Trickle, multipart_head,
-                           poll_during, sources)
+from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Silent, SlowReader, Trickle,
+                           multipart_head, poll_during, sources)
+from test_diagnostics_slow_clients import GOOD_PEER
 
 POLLS = 60
 SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
+PARTIAL_LINE = b"GET /?action=getversion HT"
 SLOW_BODY = multipart_head(MIB) + b"--b\r\n"
+NEW_PEER = "127.9.0.1"      # an address the server has never answered
+UPLOADER = "127.8.0.1"
 
-ATTACKS = {
-    "slow readers 4x8": (4, 8, SlowReader()),
-    "slow bodies 40x1": (40, 1, Trickle(SLOW_BODY)),
-    "paced 1 MiB bodies 32x1": (32, 1, PacedBodies(MIB, 70 * 1024)),
-    "slow headers 40x1": (40, 1, Trickle(SLOW_HEADER)),
-    "slow headers 100x1": (100, 1, Trickle(SLOW_HEADER)),
-    "slow headers 250x1": (250, 1, Trickle(SLOW_HEADER)),
-    "slow headers 1100x1": (1100, 1, Trickle(SLOW_HEADER)),
-    "silent 100x1": (100, 1, Silent()),
-    "keep-alive idle 100x1": (100, 1, IdleKeepAlive()),
-    "mix 100x1": (100, 1, [Silent(), IdleKeepAlive(), Trickle(SLOW_HEADER), Trickle(SLOW_BODY), SlowReader(),
-                           PacedBodies(MIB, 70 * 1024)]),
+
+def answered_twice(port, addresses):
+    """Each address is answered twice, so that the server has served it before the attack."""
+    for address in addresses:
+        for _ in range(2):
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(address, 0))
+            conn.request("GET", "/?action=getversion")
+            conn.getresponse().read()
+            conn.close()
+
+
+def upload(port, length, source=UPLOADER):
+    """A multipart POST of a file of `length` bytes to "getversion": "taken", "refused" (-127) or
+    "cut"."""
+    body = (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" + b"u" * length
+            + b"\r\n--zb--\r\n")
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(source, 0))
+    try:
+        conn.request("POST", "/?action=getversion", body=body,
+                     headers={"Content-Type": "multipart/form-data; boundary=zb"})
+        error = json.loads(conn.getresponse().read())["GeneralReturn"]["Error"]
+        return "taken" if error == 0 else "refused"
+    except (OSError, http.client.HTTPException):
+        return "cut"
+    finally:
+        conn.close()
+
+
+class Probe:
+    """One fresh host, the attacks given, and the figures of what ran beside them."""
+
+    def __init__(self, proven=()):
+        self.host = DiagHost(start_seconds=0)
+        self.host.wait_until_running()
+        poll_during(self.host.port, 2)  # the polite client talked to the robot before the attack
+        answered_twice(self.host.port, proven)
+        self.threads, self.rss = self.host.settled_thread_count(), self.host.rss_bytes()
+        self.peaks = Peaks(self.host)
+        self.attacks = []
+
+    def attack(self, addresses, per_address, behaviour, at_once=None):
+        self.attacks.append(Attack(self.host.port, addresses, per_address, behaviour, WAIT_SECONDS * 2, at_once))
+
+    def run(self, measure):
+        self.peaks.start()
+        try:
+            return measure(self.host.port)
+        finally:
+            for attack in self.attacks:
+                attack.stop()
+            self.peaks.stop.set()
+            self.peaks.join(WAIT_SECONDS)
+            self.host.kill()
+
+    def server(self):
+        return (f"threads {self.threads} -> {self.peaks.threads}, resident {self.rss / MIB:.1f} -> "
+                f"{self.peaks.rss / MIB:.1f} MiB, attack connections {sum(a.opened() for a in self.attacks)}")
+
+
+def polls(source=GOOD_PEER):
+    return lambda port: str(poll_during(port, POLLS, source))
+
+
+def polls_of(*sources_):
+    """Pollers from each source at once."""
+    def measure(port):
+        with concurrent.futures.ThreadPoolExecutor(len(sources_)) as pool:
+            figures = list(pool.map(lambda s: poll_during(port, POLLS, s), sources_))
+        return "; ".join(f"{s}: {f}" for s, f in zip(sources_, figures))
+    return measure
+
+
+def uploads(length, at_once, rounds):
+    """`rounds` times, `at_once` uploads side by side; how many were taken."""
+    def measure(port):
+        time.sleep(3)  # the attack's bodies are under way
+        outcomes = []
+        for _ in range(rounds):
+            with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
+                outcomes += pool.map(lambda i: upload(port, length, f"127.8.0.{1 + i}"), range(at_once))
+        taken = outcomes.count("taken")
+        return (f"{taken} of {len(outcomes)} uploads of a {length / MIB:.1f} MiB file taken "
+                f"({100 * taken / len(outcomes):.0f} %; refused {outcomes.count('refused')}, cut {outcomes.count('cut')})")
+    return measure
+
+
+def probe(setup, measure, proven=()):
+    p = Probe(proven)
+    setup(p)
+    figure = p.run(measure)
+    return f"{figure}; {p.server()}"
+
+
+BODY_DROPS = HangUp(multipart_head(8 * MIB) + b"d" * (64 * KIB), 1.8)
+CYCLERS = sources(33, first=300)
+
+PROBES = {
+    "slow readers 4x8": lambda: probe(lambda p: p.attack(sources(4), 8, SlowReader()), polls()),
+    "slow bodies 40x1": lambda: probe(lambda p: p.attack(sources(40), 1, Trickle(SLOW_BODY)), polls()),
+    "paced 1 MiB bodies 32x1": lambda: probe(lambda p: p.attack(sources(32), 1, PacedBodies(MIB, 70 * KIB)), polls()),
+    "slow headers 250x1": lambda: probe(lambda p: p.attack(sources(250), 1, Trickle(SLOW_HEADER)), polls()),
+    "own slow connection beside slow headers 250x1": lambda: probe(
+        lambda p: (p.attack([GOOD_PEER], 1, Trickle(SLOW_HEADER)), p.attack(sources(250), 1, Trickle(SLOW_HEADER))),
+        polls()),
+    "33 answered addresses hanging up inside the header grace": lambda: probe(
+        lambda p: p.attack(CYCLERS, 1, HangUp(PARTIAL_LINE, 0.8, reopen=0.1)), polls_of(GOOD_PEER, NEW_PEER),
+        proven=CYCLERS),
+    "slow headers 1100x1, a new client": lambda: probe(
+        lambda p: p.attack(sources(1100), 1, Trickle(SLOW_HEADER)), polls(NEW_PEER)),
+    "slow headers rotating over 6000, 1100 at once, a new client": lambda: probe(
+        lambda p: p.attack(sources(6000), 1, Trickle(SLOW_HEADER), at_once=1100), polls(NEW_PEER)),
+    "1.5 MB uploads 8 at a time beside bodies dropped at 1.8 s, 2x3": lambda: probe(
+        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(1_500_000, 8, 6)),
+    "8 MiB uploads beside bodies dropped at 1.8 s, 2x3": lambda: probe(
+        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(8 * MIB, 1, 6)),
+    "8 MiB uploads beside 4 addresses pacing 3 bodies of 8 MiB each": lambda: probe(
+        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 70 * KIB)), uploads(8 * MIB, 1, 6)),
+    "silent 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, Silent()), polls()),
+    "keep-alive idle 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, IdleKeepAlive()), polls()),
 }
 
 
-def probe(name, addresses, per_address, behaviour):
+def memory_rounds(rounds=5):
+    """An idle server's resident memory before and after each of `rounds` rounds of body attacks."""
     host = DiagHost(start_seconds=0)
     try:
         host.wait_until_running()
-        poll_during(host.port, 2)  # the client talked to the robot before the attack
-        threads, rss = host.settled_thread_count(), host.rss_bytes()
-        peaks = Peaks(host)
-        peaks.start()
-        attack = Attack(host.port, sources(addresses), per_address, behaviour, WAIT_SECONDS * 2)
-        figure = poll_during(host.port, POLLS)
-        attack.stop()
-        peaks.stop.set()
-        peaks.join(WAIT_SECONDS)
-        return (f"| {name} | {figure.in_time}/{figure.polls} ({100 * figure.share():.1f} %) | "
-                f"{figure.slowest:.3f} s | {threads} -> {peaks.threads} | {rss / MIB:.1f} -> {peaks.rss / MIB:.1f} MiB | "
-                f"{attack.opened()} |")
+        poll_during(host.port, 2)
+        idle = [host.rss_bytes()]
+        for _ in range(rounds):
+            attacks = [Attack(host.port, sources(32), 1, PacedBodies(MIB, 70 * KIB), 20),
+                       Attack(host.port, sources(8, first=100), 3, PacedBodies(8 * MIB, 4 * MIB), 20),
+                       Attack(host.port, sources(2, first=200), 3, BODY_DROPS, 20)]
+            threading.Event().wait(20)
+            for attack in attacks:
+                attack.stop()
+            poll_during(host.port, 4)  # idle again, but for a poll now and then
+            idle.append(host.rss_bytes())
+        return "idle resident memory " + " -> ".join(f"{rss / MIB:.1f}" for rss in idle) + " MiB"
     finally:
         host.kill()
 
 
-def main(names):
-    print("| attack | polls within 1 s | slowest | threads before -> peak | resident before -> peak "
-          "| attack connections |")
-    print("|---|---|---|---|---|---|")
-    for name, (addresses, per_address, behaviour) in ATTACKS.items():
-        if not names or name in names:
-            print(probe(name, addresses, per_address, behaviour), flush=True)
+PROBES["memory after 5 rounds of body attacks"] = memory_rounds
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("names", nargs="*")
+    parser.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    for name, run in PROBES.items():
+        if args.names and name not in args.names:
+            continue
+        for _ in range(args.runs):
+            print(f"| {name} | {run()} |", flush=True)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    main()

@@ -92,12 +92,13 @@ class SlowClient(threading.Thread):
 
 
 class Poller(threading.Thread):
-    """Asks for "getversion" every `interval` seconds from GOOD_PEER, on a new connection each time,
+    """Asks for "getversion" every `interval` seconds from `source`, on a new connection each time,
     and keeps how long each answered poll took."""
 
-    def __init__(self, port, interval=0.2, timeout=WAIT_SECONDS):
+    def __init__(self, port, interval=0.2, timeout=WAIT_SECONDS, source=GOOD_PEER):
         super().__init__(daemon=True)
         self.port = port
+        self.source = source
         self.interval = interval
         self.timeout = timeout
         self.stop = threading.Event()
@@ -110,7 +111,7 @@ class Poller(threading.Thread):
         while not self.stop.wait(self.interval):
             started = time.monotonic()
             conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=self.timeout,
-                                              source_address=(GOOD_PEER, 0))
+                                              source_address=(self.source, 0))
             try:
                 conn.request("GET", "/?action=getversion")
                 answer = conn.getresponse().read().decode()

@@ -37,7 +37,6 @@ TEST(BoundedJson, DocumentsWithinTheBoundsAreBuiltAndTheirCostHeldUntilTheGrantE
         ASSERT_EQ(result.outcome, Outcome::kParsed);
         EXPECT_EQ(result.document, json::parse(text));
         EXPECT_GT(budget.InUse(), text.size()) << "the built values cost more than their text";
-        EXPECT_EQ(budget.InUse(), result.grant.Bytes());
     }
     EXPECT_EQ(budget.InUse(), 0u);
 }

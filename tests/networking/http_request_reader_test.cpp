@@ -100,12 +100,15 @@ TEST(HttpRequestReader, HeaderBlockIsBounded) {
 }
 
 TEST(HttpRequestReader, AnnouncedLengthsAreCheckedBeforeAnythingIsStored) {
+    // The largest body: an 8 MiB file with its multipart framing.
+    const uint64_t largest = zorv::aldrith::networking::BodyBudget::kLargestBodyBytes;
+    ASSERT_GT(largest, 8u * 1024 * 1024);
     const struct {
-        const char* headers;
+        std::string headers;
         Status expected;
     } cases[] = {
-        {"Content-Length: 8388608\r\n", Status::kNeedMore},  // the limit itself is accepted
-        {"Content-Length: 8388609\r\n", Status::kBodyTooLarge},
+        {"Content-Length: " + std::to_string(largest) + "\r\n", Status::kNeedMore},  // the limit itself is accepted
+        {"Content-Length: " + std::to_string(largest + 1) + "\r\n", Status::kBodyTooLarge},
         {"Content-Length: 9223372036854775808\r\n", Status::kBodyTooLarge},  // 2^63
         {"Content-Length: 99999999999999999999999999\r\n", Status::kBodyTooLarge},
         {"Content-Length: -1\r\n", Status::kBadFraming},
@@ -117,7 +120,7 @@ TEST(HttpRequestReader, AnnouncedLengthsAreCheckedBeforeAnythingIsStored) {
     };
     for (const auto& c : cases) {
         HttpRequestReader reader(kLimits);
-        Feed(reader, std::string("POST / HTTP/1.1\r\n") + c.headers + "\r\n");
+        Feed(reader, "POST / HTTP/1.1\r\n" + c.headers + "\r\n");
         EXPECT_EQ(Drain(reader).last, c.expected) << c.headers;
     }
 }
@@ -172,8 +175,9 @@ TEST(HttpRequestReader, AHeaderBlockMustBeCompleteWithinItsDeadlineFromItsFirstB
         EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
         EXPECT_EQ(reader.Expire(t), Status::kNeedMore);
     }
-    EXPECT_EQ(reader.RequestStartMs(), 1000);
-    EXPECT_EQ(reader.RequestBytes(), 13u);  // 8 and five trickled ones
+    // Its due time, when a newcomer may take its slot before anything younger, is its grace past its
+    // first byte (what a trickle brings buys next to nothing).
+    EXPECT_EQ(reader.DueMs(), 1000 + kLimits.headerPace.graceMs);
     EXPECT_EQ(reader.Expire(1000 + kLimits.headerDeadlineMs), Status::kHeaderTimedOut);
     Feed(reader, "P/1.1\r\n\r\n", 11'001);  // too late: the stream is no longer trusted
     EXPECT_EQ(Drain(reader).last, Status::kHeaderTimedOut);
@@ -225,11 +229,11 @@ TEST(HttpRequestReader, TheNextRequestsClockStartsWithItsOwnFirstByte) {
     Feed(reader, "GET /a HTTP/1.1\r\n\r\n", 0);
     EXPECT_EQ(Drain(reader).requests.size(), 1u);
     EXPECT_FALSE(reader.DeadlineMs().has_value());
-    EXPECT_EQ(reader.RequestStartMs(), -1);
+    EXPECT_FALSE(reader.DueMs().has_value());
     Feed(reader, "GET /b HTTP/1.1\r\n\r\nGET /c", 50'000);  // pipelined: /c starts now
     EXPECT_EQ(Drain(reader).requests.size(), 1u);
     EXPECT_EQ(reader.DeadlineMs(), 50'000 + kLimits.headerDeadlineMs);
-    EXPECT_EQ(reader.RequestBytes(), 6u);
+    EXPECT_EQ(reader.DueMs(), 50'000 + kLimits.headerPace.graceMs);
 }
 
 TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetBeforeTheyAreStored) {
@@ -288,7 +292,7 @@ TEST(HttpRequestReader, NoPeerHoldsMoreThanItsShareOfTheBudget) {
         HttpRequestReader third(limits, kGreedy);
         Feed(third, post(20));
         EXPECT_EQ(Drain(third).last, Status::kNeedMore);
-        EXPECT_EQ(budget.HeldBy(kGreedy), 60u);
+        EXPECT_EQ(budget.AvailableTo(kGreedy), 0u);
 
         HttpRequestReader other(limits, kOther);  // what the greedy peer could not take
         Feed(other, post(40) + std::string(40, 'o'));
@@ -299,8 +303,61 @@ TEST(HttpRequestReader, NoPeerHoldsMoreThanItsShareOfTheBudget) {
         EXPECT_EQ(budget.AvailableTo(kOther), 0u);
     }
     EXPECT_EQ(budget.InUse(), 0u);
-    EXPECT_EQ(budget.HeldBy(kGreedy), 0u);
     EXPECT_EQ(budget.AvailableTo(kGreedy), 60u);
+}
+
+// As HTTP/1.1 allows: a line may end in a bare LF, and empty lines before a request are no request.
+TEST(HttpRequestReader, BareLineFeedsEndLinesAndEmptyLinesBeforeARequestAreSkipped) {
+    const struct {
+        const char* name;
+        std::vector<std::string> blocks;
+        std::vector<std::string> heads;
+    } cases[] = {
+        {"bare LF", {"GET /a HTTP/1.1\nHost: h\n\n"}, {"GET /a HTTP/1.1\nHost: h\n\n"}},
+        {"CR LF then bare LF", {"GET /a HTTP/1.1\r\n\n"}, {"GET /a HTTP/1.1\r\n\n"}},
+        {"bare LF then CR LF", {"GET /a HTTP/1.1\n\r\n"}, {"GET /a HTTP/1.1\n\r\n"}},
+        {"empty lines first", {"\r\n\n\r\nGET /a HTTP/1.1\r\n\r\n"}, {"GET /a HTTP/1.1\r\n\r\n"}},
+        {"empty lines between", {"GET /a HTTP/1.1\r\n\r\n\r\n", "\r", "\nGET /b HTTP/1.1\r\n\r\n"},
+         {"GET /a HTTP/1.1\r\n\r\n", "GET /b HTTP/1.1\r\n\r\n"}},
+        {"end split over blocks", {"GET /a HTTP/1.1\r", "\n\r", "\n"}, {"GET /a HTTP/1.1\r\n\r\n"}},
+        {"a line break in the request line is no end", {"GET /a\r\nHTTP/1.1\r\n\r\n"}, {"GET /a\r\nHTTP/1.1\r\n\r\n"}},
+    };
+    for (const auto& c : cases) {
+        HttpRequestReader reader(kLimits);
+        std::vector<std::string> heads;
+        for (const std::string& block : c.blocks) {
+            Feed(reader, block);
+            for (const HttpRequest& request : Drain(reader).requests) heads.push_back(request.head);
+        }
+        EXPECT_EQ(heads, c.heads) << c.name;
+        EXPECT_FALSE(reader.DueMs().has_value()) << c.name << ": nothing under way after the last request";
+    }
+    HttpRequestReader reader(kLimits);
+    Feed(reader, "\r\n\r\n", 1000);
+    EXPECT_EQ(Drain(reader).last, Status::kNeedMore);
+    EXPECT_FALSE(reader.DeadlineMs().has_value()) << "an empty line starts no header";
+}
+
+TEST(HttpRequest, KeepsAliveUnlessThePeerSaysCloseOrSpeaksHttp10WithoutKeepAlive) {
+    const struct {
+        const char* head;
+        bool keepsAlive;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nconnection: Keep-Alive, CLOSE\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nConnection: upgrade\r\nConnection: close\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nX-Connection: close\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: closed\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\n\r\n", false},
+        {"GET / HTTP/1.0\nConnection: keep-alive\n\n", true},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.head = c.head;
+        EXPECT_EQ(request.KeepsAlive(), c.keepsAlive) << c.head;
+    }
 }
 
 TEST(HttpRequest, HeaderLookupIgnoresCaseAndTakesTheLastOne) {

@@ -15,10 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "diagnostics/backend/diag_log.h"
+#include "networking/net_log.h"
 #include "networking/test_client.h"
 #include "platform/clock.h"
 #include "support/wait_until.h"
@@ -72,8 +74,8 @@ private:
     const std::shared_ptr<std::atomic<bool>> lingerEnds_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-// A manual clock installed for one test, so that which connection has been idle longest is decided
-// by the test and not by the scheduler.
+// A manual clock installed for one test, so that which connection is furthest behind is decided by
+// the test and not by the scheduler.
 class ManualTime {
 public:
     ManualTime() { zorv::aldrith::platform::SetClockForTesting(&clock_); }
@@ -91,14 +93,6 @@ protected:
         ASSERT_EQ(server_.Setup(0), 0);
         port_ = server_.BoundPort();
         ASSERT_NE(port_, 0);
-    }
-    // Sends one request and waits until the server counts `idle` connections between requests.
-    testing::AssertionResult AnsweredThenIdle(TestClient& client, std::size_t idle) {
-        if (!client.Send(Get("/first")) || !client.ReadReply().ok) return testing::AssertionFailure() << "no reply";
-        if (!WaitUntil([&] { return server_.IdleConnections() == idle; })) {
-            return testing::AssertionFailure() << server_.IdleConnections() << " idle, not " << idle;
-        }
-        return testing::AssertionSuccess();
     }
     bool AllConnectionsEnded() {
         return WaitUntil([this] { return server_.ActiveConnections() == 0; });
@@ -137,6 +131,71 @@ TEST_F(TcpServerTest, KeepAliveServesPipelinedAndSplitRequestsInOrder) {
         const Reply reply = client.ReadReply();
         ASSERT_TRUE(reply.ok);
         EXPECT_EQ(reply.body, body);
+    }
+}
+
+// Lines may end in a bare LF, and empty lines between requests are skipped.
+TEST_F(TcpServerTest, BareLineFeedsAndEmptyLinesBetweenRequestsAreReadAsHttpAllows) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send("\r\nGET /1 HTTP/1.1\nHost: test\n\n\r\n\n" +
+                            std::string("POST /2 HTTP/1.1\r\nContent-Length: 3\n\r\nabc\r\n") +
+                            "GET /3 HTTP/1.1\r\n\n"));
+    for (const std::string body : {"GET /1 HTTP/1.1|0", "POST /2 HTTP/1.1|3", "GET /3 HTTP/1.1|0"}) {
+        const Reply reply = client.ReadReply();
+        ASSERT_TRUE(reply.ok);
+        EXPECT_EQ(reply.body, body);
+    }
+}
+
+// An empty line after a request starts no header: the connection is idle, not late with a header.
+TEST_F(TcpServerTest, AnEmptyLineAfterARequestLeavesTheConnectionIdle) {
+    TCPServer::Limits limits;
+    limits.request.headerDeadlineMs = 100;
+    Start(limits);
+    TestClient trailing(port_);
+    ASSERT_TRUE(trailing.Send(Get("/1") + "\r\n"));
+    ASSERT_TRUE(trailing.ReadReply().ok);
+    // A header begun after that empty line is closed at its deadline; by then an empty line taken for
+    // a header would have been closed too.
+    TestClient late(port_);
+    ASSERT_TRUE(late.Send("GET /late HT"));
+    EXPECT_TRUE(late.WaitForClose());
+    ASSERT_TRUE(trailing.Send(Get("/2")));
+    EXPECT_EQ(trailing.ReadReply().body, "GET /2 HTTP/1.1|0");
+}
+
+// A peer that says it closes after this request, or speaks HTTP/1.0 without asking to keep the
+// connection, is told "Connection: close" and the connection ends right after the reply.
+TEST_F(TcpServerTest, APeerThatAsksToCloseIsToldSoAndTheConnectionEndsAfterTheReply) {
+    Start();
+    const struct {
+        const char* name;
+        std::string request;
+        bool keptAlive;
+    } cases[] = {
+        {"close", "GET /c HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+        {"close among options", "GET /c HTTP/1.1\r\nConnection: TE, Close\r\n\r\n", false},
+        {"HTTP/1.0", "GET /c HTTP/1.0\r\n\r\n", false},
+        {"HTTP/1.0 keep-alive", "GET /c HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true},
+        {"HTTP/1.1", "GET /c HTTP/1.1\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TestClient client(port_);
+        ASSERT_TRUE(client.Send(c.request));
+        const Reply reply = client.ReadReply();
+        ASSERT_TRUE(reply.ok) << c.name;
+        EXPECT_EQ(reply.header, TCPServer::ReplyHeader(reply.body.size(), c.keptAlive)) << c.name;
+        EXPECT_NE(reply.header.find(c.keptAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n"),
+                  std::string::npos)
+            << c.name;
+        if (c.keptAlive) {
+            ASSERT_TRUE(client.Send(Get("/next"))) << c.name;
+            EXPECT_TRUE(client.ReadReply().ok) << c.name;
+        } else {
+            // Long before the idle timeout of a minute: the client's own wait is 10 s.
+            EXPECT_TRUE(client.WaitForClose()) << c.name;
+        }
     }
 }
 
@@ -188,26 +247,6 @@ TEST_F(TcpServerTest, SilentPeerTimesOut) {
     EXPECT_TRUE(AllConnectionsEnded());
 }
 
-TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionIdleLongest) {
-    ManualTime& time = time_.emplace();
-    TCPServer::Limits limits;
-    limits.connections.maxConnections = 2;
-    Start(limits);
-    TestClient first(port_);
-    ASSERT_TRUE(AnsweredThenIdle(first, 1));
-    time.Advance();
-    TestClient second(port_);
-    ASSERT_TRUE(AnsweredThenIdle(second, 2));
-    time.Advance();
-    // Long before any idle timeout, the newcomer is served and the first one is closed.
-    TestClient third(port_);
-    ASSERT_TRUE(third.Send(Get("/c")));
-    EXPECT_EQ(third.ReadReply().body, "GET /c HTTP/1.1|0");
-    EXPECT_TRUE(first.WaitForClose());
-    ASSERT_TRUE(second.Send(Get("/b")));
-    EXPECT_EQ(second.ReadReply().body, "GET /b HTTP/1.1|0");
-}
-
 // A client from another loopback address, the whole of 127.0.0.0/8 being this machine.
 std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
     auto client = std::make_unique<TestClient>(port, 10'000, false);
@@ -219,76 +258,45 @@ std::unique_ptr<TestClient> ClientFrom(uint16_t port, uint32_t source) {
 constexpr uint32_t kPeerA = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kPeerB = 0x7F000003;
 
-TEST_F(TcpServerTest, APeerCannotCloseTheIdleConnectionsOfPeersWithFewer) {
+// Connections that send nothing are due from their accept: with the clock moved between accepts, the
+// first accepted is the furthest behind, and gives way to a newcomer.
+TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionFurthestBehind) {
     ManualTime& time = time_.emplace();
     TCPServer::Limits limits;
-    limits.connections.maxConnections = 4;
-    limits.connections.maxPerPeer = 4;
+    limits.connections.maxConnections = 2;
     Start(limits);
-    // B's connection is idle longest; A fills the other slots.
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (const uint32_t peer : {kPeerB, kPeerA, kPeerA, kPeerA}) {
-        clients.push_back(ClientFrom(port_, peer));
-        ASSERT_TRUE(AnsweredThenIdle(*clients.back(), clients.size()));
+    std::vector<std::unique_ptr<TestClient>> silent;
+    for (uint32_t i = 0; i < 2; ++i) {
+        silent.push_back(ClientFrom(port_, kPeerA + i));
+        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == silent.size(); }));
         time.Advance();
     }
-    // A newcomer of A takes the slot of A's own connection idle longest, not B's.
-    auto a4 = ClientFrom(port_, kPeerA);
-    ASSERT_TRUE(a4->Send(Get("/a4")));
-    EXPECT_EQ(a4->ReadReply().body, "GET /a4 HTTP/1.1|0");
-    EXPECT_TRUE(clients[1]->WaitForClose());
-    time.Advance();
-    // A newcomer of a peer without a slot takes the one idle longest: B's.
-    auto c = ClientFrom(port_, kPeerB + 1);
-    ASSERT_TRUE(c->Send(Get("/c")));
-    EXPECT_EQ(c->ReadReply().body, "GET /c HTTP/1.1|0");
-    EXPECT_TRUE(clients[0]->WaitForClose());
-    for (std::size_t i = 2; i < 4; ++i) {
-        ASSERT_TRUE(clients[i]->Send(Get("/again")));
-        EXPECT_TRUE(clients[i]->ReadReply().ok) << i;
-    }
-}
-
-// Every slot held by a header trickling in from peers of one connection each: a newcomer sending
-// its request at once is served by closing the header arriving longest, once past its grace, and
-// that peer, coming back, takes no slot from anyone.
-TEST_F(TcpServerTest, AHeaderArrivingPastItsGraceGivesWayAndItsPeerCannotComeBackToTakeOne) {
-    ManualTime& time = time_.emplace();
-    TCPServer::Limits limits;
-    limits.connections.maxConnections = 3;
-    limits.connections.headerGraceMs = 100;
-    Start(limits);
-    // The first never sends a byte: its header counts as arriving from its accept, so it is the one
-    // arriving longest whenever the others' threads read theirs.
-    std::vector<std::unique_ptr<TestClient>> slow;
-    for (uint32_t i = 0; i < 3; ++i) {
-        slow.push_back(ClientFrom(port_, kPeerA + i));
-        if (i > 0) {
-            ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
-        }
-        ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == slow.size(); }));
-        time.Advance();
-    }
-    for (int step = 0; step < 10; ++step) time.Advance();  // every header is now past its grace
-
     auto polite = ClientFrom(port_, kPeerB + 10);
     ASSERT_TRUE(polite->Send(Get("/p")));
     EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
-    EXPECT_TRUE(slow[0]->WaitForClose());
-    polite.reset();
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
+    EXPECT_TRUE(silent[0]->WaitForClose());
+    ASSERT_TRUE(silent[1]->Send(Get("/kept")));
+    EXPECT_EQ(silent[1]->ReadReply().body, "GET /kept HTTP/1.1|0");
+}
 
-    // The slot the polite one left is free: the slow peer gets it back, as anyone would.
-    auto back = ClientFrom(port_, kPeerA);
-    ASSERT_TRUE(back->Send("GET / HTTP/1.1\r\nX-Slow: "));
+// A connection found slow is closed, and that is all: its address is served on its next connection
+// as any other, even when every slot is taken.
+TEST_F(TcpServerTest, AnAddressWhoseConnectionWasClosedForSlownessIsServedAsAnyOther) {
+    TCPServer::Limits limits;
+    limits.connections.maxConnections = 3;
+    limits.request.headerDeadlineMs = 50;
+    Start(limits);
+    auto slow = ClientFrom(port_, kPeerA);
+    ASSERT_TRUE(slow->Send("GET /slow HTTP/1.1\r\nX-Slow: "));
+    std::vector<std::unique_ptr<TestClient>> others;
+    for (uint32_t i = 0; i < 2; ++i) others.push_back(ClientFrom(port_, kPeerB + i));
+    EXPECT_TRUE(slow->WaitForClose());
+    others.push_back(ClientFrom(port_, kPeerB + 2));
     ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 3; }));
-    for (int step = 0; step < 20; ++step) time.Advance();
-    // At the cap it takes nothing, though two headers are past their grace: its connection is closed.
-    auto again = ClientFrom(port_, kPeerA);
-    EXPECT_TRUE(again->WaitForClose());
-    for (std::size_t i = 1; i < 3; ++i) {
-        ASSERT_TRUE(slow[i]->Send("1\r\n\r\n"));
-        EXPECT_TRUE(slow[i]->ReadReply().ok) << i;
+    for (int poll = 0; poll < 3; ++poll) {
+        auto again = ClientFrom(port_, kPeerA);
+        ASSERT_TRUE(again->Send(Get("/again")));
+        EXPECT_EQ(again->ReadReply().body, "GET /again HTTP/1.1|0") << "poll " << poll;
     }
 }
 
@@ -491,18 +499,64 @@ TEST_F(TcpServerTest, AThreadStillEndingCountsAgainstTheBoundOnThreads) {
     EXPECT_TRUE(kept.ReadReply().ok);
 }
 
+void IgnoreSignal(int) {}
+
+// Every thread of the process but the caller.
+std::vector<pid_t> OtherThreads() {
+    std::vector<pid_t> others;
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return others;
+    for (dirent* entry; (entry = ::readdir(tasks)) != nullptr;) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && tid != self) others.push_back(tid);
+    }
+    ::closedir(tasks);
+    return others;
+}
+
+// Interrupts the threads, once, out of any blocking call: a handler installed without SA_RESTART
+// makes such calls fail with EINTR.
+void Interrupt(const std::vector<pid_t>& threads) {
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    ::sigaction(SIGUSR1, &action, nullptr);
+    for (const pid_t tid : threads) ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR1);
+}
+
+std::size_t ThreadsOfThisProcess() {
+    std::size_t threads = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    for (dirent* entry; (entry = ::readdir(tasks)) != nullptr;) threads += entry->d_name[0] != '.';
+    ::closedir(tasks);
+    return threads;
+}
+
+std::atomic<bool> acceptFailureLogged{false};
+
+void RecordAcceptFailure(const char*, const char* format, va_list) {
+    if (std::string_view(format).starts_with("accept failed")) acceptFailureLogged = true;
+}
+
 TEST_F(TcpServerTest, AcceptLoopSurvivesRunningOutOfDescriptors) {
     TCPServer::Limits limits;
     limits.acceptRetryMs = 5;
     Start(limits);
+    const std::size_t serverThreads = ThreadsOfThisProcess();
     {
-        // The accept thread is running before descriptors run out (the sanitizers need some).
+        // The accept thread is running before descriptors run out.
         TestClient warm(port_);
         ASSERT_TRUE(warm.Send(Get("/warm")));
         ASSERT_TRUE(warm.ReadReply().ok);
     }
+    // Nothing but the accept loop may run while descriptors are out: the sanitizers' own checks need
+    // one. So the warm connection's thread must be gone, not only its connection.
     ASSERT_TRUE(AllConnectionsEnded());
+    ASSERT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() <= serverThreads; }));
+    const std::vector<pid_t> others = OtherThreads();
     TestClient client(port_, 10'000, false);
+    zorv::aldrith::networking::SetNetLogHook(RecordAcceptFailure);
 
     // Take every free descriptor (under a lowered limit), so that accept fails for want of one.
     rlimit limit{};
@@ -511,18 +565,22 @@ TEST_F(TcpServerTest, AcceptLoopSurvivesRunningOutOfDescriptors) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     std::vector<int> hogs;
     for (int fd; (fd = ::dup(0)) >= 0;) hogs.push_back(fd);
-    ASSERT_FALSE(hogs.empty());
-    ASSERT_TRUE(client.Connect());  // completed by the kernel; the server cannot take it yet
-    ASSERT_TRUE(client.Send(Get("/later")));
-    const bool sawErrors = WaitUntil([this] { return server_.AcceptErrorCount() > 0; });
+    // An accept already waiting holds the descriptor it will return: interrupted, it lets it go, and
+    // waits again without one.
+    Interrupt(others);
+    // Completed by the kernel; the server cannot take it yet. Nothing returns early until every
+    // descriptor is back.
+    const bool sent = client.Connect() && client.Send(Get("/later"));
+    const bool failed = sent && WaitUntil([] { return acceptFailureLogged.load(); });
     for (int fd : hogs) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    ASSERT_TRUE(sawErrors);
+    zorv::aldrith::networking::SetNetLogHook(nullptr);
+    ASSERT_FALSE(hogs.empty());
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(failed);
 
     EXPECT_EQ(client.ReadReply().body, "GET /later HTTP/1.1|0");
 }
-
-void IgnoreSignal(int) {}
 
 TEST_F(TcpServerTest, InterruptedCallsAreResumed) {
     Start();
@@ -530,18 +588,8 @@ TEST_F(TcpServerTest, InterruptedCallsAreResumed) {
     ASSERT_TRUE(keepAlive.Send(Get("/1")));
     ASSERT_TRUE(keepAlive.ReadReply().ok);
 
-    // A handler without SA_RESTART makes blocked accept and recv calls fail with EINTR.
-    struct sigaction action {};
-    action.sa_handler = IgnoreSignal;
-    ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
-    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
-    DIR* tasks = ::opendir("/proc/self/task");
-    ASSERT_NE(tasks, nullptr);
-    for (dirent* entry; (entry = ::readdir(tasks)) != nullptr;) {
-        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid > 0 && tid != self) ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR1);
-    }
-    ::closedir(tasks);
+    // Blocked accept and recv calls fail with EINTR.
+    Interrupt(OtherThreads());
 
     ASSERT_TRUE(keepAlive.Send(Get("/2")));
     EXPECT_EQ(keepAlive.ReadReply().body, "GET /2 HTTP/1.1|0");

@@ -14,6 +14,7 @@ namespace zorv::aldrith::diagnostics {
 namespace {
 
 bool OwnedByUserOrRoot(const struct stat& info) { return info.st_uid == ::geteuid() || info.st_uid == 0; }
+bool WritableByOthers(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 }  // namespace
 
@@ -36,7 +37,7 @@ TrustedDirectory OpenTrustedDirectory(const std::string& path) {
         result.trust = DirectoryTrust::kForeignOwner;
         return result;
     }
-    const bool writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool writableByOthers = WritableByOthers(info);
     if (writableByOthers && (info.st_mode & S_ISVTX) == 0) {
         result.trust = DirectoryTrust::kWritableByOthers;
         return result;
@@ -48,16 +49,16 @@ TrustedDirectory OpenTrustedDirectory(const std::string& path) {
 }
 
 platform::UniqueFd OpenTrustedFile(const TrustedDirectory& folder, const std::string& name, struct stat& info,
-                                   bool& foreign) {
-    foreign = false;
+                                   DirectoryTrust& distrust) {
+    distrust = DirectoryTrust::kTrusted;
     platform::UniqueFd fd(::openat(folder.fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return fd;
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return platform::UniqueFd();
-    if (folder.shared && !OwnedByUserOrRoot(info)) {
-        foreign = true;
-        return platform::UniqueFd();
-    }
-    return fd;
+    if (!folder.shared) return fd;
+    // Anyone may have put a file in a shared folder, or may rewrite one that all may write.
+    if (!OwnedByUserOrRoot(info)) distrust = DirectoryTrust::kForeignOwner;
+    else if (WritableByOthers(info)) distrust = DirectoryTrust::kFileWritableByOthers;
+    return distrust == DirectoryTrust::kTrusted ? std::move(fd) : platform::UniqueFd();
 }
 
 bool MayReplace(const TrustedDirectory& folder, const std::string& name) {
@@ -74,6 +75,7 @@ const char* DescribeDistrust(DirectoryTrust trust) {
         case DirectoryTrust::kNotADirectory: return "a link or not a directory";
         case DirectoryTrust::kForeignOwner: return "owned by another user";
         case DirectoryTrust::kWritableByOthers: return "writable by others and not sticky";
+        case DirectoryTrust::kFileWritableByOthers: return "writable by others";
     }
     return "unknown";
 }

@@ -32,8 +32,8 @@ constexpr unsigned kFirstSupportedVersion = (20u << 8) | 3u;
 // on) holding exactly `text`.
 bool FileHolds(const TrustedDirectory& folder, const std::string& name, const std::string& text) {
     struct stat st {};
-    bool foreign = false;
-    const platform::UniqueFd fd = OpenTrustedFile(folder, name, st, foreign);
+    DirectoryTrust distrust = DirectoryTrust::kTrusted;  // a file not to be trusted is replaced, if it may be
+    const platform::UniqueFd fd = OpenTrustedFile(folder, name, st, distrust);
     if (!fd.valid() || static_cast<std::size_t>(st.st_size) != text.size() || text.size() > kVersionFileReadLimit) {
         return false;
     }

@@ -64,7 +64,8 @@ TEST(TrustedFolders, OnlyAFolderNoOneElseCanChangeIsReadAndWritten) {
         const char* name;
         std::function<void(const fs::path& folder)> make;
         DirectoryTrust trust;
-        bool used;  // the firmware file is read and the version file written
+        bool read;     // the firmware file is read
+        bool written;  // the version file is written
     };
     const auto folder = [](fs::perms perms, std::optional<uid_t> owner = std::nullopt) {
         return [perms, owner](const fs::path& path) {
@@ -78,27 +79,43 @@ TEST(TrustedFolders, OnlyAFolderNoOneElseCanChangeIsReadAndWritten) {
     };
     const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
     const Case cases[] = {
-        {"own, 0755", folder(fs::perms(0755)), DirectoryTrust::kTrusted, true},
-        {"own, 0700", folder(fs::perms::owner_all), DirectoryTrust::kTrusted, true},
-        {"another user's", folder(fs::perms(0755), kOtherUser), DirectoryTrust::kForeignOwner, false},
-        {"writable by others", folder(fs::perms::all), DirectoryTrust::kWritableByOthers, false},
-        {"writable by the group", folder(fs::perms(0775)), DirectoryTrust::kWritableByOthers, false},
-        {"sticky, with the user's files", folder(sticky), DirectoryTrust::kTrusted, true},
+        {"own, 0755", folder(fs::perms(0755)), DirectoryTrust::kTrusted, true, true},
+        {"own, 0700", folder(fs::perms::owner_all), DirectoryTrust::kTrusted, true, true},
+        {"another user's", folder(fs::perms(0755), kOtherUser), DirectoryTrust::kForeignOwner, false, false},
+        {"writable by others", folder(fs::perms::all), DirectoryTrust::kWritableByOthers, false, false},
+        {"writable by the group", folder(fs::perms(0775)), DirectoryTrust::kWritableByOthers, false, false},
+        {"sticky, with the user's files", folder(sticky), DirectoryTrust::kTrusted, true, true},
         {"sticky, with another user's files",
          [&](const fs::path& path) {
              folder(sticky)(path);
              Plant(path / kFirmware, "planted firmware", kOtherUser);
              Plant(path / kVersionFile, "planted", kOtherUser);
          },
-         DirectoryTrust::kTrusted, false},
+         DirectoryTrust::kTrusted, false, false},
+        // Anyone may rewrite such a file, whoever owns it: it is not read, and a version file is
+        // replaced by one of the user's own.
+        {"sticky, with the user's files that others may write",
+         [&](const fs::path& path) {
+             folder(sticky)(path);
+             Plant(path / kVersionFile, "rewritten by anyone");
+             for (const std::string& name : {kFirmware, kVersionFile}) fs::permissions(path / name, fs::perms(0666));
+         },
+         DirectoryTrust::kTrusted, false, true},
+        {"sticky, with the user's files the group may write",
+         [&](const fs::path& path) {
+             folder(sticky)(path);
+             fs::permissions(path / kFirmware, fs::perms(0664));
+         },
+         DirectoryTrust::kTrusted, false, true},
         {"a link to the user's folder",
          [&](const fs::path& path) {
              folder(fs::perms(0755))(path.string() + "-target");
              fs::create_directory_symlink(path.string() + "-target", path);
          },
-         DirectoryTrust::kNotADirectory, false},
-        {"a file", [](const fs::path& path) { Plant(path, "not a folder"); }, DirectoryTrust::kNotADirectory, false},
-        {"missing", [](const fs::path&) {}, DirectoryTrust::kMissing, false},
+         DirectoryTrust::kNotADirectory, false, false},
+        {"a file", [](const fs::path& path) { Plant(path, "not a folder"); }, DirectoryTrust::kNotADirectory, false,
+         false},
+        {"missing", [](const fs::path&) {}, DirectoryTrust::kMissing, false, false},
     };
 
     char pattern[] = "/tmp/za-trusted-folders-XXXXXX";
@@ -120,18 +137,19 @@ TEST(TrustedFolders, OnlyAFolderNoOneElseCanChangeIsReadAndWritten) {
         uint32_t written = 0;
         const std::string writeLog = LoggedTwice([&] { WriteVersionFiles(written, &entry, 1, dir); });
 
-        EXPECT_EQ(read.has_value(), c.used);
-        if (c.used) {
+        EXPECT_EQ(read.has_value(), c.read);
+        if (c.read) {
             EXPECT_EQ(read.value_or(""), "firmware");
         }
-        EXPECT_EQ(written, c.used ? 1u : 0u);
+        EXPECT_EQ(written, c.written ? 1u : 0u);
         if (fs::is_regular_file(path / kVersionFile)) {
-            EXPECT_EQ(Read(path / kVersionFile).rfind("[Version]\n", 0) == 0, c.used) << Read(path / kVersionFile);
+            EXPECT_EQ(Read(path / kVersionFile).rfind("[Version]\n", 0) == 0, c.written) << Read(path / kVersionFile);
         }
-        // Said once each, by the reader and by the writer; a missing folder is no fault.
-        const std::size_t said = c.used || c.trust == DirectoryTrust::kMissing ? 0 : 1;
-        EXPECT_EQ(Lines(readLog), said) << readLog;
-        EXPECT_EQ(Lines(writeLog), said) << writeLog;
+        // What is not used is said once each, by the reader and by the writer; a missing folder is no
+        // fault.
+        const bool missing = c.trust == DirectoryTrust::kMissing;
+        EXPECT_EQ(Lines(readLog), c.read || missing ? 0u : 1u) << readLog;
+        EXPECT_EQ(Lines(writeLog), c.written || missing ? 0u : 1u) << writeLog;
     }
     fs::remove_all(root);
 }

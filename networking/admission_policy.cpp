@@ -1,0 +1,46 @@
+#include "networking/admission_policy.h"
+
+namespace zorv::aldrith::networking {
+namespace {
+
+using Phase = ConnectionActivity::Phase;
+
+bool TakesASlot(const Standing& standing) { return standing.phase != Phase::kEnding && !standing.peerClosed; }
+
+// Of the connections that take a slot, may give way and are among those named, the one furthest
+// behind its pace.
+template <typename Among>
+std::optional<std::size_t> FurthestBehind(std::span<const Standing> held, Among among) {
+    std::optional<std::size_t> furthest;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const Standing& standing = held[i];
+        if (!TakesASlot(standing) || standing.phase == Phase::kHandling || !among(standing)) continue;
+        if (!furthest || standing.dueMs < held[*furthest].dueMs) furthest = i;
+    }
+    return furthest;
+}
+
+Admission GiveWay(AdmissionRule rule, std::optional<std::size_t> givesWay) {
+    return {rule, givesWay.has_value(), givesWay};
+}
+
+}  // namespace
+
+Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps) {
+    std::size_t taken = 0;
+    std::size_t own = 0;
+    for (const Standing& standing : held) {
+        if (!TakesASlot(standing)) continue;
+        ++taken;
+        if (standing.peer == newcomer) ++own;
+    }
+    if (own >= caps.maxPerPeer) {
+        return GiveWay(AdmissionRule::kOwnCap, FurthestBehind(held, [newcomer](const Standing& s) {
+                           return s.peer == newcomer;
+                       }));
+    }
+    if (taken < caps.maxConnections) return {AdmissionRule::kFreeSlot, true, std::nullopt};
+    return GiveWay(AdmissionRule::kFurthestBehind, FurthestBehind(held, [](const Standing&) { return true; }));
+}
+
+}  // namespace zorv::aldrith::networking

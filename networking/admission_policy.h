@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "networking/connection_activity.h"
+#include "networking/peer_address.h"
+
+namespace zorv::aldrith::networking {
+
+// Who gives way when a connection arrives: one pure function over what the server knows of each
+// connection it holds, so that the rules stand in one place, in the order they apply.
+//
+// A connection is judged by what it does, and only by that: how far behind the pace of its phase
+// it is (see Pace). Nothing is remembered of an address, so a peer cannot be barred for another
+// connection's slowness, nor slip past a bar by coming from elsewhere. A connection that is found
+// slow is closed by its own deadline; until then, whenever a newcomer needs its slot, the one
+// furthest behind gives way, whether it stalls its header, its body or the reading of its replies,
+// and whether its peer was ever served or not. An honest request is whole within milliseconds of its
+// connect and then at work in the handler, which is never interrupted; a stalling peer ends up
+// furthest behind of all, however many addresses it comes from and however short a time it stays.
+struct AdmissionCaps {
+    std::size_t maxConnections = 32;  // slots
+    std::size_t maxPerPeer = 8;       // slots one address holds at most
+    std::size_t maxLeaving = 8;       // connections given way or closed by their peer, threads not yet ended
+};
+
+// One connection the server holds, as the rules see it.
+struct Standing {
+    PeerAddress peer = 0;
+    ConnectionActivity::Phase phase = ConnectionActivity::Phase::kReceiving;
+    int64_t dueMs = 0;        // see ConnectionActivity
+    bool peerClosed = false;  // its peer has closed its side
+};
+
+// Which rule decided.
+enum class AdmissionRule {
+    kOwnCap,          // the newcomer's address holds its cap
+    kFreeSlot,        // a slot was free
+    kFurthestBehind,  // every slot was taken
+};
+
+struct Admission {
+    AdmissionRule rule;
+    bool admitted;
+    std::optional<std::size_t> givesWay;  // index of the connection whose slot the newcomer takes
+};
+
+// The rules, in the order they apply (connections ending anyway, or closed by their peer, take no
+// slot; a connection whose handler is at work never gives way):
+//   1. an address at its cap takes no other address's slot: its own connection furthest behind
+//      gives way to its newcomer, and with none that may, the newcomer is turned away;
+//   2. a free slot is taken;
+//   3. the connection furthest behind its pace gives way; with none that may, the newcomer is
+//      turned away.
+// Of connections equally far behind, the one held first gives way.
+Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps);
+
+}  // namespace zorv::aldrith::networking

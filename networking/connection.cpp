@@ -1,0 +1,113 @@
+#include "networking/connection.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "networking/peer_address.h"
+#include "networking/socket_timeout.h"
+#include "platform/clock.h"
+
+namespace zorv::aldrith::networking {
+namespace {
+
+using Phase = ConnectionActivity::Phase;
+using Status = HttpRequestReader::Status;
+
+constexpr std::size_t kReceiveBlockSize = 4096;
+constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
+
+}  // namespace
+
+std::string Connection::ReplyHeader(std::size_t bodyLength, bool keepAlive) {
+    return std::string("HTTP/1.1 200 OK\r\n") + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") +
+           "Content-Type: application/json\r\n"
+           "Content-Length: " +
+           std::to_string(bodyLength) +
+           "\r\n"
+           "Cache-Control: no-cache, no-store\r\n"
+           "\r\n";
+}
+
+Connection::Connection(int socket, const ServerLimits& limits, ConnectionActivity& activity, int64_t acceptedMs,
+                       std::function<void()> takenOver)
+    : socket_(socket),
+      limits_(limits),
+      activity_(activity),
+      reader_(limits.request, PeerAddressOf(socket), std::move(takenOver)),
+      sender_(socket, activity, limits.replyPace, limits.sendTimeoutMs),
+      armedTimeoutMs_(limits.idleTimeoutMs),
+      idleSinceMs_(acceptedMs) {}
+
+Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool>& stop) {
+    End end;
+    while (!stop.load()) {
+        Status status = reader_.Expire(platform::SteadyMs());
+        if (status == Status::kNeedMore) {
+            const Received received = Receive();
+            if (received == Received::kGone) return end;
+            if (received == Received::kNothingYet) continue;
+            HttpRequest request;
+            while ((status = reader_.Next(request)) == Status::kRequest) {
+                if (!Answer(answers, request, end) || stop.load()) return end;
+            }
+        }
+        if (status == Status::kNeedMore) {
+            if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return end;
+            ReportReceiving();
+            continue;
+        }
+        // A header block that never ended is not answered: its peer may never have meant one.
+        if (status == Status::kHeaderTimedOut) return end;
+        activity_.Report(Phase::kEnding);
+        const std::string body = answers.invalid();
+        sender_.Send(ReplyHeader(body.size(), false) + body);
+        return {true};
+    }
+    return end;
+}
+
+Connection::Received Connection::Receive() {
+    const int64_t now = platform::SteadyMs();
+    const std::optional<int64_t> deadline = reader_.DeadlineMs();
+    const int timeoutMs = deadline ? static_cast<int>(std::clamp<int64_t>(*deadline - now, 1, limits_.idleTimeoutMs))
+                                   : limits_.idleTimeoutMs;
+    if (timeoutMs != armedTimeoutMs_) {
+        SetSocketTimeout(socket_, SO_RCVTIMEO, timeoutMs);
+        armedTimeoutMs_ = timeoutMs;
+    }
+    char block[kReceiveBlockSize];
+    const ssize_t received = ::recv(socket_, block, sizeof block - 1, 0);
+    if (received < 0 && errno == EINTR) return Received::kNothingYet;
+    // Past a deadline of the request under way: the reader gives it up at the next look.
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) return Received::kNothingYet;
+    // Closed by the peer or from outside, idle too long, or failed.
+    if (received <= 0) return Received::kGone;
+    receivedBytes_ += static_cast<std::size_t>(received);
+    reader_.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
+    return Received::kBytes;
+}
+
+bool Connection::Answer(const Answers& answers, HttpRequest& request, End& end) {
+    activity_.Report(Phase::kHandling);
+    std::string reply = answers.request(request);
+    const bool keepAlive = request.KeepsAlive();
+    request = HttpRequest{};  // its body leaves memory before the reply is sent
+    reply.insert(0, ReplyHeader(reply.size(), keepAlive));
+    const bool sent = sender_.Send(reply);
+    idleSinceMs_ = platform::SteadyMs();
+    end.afterReply = sent && !keepAlive;
+    return sent && keepAlive;
+}
+
+void Connection::ReportReceiving() {
+    const std::optional<int64_t> due = reader_.DueMs();
+    if (!due) sender_.Idle();
+    activity_.Report(Phase::kReceiving, due.value_or(limits_.request.headerPace.DueMs(idleSinceMs_, 0)));
+}
+
+}  // namespace zorv::aldrith::networking

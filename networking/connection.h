@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "networking/connection_activity.h"
+#include "networking/http_request.h"
+#include "networking/http_request_reader.h"
+#include "networking/reply_sender.h"
+#include "networking/server_limits.h"
+
+namespace zorv::aldrith::networking {
+
+// One connection, served on its own thread: its bytes are received and cut into requests, each
+// request is answered and its reply sent, and after every step the connection reports how far it is
+// from falling behind (ConnectionActivity), so that the server can tell who gives way for a newcomer.
+class Connection {
+public:
+    struct Answers {
+        std::function<std::string(const HttpRequest&)> request;  // the reply body for a complete request
+        std::function<std::string()> invalid;                    // for one that could not be framed
+    };
+    struct End {
+        // A reply was the last thing sent: the peer's remaining bytes are drained before the socket
+        // closes, so that a reset does not destroy the reply before the peer has read it.
+        bool afterReply = false;
+    };
+
+    // The five header lines and the empty line in front of every reply body. A connection that ends
+    // after the reply says so ("Connection: close"), one that stays open "Connection: keep-alive".
+    static std::string ReplyHeader(std::size_t bodyLength, bool keepAlive = true);
+
+    // takenOver ends the connection when another body takes its body's charge over.
+    Connection(int socket, const ServerLimits& limits, ConnectionActivity& activity, int64_t acceptedMs,
+               std::function<void()> takenOver);
+
+    // Serves requests until the peer leaves, falls behind a deadline, sends what cannot be framed,
+    // asks to close, or the server stops.
+    End Serve(const Answers& answers, const std::atomic<bool>& stop);
+    // Request bytes received so far.
+    std::size_t ReceivedBytes() const { return receivedBytes_; }
+
+private:
+    enum class Received { kBytes, kNothingYet, kGone };
+    // Waits for the next block until the request under way is due to be given up (or, between
+    // requests, the idle timeout), and adds it to the reader.
+    Received Receive();
+    // Answers one request; false when the connection ends with it.
+    bool Answer(const Answers& answers, HttpRequest& request, End& end);
+    // Tells the server the due time of what the connection now waits for: the rest of a request, or
+    // the next one.
+    void ReportReceiving();
+
+    int socket_;
+    const ServerLimits& limits_;
+    ConnectionActivity& activity_;
+    HttpRequestReader reader_;
+    ReplySender sender_;
+    int armedTimeoutMs_;
+    int64_t idleSinceMs_;
+    std::size_t receivedBytes_ = 0;
+};
+
+}  // namespace zorv::aldrith::networking
