@@ -16,7 +16,8 @@ inline constexpr uint8_t kControlFrameCheckBitMask = 0x10;
 constexpr bool CarriesControlFrameCheckBit(uint32_t arbId) {
     namespace mc = mot_controller;
     const uint32_t frame = arbId & ~arbid::kDeviceNumberMask;
-    return frame == (mc::kFamilyBase | mc::api::kMainControl) || frame == (mc::kPellanFamilyBase | mc::api::kMainControl);
+    return frame == (mc::kFamilyBase | mc::api::kMainControl) ||
+           frame == (mc::kPellanFamilyBase | mc::api::kMainControl);
 }
 
 // The check bit's value for the eight data bytes; byte 6 bit 4 itself does not take part.
