@@ -18,12 +18,15 @@
 #include "diagnostics/control/control.h"
 #include "diagnostics/control/plotter.h"
 #include "platform/sim/sim_platform.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 
 namespace {
 
 using zorv::aldrith::bench::ReportIdleCpu;
 namespace diag = zorv::aldrith::diagnostics;
 namespace platform = zorv::aldrith::platform;
+namespace protocol = zorv::aldrith::protocol;
 
 double g_bareThreadsPercent = 0;
 double g_deviceAlonePercent = 0;
@@ -71,7 +74,8 @@ void BM_IdleCpuOfControlAndPlotterSamplingIt(benchmark::State& state) {
     diag::Control control;
     diag::Plotter plotter;
     diag::DeviceEntry device{};
-    device.keyId = 0x0204'0000 | kDeviceNumber;
+    device.keyId = protocol::arbid::MakeId(protocol::FamilyRow(protocol::DeviceFamilyId::kMorvoQrk).FamilyBase(), 0,
+                                           kDeviceNumber);
     nlohmann::json reply = nlohmann::json::object();
     plotter.HandleRequest(device, {{"channels", "1023"}}, reply);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

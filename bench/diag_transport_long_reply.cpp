@@ -25,6 +25,7 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/worker.h"
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
 #include "sim/sim_test_hooks.h"
@@ -36,7 +37,7 @@ namespace tp = zorv::aldrith::protocol::diag;
 namespace {
 
 // Device 5 on its real number, of a device type no simulation library serves.
-constexpr uint32_t kUnservedDeviceType = 0x0A;
+constexpr uint32_t kUnservedDeviceType = zorv::aldrith::protocol::FirstUnknownDeviceType();
 constexpr uint32_t kBase =
     tp::DiagId(zorv::aldrith::protocol::arbid::DeviceTypeBits(kUnservedDeviceType), tp::kRealClassPart, 5);
 constexpr tp::TpChannelIds kChannel = tp::TpChannelIdsOf(kBase);

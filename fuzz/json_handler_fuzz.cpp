@@ -17,6 +17,7 @@
 #include "networking/http_request_reader.h"
 #include "platform/can/can_comm.h"
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 
 // The CAN platform is not linked here; the device list asks it only for a bus adapter's name.
 std::string zorv::aldrith::platform::can::GetBusquillDevName(const char*) { return std::string(); }
@@ -30,6 +31,7 @@ using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::networking::BodyBudget;
 using zorv::aldrith::networking::HttpRequest;
 using zorv::aldrith::networking::HttpRequestReader;
+using zorv::aldrith::protocol::DeviceFamilyId;
 using Status = HttpRequestReader::Status;
 
 void Require(bool condition, const char* what) { fuzz_support::Require(condition, "handler", what); }
@@ -101,6 +103,11 @@ private:
 
 ScriptedDevices g_devices;
 
+// The key of a family's device: its family base and its number.
+uint32_t KeyOf(DeviceFamilyId family, uint32_t number) {
+    return zorv::aldrith::protocol::arbid::MakeId(zorv::aldrith::protocol::FamilyRow(family).FamilyBase(), 0, number);
+}
+
 DeviceEntry Listed(uint32_t keyId, const char* model, bool usesSchema) {
     DeviceEntry entry{};
     entry.keyId = keyId;
@@ -118,7 +125,8 @@ class Handler : public JsonServer {
 public:
     Handler() : JsonServer(g_bus, g_devices, "/nonexistent/zorv-fuzz/") {}
     void ListDevices() {
-        const DeviceEntry devices[] = {Listed(0x0204'0003, "Morvo QRK", false), Listed(0x1504'0002, "Tirrel 2", true)};
+        const DeviceEntry devices[] = {Listed(KeyOf(DeviceFamilyId::kMorvoQrk, 3), "Morvo QRK", false),
+                                       Listed(KeyOf(DeviceFamilyId::kTirrelImu, 2), "Tirrel 2", true)};
         RefreshDevices(devices, 2, -1.0);
     }
     using JsonServer::HandleInvalidRequest;

@@ -5,14 +5,19 @@
 
 #include <cstdint>
 
+#include "protocol/arbitration_id.h"
+#include "protocol/mot_controller_frames.h"
+
 namespace zorv::aldrith::protocol {
 
 inline constexpr uint8_t kControlFrameCheckBitMask = 0x10;
 
 // The main control frame of both motor-controller families, any device number.
 constexpr bool CarriesControlFrameCheckBit(uint32_t arbId) {
-    const uint32_t base = arbId & ~63u;
-    return base == 0x01040080 || base == 0x02040080;
+    namespace mc = mot_controller;
+    const uint32_t frame = arbId & ~arbid::kDeviceNumberMask;
+    return frame == (mc::kFamilyBase | mc::api::kMainControl) ||
+           frame == (mc::kPellanFamilyBase | mc::api::kMainControl);
 }
 
 // The check bit's value for the eight data bytes; byte 6 bit 4 itself does not take part.

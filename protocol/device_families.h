@@ -155,6 +155,26 @@ constexpr const DeviceFamily* FindFamilyByDeviceType(uint32_t deviceType) {
     return nullptr;
 }
 
+// A product this library has no family for, which the device list still names by its product code
+// and device type.
+struct ProductWithoutFamily {
+    uint8_t deviceType;
+    uint8_t productCode;
+    std::string_view modelName;
+};
+inline constexpr ProductWithoutFamily kQuillan{11, 11, "QUILLAN"};
+
+// The lowest device type that neither a family nor a product without one has: a device of a type no
+// part of this library knows, which no simulation library serves. 0 when every type is taken.
+constexpr uint8_t FirstUnknownDeviceType() {
+    for (uint32_t type = 1; type <= arbid::DeviceTypeField(arbid::kDeviceTypeMask); ++type) {
+        bool known = type == kQuillan.deviceType;
+        for (const DeviceFamily& row : kDeviceFamilies) known = known || row.deviceType == type;
+        if (!known) return static_cast<uint8_t>(type);
+    }
+    return 0;
+}
+
 // The first row (in table order) whose model text the model contains, or null.
 constexpr const DeviceFamily* FindFamilyByModel(std::string_view model) {
     for (const DeviceFamily& row : kDeviceFamilies) {
@@ -260,6 +280,12 @@ constexpr bool ModelNamesAgreeWithProducts() {
     }
     return true;
 }
+constexpr bool QuillanHasNoFamily() {
+    for (const DeviceFamily& row : kDeviceFamilies) {
+        if (row.deviceType == kQuillan.deviceType || row.productCode == kQuillan.productCode) return false;
+    }
+    return true;
+}
 constexpr bool EachConfigGroupHasOneImage() {
     for (size_t i = 0; i < std::size(kConfigGroupImages); ++i) {
         const ConfigGroupImage& row = kConfigGroupImages[i];
@@ -274,6 +300,8 @@ static_assert(RowsInIdOrder(), "FamilyRow indexes the table by id");
 static_assert(EachConfigGroupHasOneImage(), "each config group of the families table has one image, in group order");
 static_assert(SimKindsEachOnce(), "every simulated kind from 0 up belongs to exactly one family");
 static_assert(SimulatedRowsHaveKind(), "a simulated family has a kind and only a simulated one has any");
+static_assert(QuillanHasNoFamily(), "the product without a family keeps a code and a type of its own");
+static_assert(FirstUnknownDeviceType() != 0, "a device type is left that no part of the library knows");
 static_assert(ModelNamesAgreeWithProducts(),
               "a family with a product code or name has a model name, its product name when it has one");
 }  // namespace device_families_checks

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 
 // The diagnostic side of the bus, shared by the diagnostics backend and the simulated devices: the
 // arbitration IDs of the diagnostic channels, the multi-frame transport's frame types, and the op
@@ -36,15 +37,31 @@ constexpr uint32_t kSlotOfferId = 0x0004F87F;
 constexpr uint32_t kSlotConfirmId = 0x0004F8FF;
 // The server's version, announced to the devices before each discovery.
 constexpr uint32_t kServerAnnounceId = 0x000402BF;
-// The discovery session's primary receive ID; the replies themselves come on any device's real-number
-// channel (kTpAnyReplyBits).
-constexpr uint32_t kDiscoveryPrimaryRxId = 0x0804FC40;
+// The discovery session's primary receive ID, the discovery reply of device 0 of the power panel's
+// type; the replies themselves come on any device's real-number channel (kTpAnyReplyBits).
+constexpr uint32_t kDiscoveryPrimaryRxId =
+    arbid::MakeId(FamilyRow(DeviceFamilyId::kPowerPanel).FamilyBase(), kDiscoveryReplyPart, 0);
 // Any bit of these in a frame's ID lets it into a session that accepts any reply.
 constexpr uint32_t kTpAnyReplyBits = arbid::kManufacturerBits | kRealClassPart;
 
+// The diagnostic classes 0x3C-0x3F: the API parts whose top four bits are those of class 0x3C.
+constexpr uint32_t kDiagnosticClassesMask = arbid::ApiPrefixMask(4);
+constexpr bool InDiagnosticClasses(uint32_t id) { return (id & kDiagnosticClassesMask) == kSlotRoutedClassPart; }
+
 // What the diagnostics side hears: every manufacturer-4 frame of API classes 0x3C-0x3F, any device.
 constexpr uint32_t kTransportStreamId = arbid::kManufacturerBits | kSlotRoutedClassPart;
-constexpr uint32_t kTransportStreamMask = arbid::kManufacturerMask | arbid::ApiPrefixMask(4);
+constexpr uint32_t kTransportStreamMask = arbid::kManufacturerMask | kDiagnosticClassesMask;
+
+// The self-test's status-frame filters: one device (type, manufacturer and number) with the top bits
+// of the API part of its frames: API classes 0-15 (2 bits), classes 4-7 (4 bits, from kClass4), or
+// four indices of one class (8 bits); or every API part.
+namespace status_stream {
+inline constexpr uint32_t kAnyApi = arbid::kDeviceMask;
+inline constexpr uint32_t kClasses0To15 = arbid::DeviceAndApiPrefixMask(2);
+inline constexpr uint32_t kClasses4To7 = arbid::DeviceAndApiPrefixMask(4);
+inline constexpr uint32_t kFourIndicesOfAClass = arbid::DeviceAndApiPrefixMask(8);
+inline constexpr uint32_t kClass4 = arbid::ApiClassPart(4);
+}  // namespace status_stream
 
 // The inventory's stream: every frame of the slot class 0x3E, any device.
 constexpr uint32_t kInventoryStreamId = arbid::kManufacturerBits | kDynamicClassPart;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 #include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::protocol::expected_periods {
@@ -20,53 +21,59 @@ struct ExpectedPeriod {
     uint8_t periodMs;  // 0: no expectation
 };
 
+// A canonical ID: the family base from the families table with the frame's API part. A motor
+// controller's keeps the manufacturer bits alone.
+constexpr uint32_t MotorController(uint32_t apiPart) { return arbid::kManufacturerBits | apiPart; }
+constexpr uint32_t IoBoard(uint32_t apiPart) { return FamilyRow(DeviceFamilyId::kGantrel).FamilyBase() | apiPart; }
+constexpr uint32_t Imu(uint32_t apiPart) { return FamilyRow(DeviceFamilyId::kTirrelImu).FamilyBase() | apiPart; }
+
 // Sorted by ID for a binary search.
 inline constexpr std::array<ExpectedPeriod, 42> kExpectedPeriods = {{
     // Motor controllers (device type cleared).
-    {0x000401C0, 10},
-    {0x00041440, 20},
-    {0x00041480, 160},
-    {0x000414C0, 160},
-    {0x00041540, 0},
-    {0x00041580, 0},
-    {0x000415C0, 160},
-    {0x00041600, 0},
-    {0x00041640, 160},
-    {0x00041680, 250},
-    {0x000416C0, 250},
-    {0x00041700, 160},
-    {0x00041740, 250},
-    {0x00041780, 160},
-    {0x00041800, 0},
-    {0x00041C00, 160},
+    {MotorController(0x01C0), 10},
+    {MotorController(0x1440), 20},
+    {MotorController(0x1480), 160},
+    {MotorController(0x14C0), 160},
+    {MotorController(0x1540), 0},
+    {MotorController(0x1580), 0},
+    {MotorController(0x15C0), 160},
+    {MotorController(0x1600), 0},
+    {MotorController(0x1640), 160},
+    {MotorController(0x1680), 250},
+    {MotorController(0x16C0), 250},
+    {MotorController(0x1700), 160},
+    {MotorController(0x1740), 250},
+    {MotorController(0x1780), 160},
+    {MotorController(0x1800), 0},
+    {MotorController(0x1C00), 160},
     // IO boards.
-    {0x03041400, 100},
-    {0x03041440, 10},
-    {0x03041480, 100},
-    {0x030414C0, 100},
-    {0x03041500, 100},
-    {0x03041540, 100},
-    {0x03041580, 0},
-    {0x030415C0, 0},
-    {0x03041600, 0},
+    {IoBoard(0x1400), 100},
+    {IoBoard(0x1440), 10},
+    {IoBoard(0x1480), 100},
+    {IoBoard(0x14C0), 100},
+    {IoBoard(0x1500), 100},
+    {IoBoard(0x1540), 100},
+    {IoBoard(0x1580), 0},
+    {IoBoard(0x15C0), 0},
+    {IoBoard(0x1600), 0},
     // IMUs.
-    {0x15040C40, 0},
-    {0x15040CC0, 20},
-    {0x15040D40, 0},
-    {0x15041C40, 100},
-    {0x15041CC0, 100},
-    {0x15041D40, 100},
-    {0x15042000, 100},
-    {0x15042040, 100},
-    {0x15042080, 100},
-    {0x150420C0, 0},
-    {0x15042100, 0},
-    {0x15042140, 10},
-    {0x15042180, 0},
-    {0x150421C0, 0},
-    {0x15042200, 10},
-    {0x15042240, 100},
-    {0x15042280, 20},
+    {Imu(0x0C40), 0},
+    {Imu(0x0CC0), 20},
+    {Imu(0x0D40), 0},
+    {Imu(0x1C40), 100},
+    {Imu(0x1CC0), 100},
+    {Imu(0x1D40), 100},
+    {Imu(0x2000), 100},
+    {Imu(0x2040), 100},
+    {Imu(0x2080), 100},
+    {Imu(0x20C0), 0},
+    {Imu(0x2100), 0},
+    {Imu(0x2140), 10},
+    {Imu(0x2180), 0},
+    {Imu(0x21C0), 0},
+    {Imu(0x2200), 10},
+    {Imu(0x2240), 100},
+    {Imu(0x2280), 20},
 }};
 
 static_assert(std::is_sorted(kExpectedPeriods.begin(), kExpectedPeriods.end(),
@@ -82,7 +89,9 @@ inline constexpr uint32_t kMotorControllerCanonicalMask = arbid::kManufacturerAp
 
 // The API classes under a motor controller's type that carry the frames of an IMU on its data port,
 // and the device type they are listed under.
-inline constexpr uint32_t kImuThroughControllerClasses[] = {3, 7, 8};
+inline constexpr uint32_t kImuThroughControllerClasses[] = {arbid::ApiClass(tirrel_imu::api::kRawMagnetometer),
+                                                            arbid::ApiClass(tirrel_imu::api::kRawGyro),
+                                                            arbid::ApiClass(tirrel_imu::api::kGeneralStatus)};
 inline constexpr uint32_t kImuFoldedTypeBits = tirrel_imu::kOnBusDeviceTypeBits;
 
 constexpr bool IsImuThroughControllerClass(uint32_t apiClass) {

@@ -8,6 +8,7 @@
 
 #include "protocol/bit_field.h"
 #include "protocol/device_families.h"
+#include "protocol/plain_frame.h"
 
 namespace zorv::aldrith::protocol::vxm {
 
@@ -19,6 +20,9 @@ namespace api {
 inline constexpr uint32_t kStatus = 0x1400;
 inline constexpr uint32_t kSolenoidFaults = 0x1440;
 }  // namespace api
+
+// Lights the module's LED.
+inline constexpr PlainFrame kBlink{0x1C40, 4, {0x00, 0x00, 0x00, 0x80}};
 
 // First frame.
 inline constexpr Flag kCompressorOn{1, 0};

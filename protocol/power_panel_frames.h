@@ -8,6 +8,7 @@
 #include "protocol/bit_field.h"
 #include "protocol/device_families.h"
 #include "protocol/frame_row.h"
+#include "protocol/plain_frame.h"
 
 // The power panel: three status frames of 10-bit channel currents packed one after the other from
 // the most significant bit of byte 0, and the bus voltage. Never scrambled.
@@ -24,6 +25,8 @@ inline constexpr float kOffsetVolts = 4.0f;
 
 inline constexpr uint32_t kStatusApi[3] = {0x1400, 0x1440, 0x1480};
 inline constexpr uint32_t kFaultsApi = 0x1640;  // the faults frame below
+// Lights the panel's LED.
+inline constexpr PlainFrame kBlink{0x1C00, 1, {0x80}};
 
 // Channel i of a frame: 10 bits at bit offset 10 * i.
 inline constexpr BitField kChannel[kChannelsPerFrame] = {{0, 7, 10, false}, {1, 5, 10, false}, {2, 3, 10, false},

@@ -14,6 +14,7 @@
 #include "protocol/device_families.h"
 #include "protocol/frame_codec.h"
 #include "protocol/frame_row.h"
+#include "protocol/plain_frame.h"
 #include "protocol/status_frame_scrambling.h"
 
 namespace zorv::aldrith::protocol::tirrel_imu {
@@ -61,6 +62,21 @@ inline constexpr uint32_t kRawGyro = 0x41C40;
 inline constexpr uint32_t kBiasedMagnetometer = 0x41CC0;
 inline constexpr uint32_t kBiasedAccelerometer = 0x41D40;
 }  // namespace api
+
+// The API classes of the IMU's frames that travel under a motor controller's IDs when the IMU is
+// cabled to its data port: status (3, 7, 8), control (10) and parameters (11).
+inline constexpr uint32_t kThroughControllerApiClasses[] = {
+    arbid::ApiClass(api::kRawMagnetometer), arbid::ApiClass(api::kRawGyro), arbid::ApiClass(api::kGeneralStatus),
+    arbid::ApiClass(api::kControl),         arbid::ApiClass(api::kParamRequest)};
+
+// The second model lights its LED on the mount-pose calibration's API part.
+inline constexpr PlainFrame kSecondModelBlink{api::kMountPoseCalibration, 1, {0x80}};
+// Enters calibration, whatever its kind, on the device's own IDs or, cabled to a motor controller,
+// on the controller's (the IDs below without the device number).
+inline constexpr PlainFrame kEnterCalibration{api::kParamSet, 8, {0x0A, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}};
+inline constexpr uint32_t kEnterCalibrationOnBusId = kOnBusDeviceTypeBits | kEnterCalibration.apiPart;
+inline constexpr uint32_t kEnterCalibrationThroughControllerId =
+    kThroughControllerDeviceTypeBits | kEnterCalibration.apiPart;
 
 // ---- The control frame: 2 bytes every 50 ms ----
 namespace control {

@@ -7,6 +7,10 @@ import tempfile
 SCRIPTS = pathlib.Path(__file__).resolve().parents[1] / "scripts"
 
 
+# A text may name the tree it is written into, which exists only while the checker runs.
+ROOT = "@ROOT@"
+
+
 def run_checker(script, files, options=()):
     """Writes files ({relative path: text}) into a fresh tree and runs scripts/<script> over it, with
     the options given before the tree."""
@@ -14,5 +18,5 @@ def run_checker(script, files, options=()):
         for name, text in files.items():
             path = pathlib.Path(root) / name
             path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text)
+            path.write_text(text.replace(ROOT, root))
         return subprocess.run([sys.executable, str(SCRIPTS / script), *options, root], capture_output=True, text=True)

@@ -15,6 +15,10 @@
 #include "protocol/device_families.h"
 #include "protocol/diag_messages.h"
 #include "protocol/diag_transport.h"
+#include "protocol/plain_frame.h"
+#include "protocol/pneumatics_frames.h"
+#include "protocol/power_panel_frames.h"
+#include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -28,13 +32,6 @@ constexpr uint32_t kMaxConfigImageBytes = wire::kTpMaxMessageLength - 1;
 constexpr uint32_t kMaxConfigImageCapacity = 5000 - 10;
 constexpr std::size_t kMaxNameBytes = 197;
 
-// Plain blink frames: the device's key without its API part, then this part.
-struct PlainBlink {
-    uint32_t part;
-    uint8_t length;
-    uint8_t data[4];
-};
-
 // How a family's devices blink.
 enum class BlinkWay : uint8_t {
     kTransport,        // the blink request of the diagnostic transport
@@ -45,7 +42,7 @@ enum class BlinkWay : uint8_t {
 struct BlinkBinding {
     protocol::DeviceFamilyId family;
     BlinkWay way;
-    PlainBlink frame;  // for the plain ways
+    protocol::PlainFrame frame;  // for the plain ways: sent on the device's key with the frame's API part
 };
 
 constexpr BlinkBinding kBlinkBindings[] = {
@@ -53,11 +50,11 @@ constexpr BlinkBinding kBlinkBindings[] = {
     {protocol::DeviceFamilyId::kMorvoZd, BlinkWay::kTransport, {}},
     {protocol::DeviceFamilyId::kPellanTvk, BlinkWay::kTransport, {}},
     {protocol::DeviceFamilyId::kVortisk, BlinkWay::kTransport, {}},
-    {protocol::DeviceFamilyId::kTirrelImu, BlinkWay::kPlainIfSecondImu, {0x2840, 1, {0x80}}},
+    {protocol::DeviceFamilyId::kTirrelImu, BlinkWay::kPlainIfSecondImu, protocol::tirrel_imu::kSecondModelBlink},
     {protocol::DeviceFamilyId::kLumetta, BlinkWay::kTransport, {}},
     {protocol::DeviceFamilyId::kGantrel, BlinkWay::kTransport, {}},
-    {protocol::DeviceFamilyId::kPowerPanel, BlinkWay::kPlain, {0x1C00, 1, {0x80}}},
-    {protocol::DeviceFamilyId::kPneumatics, BlinkWay::kPlain, {0x1C40, 4, {0x00, 0x00, 0x00, 0x80}}},
+    {protocol::DeviceFamilyId::kPowerPanel, BlinkWay::kPlain, protocol::kmb::kBlink},
+    {protocol::DeviceFamilyId::kPneumatics, BlinkWay::kPlain, protocol::vxm::kBlink},
 };
 // A family without a binding would answer every blink with "not supported".
 static_assert(protocol::EveryFamilyBoundOnce(kBlinkBindings),
@@ -65,7 +62,7 @@ static_assert(protocol::EveryFamilyBoundOnce(kBlinkBindings),
 // A key tells its device type only: families that share one blink alike.
 static_assert(protocol::BoundAlikePerDeviceType(kBlinkBindings,
                                                 [](const BlinkBinding& a, const BlinkBinding& b) {
-                                                    return a.way == b.way && a.frame.part == b.frame.part;
+                                                    return a.way == b.way && a.frame.apiPart == b.frame.apiPart;
                                                 }),
               "one device type, one blink");
 
@@ -75,16 +72,7 @@ const BlinkBinding* BlinkOf(uint32_t keyId) {
     if (family == nullptr || family->FamilyBase() != protocol::arbid::Family(keyId)) return nullptr;
     return protocol::FindBinding(kBlinkBindings, family->id);
 }
-// A family's ID base in the families table.
-constexpr uint32_t KindOf(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
 constexpr const char* kTirrel2Prefix = "tirrel 2";
-
-// Mount-pose calibration: the same frame for every calibration type.
-constexpr uint8_t kCalibrationFrame[8] = {0x0A, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
-// Its API part, under the controller's IDs (an IMU on a ribbon) or the IMU's own.
-constexpr uint32_t kCalibrationApi = 0x2C80;
-constexpr uint32_t kCalibrationRibbonBase = KindOf(protocol::DeviceFamilyId::kMorvoQrk) | kCalibrationApi;
-constexpr uint32_t kCalibrationCanBase = KindOf(protocol::DeviceFamilyId::kTirrelImu) | kCalibrationApi;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -92,8 +80,8 @@ std::string Lower(std::string text) {
     return text;
 }
 
-int SendPlain(const DeviceRecord& record, const PlainBlink& frame) {
-    const uint32_t id = protocol::arbid::WithApiPart(record.entry.keyId, frame.part);
+int SendPlain(const DeviceRecord& record, const protocol::PlainFrame& frame) {
+    const uint32_t id = protocol::arbid::WithApiPart(record.entry.keyId, frame.apiPart);
     const int status = platform::can::CANbus_SendFrame(id, frame.data, frame.length, record.entry.busName, false);
     return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
 }
@@ -162,10 +150,13 @@ int DeviceList::EnterCalibration(const DeviceEntry& entry, uint32_t /*calibratio
     if (record == nullptr) return ZORV_DI_InvalidDeviceSpec;
     const std::string model = Lower(EntryText(record->entry.model));
     if (model.find("tirrel") == std::string::npos) return ZORV_DI_FeatureNotSupported;
-    const uint32_t base = model.find("ribbon") != std::string::npos ? kCalibrationRibbonBase : kCalibrationCanBase;
+    namespace imu = protocol::tirrel_imu;
+    // An IMU on a ribbon is cabled to a motor controller.
+    const uint32_t base = model.find("ribbon") != std::string::npos ? imu::kEnterCalibrationThroughControllerId
+                                                                     : imu::kEnterCalibrationOnBusId;
     const uint32_t id = protocol::arbid::DeviceNumber(record->entry.keyId) | base;
-    const int status =
-        platform::can::CANbus_SendFrame(id, kCalibrationFrame, sizeof kCalibrationFrame, record->entry.busName, false);
+    const protocol::PlainFrame& frame = imu::kEnterCalibration;
+    const int status = platform::can::CANbus_SendFrame(id, frame.data, frame.length, record->entry.busName, false);
     return status == 0 ? ZORV_DI_OKAY : ZORV_DI_CouldNotSendCanFrame;
 }
 

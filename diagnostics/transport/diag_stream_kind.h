@@ -41,12 +41,12 @@ struct DiagStreamFilterRow {
 constexpr uint32_t DiagStreamBase(protocol::DeviceFamilyId family) { return protocol::FamilyRow(family).FamilyBase(); }
 
 // The status filters let one device's frames through, with the top bits of their API part: API
-// classes 0-15 (2 bits), classes 4-7 (4 bits), or indices 0-3 of class 5 (8 bits); or every API part.
-inline constexpr uint32_t kAnyApi = protocol::arbid::kDeviceMask;
-inline constexpr uint32_t kClasses0To15 = protocol::arbid::DeviceAndApiPrefixMask(2);
-inline constexpr uint32_t kClasses4To7 = protocol::arbid::DeviceAndApiPrefixMask(4);
-inline constexpr uint32_t kFourIndicesOfAClass = protocol::arbid::DeviceAndApiPrefixMask(8);
-inline constexpr uint32_t kClass4 = protocol::arbid::ApiClassPart(4);
+// classes 0-15, classes 4-7, or indices 0-3 of class 5; or every API part.
+using protocol::diag::status_stream::kAnyApi;
+using protocol::diag::status_stream::kClass4;
+using protocol::diag::status_stream::kClasses0To15;
+using protocol::diag::status_stream::kClasses4To7;
+using protocol::diag::status_stream::kFourIndicesOfAClass;
 
 inline constexpr DiagStreamFilterRow kDiagStreamFilters[] = {
     {kStreamTransport, protocol::diag::kTransportStreamId, protocol::diag::kTransportStreamMask, false},

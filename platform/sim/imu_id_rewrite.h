@@ -8,16 +8,18 @@
 
 #include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
+#include "protocol/tirrel_imu_frames.h"
 
 namespace zorv::aldrith::platform::imu_rewrite {
 
 inline constexpr uint32_t kControllerBase = protocol::FamilyRow(protocol::DeviceFamilyId::kMorvoQrk).FamilyBase();
 inline constexpr uint32_t kImuBase = protocol::FamilyRow(protocol::DeviceFamilyId::kTirrelImu).FamilyBase();
-// API classes 3, 7, 8, 10 and 11.
-inline constexpr uint64_t kRewrittenApiClasses = 0xD88;
-
+// The IMU's API classes that travel under the controller's IDs.
 constexpr bool AppliesToApiClass(uint32_t id) {
-    return ((kRewrittenApiClasses >> protocol::arbid::ApiClass(id)) & 1) != 0;
+    for (const uint32_t apiClass : protocol::tirrel_imu::kThroughControllerApiClasses) {
+        if (protocol::arbid::ApiClass(id) == apiClass) return true;
+    }
+    return false;
 }
 
 // The API part and device number an ID keeps when it moves to the other family.

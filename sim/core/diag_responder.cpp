@@ -35,8 +35,6 @@ constexpr int kNoFirmware = 0xFFFF;
 constexpr uint8_t kDiscoveryOp = diag::kDiscoveryRequest[diag::kOpAt];
 constexpr uint8_t kApplicationRunning = 0x01;
 constexpr int kDefaultFirmwareVersion = 0x1600;  // 22.0
-// API parts 0xF000-0xFFC0: the diagnostic classes 0x3C-0x3F.
-constexpr uint32_t kDiagnosticClasses = 0xF000;
 
 bool WholeInRange(double value, double min, double max) {
     return std::isfinite(value) && value >= min && value <= max && std::trunc(value) == value;
@@ -52,7 +50,7 @@ DiagResponder::DiagResponder(SimDevice& device, FrameSink& sink)
       tp_(sink, diag::DiagId(device.FamilyBase(), diag::kTpReplyPart, device.DeviceNumber())),
       deviceId_(device.DeviceNumber()) {}
 
-bool DiagResponder::IsDiagnosticId(uint32_t arbId) { return (arbid::ApiPart(arbId) & kDiagnosticClasses) == kDiagnosticClasses; }
+bool DiagResponder::IsDiagnosticId(uint32_t arbId) { return diag::InDiagnosticClasses(arbId); }
 
 bool DiagResponder::IsBroadcast(uint32_t arbId) {
     return arbId == diag::kDiscoveryRequestId || arbId == diag::kReportRequestId || arbId == diag::kRepollRequestId;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol/arbitration_id.h"
 #include "protocol/device_families.h"
 #include "protocol/sim_library_api.h"
 #include "sim/core/diag_identity.h"
@@ -48,7 +49,7 @@ inline SimFamily SimFamilyOf(protocol::DeviceFamilyId id, SimFamily::DeviceFacto
 // the engine after releasing it, so the engine's locks are never taken inside this one.
 class SimLibrary final : private FrameSink {
 public:
-    static constexpr int kMaxDeviceNumber = 63;
+    static constexpr int kMaxDeviceNumber = static_cast<int>(protocol::arbid::kDeviceNumberMask);
 
     explicit SimLibrary(const SimFamily& family) : family_(family), identity_(FindDiagIdentity(family.name)) {}
 

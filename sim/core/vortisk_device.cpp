@@ -18,8 +18,10 @@ namespace wire = protocol::vortisk;
 // What the parameters read until set, and again after a factory default: a coefficient of
 // 360/4096 degrees per count, the unit "degrees" and velocities per second.
 constexpr std::string_view kDefaultUnit = "degrees";
+constexpr auto kDefaultCoefficient =
+    static_cast<int32_t>(wire::kDegreesPerTurn / wire::kCountsPerTurn * wire::kCoefficientScale);
 constexpr ParameterDefault kDefaults[] = {
-    {wire::param::kFeedbackCoefficient, 11796480, std::nullopt},
+    {wire::param::kFeedbackCoefficient, kDefaultCoefficient, std::nullopt},
     {wire::param::kUnitCode, static_cast<int32_t>(protocol::units::UnitCodeWord(kDefaultUnit, 0)), 0},
     {wire::param::kUnitCode, static_cast<int32_t>(protocol::units::UnitCodeWord(kDefaultUnit, 1)), 1},
     {wire::param::kFeedbackTimeBase, 1, std::nullopt},

@@ -23,15 +23,6 @@ using protocol::DeviceFamilyId;
 constexpr uint32_t Product(DeviceFamilyId family) { return protocol::FamilyRow(family).productCode; }
 constexpr uint8_t TypeOf(DeviceFamilyId family) { return protocol::FamilyRow(family).deviceType; }
 
-// A product this library has no family for, which the device list still names.
-constexpr uint32_t kProductQuillan = 11;
-constexpr uint8_t kDeviceTypeQuillan = 11;
-constexpr std::string_view kModelQuillan = "QUILLAN";
-static_assert(protocol::FindFamilyByDeviceType(kDeviceTypeQuillan) == nullptr &&
-                  std::none_of(std::begin(protocol::kDeviceFamilies), std::end(protocol::kDeviceFamilies),
-                               [](const protocol::DeviceFamily& row) { return row.productCode == kProductQuillan; }),
-              "the product without a family keeps a code and a type of its own");
-
 // The families whose devices are labelled by their device type (their model name and a blank).
 // The two motor controllers share type 2, where a device's own product name picks the label.
 constexpr DeviceFamilyId kLabelledByDeviceType[] = {DeviceFamilyId::kPellanTvk, DeviceFamilyId::kGantrel,
@@ -41,7 +32,7 @@ constexpr DeviceFamilyId kLabelledByDeviceType[] = {DeviceFamilyId::kPellanTvk, 
 // The model a device that sends no product name is named by through its product code: the model name
 // of the family whose devices are named by that code (the families table), or "" for none.
 std::string_view ModelOfProductCode(uint32_t productCode) {
-    if (productCode == kProductQuillan) return kModelQuillan;
+    if (productCode == protocol::kQuillan.productCode) return protocol::kQuillan.modelName;
     for (const protocol::DeviceFamily& row : protocol::kDeviceFamilies) {
         if (row.productCode != 0 && row.productCode == productCode && row.productName.empty()) return row.modelName;
     }
@@ -50,7 +41,7 @@ std::string_view ModelOfProductCode(uint32_t productCode) {
 
 // The model a device's label is taken from by its device type, or "" for none.
 std::string_view ModelOfDeviceType(uint8_t deviceType) {
-    if (deviceType == kDeviceTypeQuillan) return kModelQuillan;
+    if (deviceType == protocol::kQuillan.deviceType) return protocol::kQuillan.modelName;
     for (const DeviceFamilyId family : kLabelledByDeviceType) {
         if (TypeOf(family) == deviceType) return protocol::FamilyRow(family).modelName;
     }

@@ -7,6 +7,7 @@
 #include "diagnostics/backend/device_entry.h"
 #include "diagnostics/config2/device_config_image.h"
 #include "protocol/arbitration_id.h"
+#include "protocol/diag_transport.h"
 
 namespace zorv::aldrith::diagnostics {
 
@@ -47,7 +48,7 @@ using DeviceMap = std::map<std::string, BusRecords>;
 // Keys of the device map: a reply ID with its API index (the reply channel) cleared.
 inline constexpr uint32_t KeyOfReplyId(uint32_t id) { return id & ~protocol::arbid::kApiIndexMask; }
 // An inventory device gets a second record under its ID with this API part (class 0x3D index 0).
-inline constexpr uint32_t kTrackedApiPart = 0xF400;
+inline constexpr uint32_t kTrackedApiPart = protocol::diag::kRoutedClassPart;
 inline constexpr uint32_t TrackedKeyOf(uint32_t id) { return protocol::arbid::WithApiPart(id, kTrackedApiPart); }
 // Diagnostics talks only to devices of manufacturer 4.
 inline constexpr bool IsDiagManufacturer(uint32_t id) {

@@ -8,14 +8,18 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// Each continuation byte carries this many bits of the code point, the low bits of the byte.
+constexpr int kContinuationBits = 6;
+constexpr uint32_t kContinuationValueMask = (1u << kContinuationBits) - 1;
+
 // The first code point each sequence length carries (a smaller one in that length is overlong), the
-// surrogates no sequence may carry, and the last code point.
-constexpr uint32_t kFirstTwoByteCodePoint = 0x80;
-constexpr uint32_t kFirstThreeByteCodePoint = 0x800;
-constexpr uint32_t kFirstFourByteCodePoint = 0x10000;
-constexpr uint32_t kFirstSurrogate = 0xD800;
-constexpr uint32_t kLastSurrogate = 0xDFFF;
-constexpr uint32_t kLastCodePoint = 0x10FFFF;
+// surrogates no sequence may carry, and the last code point, written as the characters they are.
+constexpr char32_t kFirstTwoByteCodePoint = U'\u0080';
+constexpr char32_t kFirstThreeByteCodePoint = U'\u0800';
+constexpr char32_t kFirstFourByteCodePoint = U'\U00010000';
+constexpr char32_t kFirstSurrogate = 0xD800;  // a surrogate is no character: no literal can name it
+constexpr char32_t kLastSurrogate = 0xDFFF;
+constexpr char32_t kLastCodePoint = U'\U0010FFFF';
 
 // The length of the well-formed sequence that starts at `at`, or 0 when the bytes from there do
 // not form one (a stray continuation or an invalid lead, a missing or cut-off continuation, an
@@ -39,7 +43,7 @@ size_t SequenceLength(std::string_view text, size_t at) {
     for (size_t i = 1; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[at + i]);
         if (!IsContinuation(byte)) return 0;
-        value = (value << 6) | (byte & 0x3F);
+        value = (value << kContinuationBits) | (byte & kContinuationValueMask);
     }
     const bool surrogate = value >= kFirstSurrogate && value <= kLastSurrogate;
     if (value < least || surrogate || value > kLastCodePoint) return 0;
