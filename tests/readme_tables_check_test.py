@@ -56,7 +56,7 @@ class ReadmeTablesCheck(unittest.TestCase):
             "a product code changed": {"protocol/device_families.h": ('"ZORV_SimMorvoQRK", 0, kNoSimKind, 9,',
                                                                        '"ZORV_SimMorvoQRK", 0, kNoSimKind, 8,')},
             "a model name changed": {"protocol/device_families.h": ('"Pellan TVK",', '"Pellan TV",')},
-            "a function named without its header": {"README.md": ("## Installing", "`c_GetEnableState`\n\n## Installing")},
+            "a function named without its header": {"README.md": ("## Installing", "`c_MotController_GetTemperature`\n\n## Installing")},
             "a function that no header declares": {"README.md": ("## Installing", "`c_NoSuchThing`\n\n## Installing")},
         }
         for label, change in cases.items():

@@ -11,7 +11,6 @@
 #include "diagnostics/config2/schema/config_schema_codec.h"
 #include "diagnostics/config2/schema/configs_match_by_schema.h"
 #include "diagnostics/http/json_server.h"
-#include "diagnostics/http/multipart.h"
 #include "diagnostics/http/zorv_file.h"
 #include "networking/bounded_json.h"
 
@@ -50,7 +49,7 @@ std::optional<std::string_view> FindDocumentText(const ActionRequest& request, c
         fileBytes = ReadZorvFile(file->second, directory);
         if (fileBytes) return std::string_view(*fileBytes);
     }
-    if (request.isPost && request.body != nullptr) return FindFilePart(*request.body, request.boundary);
+    if (request.isPost && request.body != nullptr) return UploadedZorvFile(*request.body, request.boundary);
     return std::nullopt;
 }
 

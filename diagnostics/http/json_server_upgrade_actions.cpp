@@ -9,7 +9,6 @@
 
 #include "diagnostics/backend/diag_error_code.h"
 #include "diagnostics/http/json_server.h"
-#include "diagnostics/http/multipart.h"
 #include "diagnostics/http/zorv_file.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -54,7 +53,7 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
 
     if (request.isPost && request.body != nullptr && !request.body->empty()) {
         const uint64_t announced = request.body->size();
-        const std::optional<std::string_view> part = FindFilePart(*request.body, request.boundary);
+        const std::optional<std::string_view> part = UploadedZorvFile(*request.body, request.boundary);
         if (!part) {
             root["UpdateMessage"] = "More than one file was uploaded";
             root["Path"] = path;

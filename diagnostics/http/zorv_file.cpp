@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "diagnostics/backend/files/trusted_directory.h"
+#include "diagnostics/http/multipart.h"
 
 namespace zorv::aldrith::diagnostics {
 namespace {
@@ -59,6 +60,12 @@ std::optional<std::string> ReadZorvFile(const std::string& name, const std::stri
     }
     bytes.resize(got);
     return bytes;
+}
+
+std::optional<std::string_view> UploadedZorvFile(std::string_view body, std::string_view delimiter) {
+    const std::optional<std::string_view> part = FindFilePart(body, delimiter);
+    if (!part || part->size() > kZorvFileMaxBytes) return std::nullopt;
+    return part;
 }
 
 }  // namespace zorv::aldrith::diagnostics

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorv::aldrith::diagnostics {
 
@@ -21,5 +22,9 @@ bool IsZorvFileName(const std::string& name);
 // by this process's user or by root, and the file is opened relative to it. Nothing otherwise: the
 // caller treats that as a file that cannot be opened. directory ends with "/"; tests pass their own.
 std::optional<std::string> ReadZorvFile(const std::string& name, const std::string& directory = kZorvFileDirectory);
+
+// The content of the one file part of a multipart body (FindFilePart), held to the bound of a file
+// in the directory: a part larger than kZorvFileMaxBytes counts as no file, whichever way it came.
+std::optional<std::string_view> UploadedZorvFile(std::string_view body, std::string_view delimiter);
 
 }  // namespace zorv::aldrith::diagnostics

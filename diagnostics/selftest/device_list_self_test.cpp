@@ -25,13 +25,17 @@ int DeviceList::BuildSelfTestReport(const DeviceEntry& entry, char* out, int out
     // Every transport session after this one starts at full speed.
     separationTimePace_ = 0;
     stepDelayPaceUs_ = 0;
-    // Devices whose leave-bootloader reply came are opened afresh by the next refresh.
+    // Devices whose leave-bootloader reply came are opened afresh by the next refresh. They keep
+    // their device information meanwhile: that reply stays set for good once a device has been
+    // flashed, and without it every later report would drop such a device from the list until a
+    // refresh had read it again. One that no longer answers loses it at that refresh's open.
     std::lock_guard<std::mutex> lock(recordsMutex_);
     for (auto& [busName, records] : devices_) {
         for (auto& [key, held] : records) {
             DeviceEntry& e = held.entry;
             if (IsDiagManufacturer(e.keyId) && (e.replyFlags & kFlagLeaveBootloader) != 0) {
-                e.replyFlags &= ~(kFlagDeviceInfo | kFlagEnterBootloader);
+                e.replyFlags &= ~kFlagEnterBootloader;
+                e.linkFlags &= ~kLinkBits;
             }
         }
     }

@@ -1,8 +1,9 @@
 """The README's technician path, run as a technician runs it: the server started by the command
 between the README's serve markers, then each command line between its request markers. Every reply
 answers Error 0, the devices served are exactly those the requests address, the firmware file is made
-by the README's own script and, once flashed, "getdevices" lists the version the file names. Ctrl-C
-and SIGTERM end the server with status 0.
+by the README's own script and, once flashed, "getdevices" lists the version the file names. Run
+again against the same server, only the "setid" line is refused. Ctrl-C and SIGTERM end the server
+with status 0.
 
 The serve command runs from the top directory as written, with a free port as its argument (the
 README says it takes one), and with ZA_SERVE_BUILD, set by ctest, naming the build under test: the
@@ -134,6 +135,30 @@ class ReadmeRequests(unittest.TestCase):
         self.assertEqual(actions.count("fieldupgrade"), 2, "from /tmp/zorv/ and as an upload")
         self.assertEqual(actions.count("setconfig"), 2, "from /tmp/zorv/ and as an upload")
         self.assertEqual(self.host.stop(signal.SIGTERM), 0, "SIGTERM ends the server cleanly")
+
+    def replies(self, commands):
+        """Runs the block's lines in order: the "GeneralReturn" of every request line that answers."""
+        answered = []
+        for command in commands:
+            out = self.run_line(command)
+            if command.startswith("curl ") and ">" not in command:
+                answered.append(json.loads(out)["GeneralReturn"])
+        return answered
+
+    def test_run_again_against_the_same_server_only_setid_is_refused(self):
+        commands = readme_lines(REQUESTS)
+        self.host.wait_for(r'^\[zorv_aldrith_serve\] "getdevices" lists all \d+ devices')
+        first = self.replies(commands)
+        self.assertEqual([g for g in first if g["Error"] != 0], [])
+        # As a client does, it waits for "getdevices" to list the devices the block left behind.
+        moved = addressed_devices(commands) - {("pellan tvk", 4)} | {("pellan tvk", 6)}
+        listed = wait_until(lambda: {(d["Model"].lower(), d["ID"]) for d in self.devices()},
+                            lambda found: found == moved)
+        self.assertEqual(listed, moved)
+
+        # The flashed device stays listed through the second run's self-test and every action after it.
+        refused = [(g["Action"], g["ID"], g["Error"]) for g in self.replies(commands) if g["Error"] != 0]
+        self.assertEqual(refused, [("setid", 4, -120)], "no Pellan TVK 4 is listed any more")
 
     def test_ctrl_c_ends_the_server_cleanly(self):
         self.assertEqual(self.host.stop(signal.SIGINT), 0)

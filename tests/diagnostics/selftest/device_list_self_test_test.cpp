@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "diagnostics/backend/device_list.h"
 #include "diagnostics/backend/reply_flags.h"
@@ -73,27 +75,43 @@ TEST_F(DeviceListSelfTestTest, AnEntryWithoutRecordIsNotFound) {
     EXPECT_EQ(list_.BuildSelfTestReport(entry, out, sizeof out), -101);
 }
 
-TEST_F(DeviceListSelfTestTest, AfterEveryReportTheStreamIsClosedThePacesAreZeroAndDevicesReopen) {
+// A flashed device (its leave-bootloader reply came, and stays) is opened afresh by the next
+// refresh, but stays listed until then: every report, of any device, used to drop it from the list.
+TEST_F(DeviceListSelfTestTest, AfterEveryReportTheStreamIsClosedThePacesAreZeroAndFlashedDevicesReopen) {
     const uint32_t opened = kFlagDeviceInfo | kFlagEnterBootloader | kFlagQuery;
-    DeviceRecord& leftBootloader = Add(kQrkKey, opened | kFlagLeaveBootloader, "a");
+    DeviceRecord& flashed = Add(kQrkKey, opened | kFlagLeaveBootloader, "a");
     DeviceRecord& running = Add(0x0204FC08, opened, "b");
     DeviceRecord& otherMaker = Add(0x0205FC09, opened | kFlagLeaveBootloader, "c");
+    const auto listedKeys = [this] {
+        DeviceEntry entries[8];
+        std::vector<uint32_t> keys;
+        const uint32_t count = list_.CopyDeviceEntries(entries, std::size(entries));
+        for (uint32_t i = 0; i < count; ++i) keys.push_back(entries[i].keyId);
+        return keys;
+    };
+    const std::vector<uint32_t> listed = {kQrkKey, 0x0204FC08, 0x0205FC09};
+    ASSERT_EQ(listedKeys(), listed);
 
     // A report of a class without a collector, then a report of a device without a record.
     const DeviceEntry* entries[] = {&otherMaker.entry, nullptr};
     for (const DeviceEntry* entry : entries) {
+        for (DeviceRecord* record : {&flashed, &running, &otherMaker}) record->entry.linkFlags = kLinkBits;
         DeviceEntry missing{};
         char out[64];
         list_.BuildSelfTestReport(entry != nullptr ? *entry : missing, out, sizeof out);
         EXPECT_EQ(bus_.Rings().StreamSession(), 0u);
         EXPECT_EQ(list_.SeparationTimePace(), 0);
         EXPECT_EQ(list_.StepDelayPaceUs(), 0);
-        EXPECT_EQ(leftBootloader.entry.replyFlags, kFlagQuery | kFlagLeaveBootloader);
-        EXPECT_EQ(running.entry.replyFlags, opened);
-        EXPECT_EQ(otherMaker.entry.replyFlags, opened | kFlagLeaveBootloader);
+        EXPECT_EQ(listedKeys(), listed);
+        EXPECT_EQ(flashed.entry.replyFlags, kFlagDeviceInfo | kFlagQuery | kFlagLeaveBootloader);
+        EXPECT_EQ(flashed.entry.linkFlags, 0u) << "the next refresh opens it afresh";
+        for (const DeviceRecord* untouched : {&running, &otherMaker}) {
+            EXPECT_EQ(untouched->entry.replyFlags & ~kFlagLeaveBootloader, opened);
+            EXPECT_EQ(untouched->entry.linkFlags, kLinkBits);
+        }
         list_.SetSeparationTimePace(5);
         list_.SetStepDelayPaceUs(3000);
-        leftBootloader.entry.replyFlags = opened | kFlagLeaveBootloader;
+        flashed.entry.replyFlags = opened | kFlagLeaveBootloader;
     }
 }
 
