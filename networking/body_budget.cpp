@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "platform/free_memory.h"
@@ -25,8 +26,8 @@ void BodyBudget::Grant::Reset() {
     budget->Give(id_);
 }
 
-void BodyBudget::Grant::Progress(uint64_t bytesIn) {
-    if (budget_ != nullptr) budget_->WithHold(id_, [bytesIn](Hold& hold) { hold.bytesIn = bytesIn; });
+bool BodyBudget::Grant::Grow(uint64_t bytesIn, int64_t nowMs, int64_t waitMs) {
+    return budget_ != nullptr && budget_->Grow(id_, bytesIn, nowMs, waitMs);
 }
 
 void BodyBudget::Grant::Complete() {
@@ -51,11 +52,6 @@ uint64_t BodyBudget::HeldByLocked(PeerAddress peer) const {
     return held == heldByPeer_.end() ? 0 : held->second;
 }
 
-uint64_t BodyBudget::RoomLocked(PeerAddress peer, uint64_t reservedForIt) const {
-    const uint64_t committed = inUse_ + reservedBytes_ - reservedForIt;
-    return committed >= capacity_ ? 0 : std::min(capacity_ - committed, peerShare_ - HeldByLocked(peer));
-}
-
 uint64_t BodyBudget::AddLocked(Hold hold) {
     inUse_ += hold.bytes;
     if (hold.bytes > 0) heldByPeer_[hold.peer] += hold.bytes;
@@ -67,7 +63,7 @@ uint64_t BodyBudget::AddLocked(Hold hold) {
 bool BodyBudget::TryCharge(uint64_t bytes, Grant& grant, PeerAddress peer) {
     grant.Reset();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (bytes > RoomLocked(peer)) return false;
+    if (inUse_ + bytes > capacity_ || HeldByLocked(peer) + bytes > peerShare_) return false;
     Hold hold;
     hold.peer = peer;
     hold.bytes = bytes;
@@ -75,83 +71,105 @@ bool BodyBudget::TryCharge(uint64_t bytes, Grant& grant, PeerAddress peer) {
     return true;
 }
 
-bool BodyBudget::ChargeBody(uint64_t bytes, Grant& grant, const Claim& claim, int64_t waitMs) {
+void BodyBudget::StartBody(const Body& body, Grant& grant) {
     grant.Reset();
     Hold hold;
-    hold.peer = claim.peer;
-    hold.bytes = bytes;
+    hold.peer = body.peer;
     hold.underWay = true;
-    hold.chargedAtMs = claim.nowMs;
-    hold.pace = claim.pace;
-    hold.takenOverHook = claim.takenOver;
+    hold.startMs = body.startMs;
+    hold.pace = body.pace;
+    hold.givesWay = body.givesWay;
+    std::lock_guard<std::mutex> lock(mutex_);
+    grant = Grant(this, AddLocked(std::move(hold)));
+}
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(waitMs);
+bool BodyBudget::Grow(uint64_t id, uint64_t bytesIn, int64_t nowMs, int64_t waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock<std::mutex> lock(mutex_);
-    // Room for this body: memory free now or given back while it waits, and what the bodies it takes
-    // over will give back, kept for it before any later body.
-    Reservation reserved(reservedBytes_);
-    for (;;) {
-        if (bytes <= RoomLocked(claim.peer, reserved.bytes)) {
-            reserved.Release();
-            grant = Grant(this, AddLocked(std::move(hold)));
+    for (bool lastLook = false;;) {
+        const auto it = holds_.find(id);
+        if (it == holds_.end() || it->second.gaveWay) return false;
+        Hold& hold = it->second;
+        if (bytesIn <= hold.bytes) return true;
+        const uint64_t more = bytesIn - hold.bytes;
+        const uint64_t itsAddress = HeldByLocked(hold.peer) + more;
+        const uint64_t all = inUse_ + more;
+        if (itsAddress <= peerShare_ && all <= capacity_) {
+            inUse_ += more;
+            heldByPeer_[hold.peer] += more;
+            hold.bytes = bytesIn;
             return true;
         }
-        // Past its own share nothing is kept or taken over for it.
-        if (bytes > peerShare_ - HeldByLocked(claim.peer)) return false;
-        reserved.Add(std::min(RoomLocked(claim.peer), bytes - std::min(bytes, reserved.bytes)));
-        const auto now = std::chrono::steady_clock::now();
-        const int64_t nowMs = claim.nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-        std::vector<std::function<void()>> hooks;
-        if (reserved.bytes < bytes) hooks = TakeOverLocked(bytes - reserved.bytes, claim.peer, nowMs, reserved);
-        if (!hooks.empty()) {
-            lock.unlock();
-            for (const auto& hook : hooks) hook();
-            lock.lock();
-            continue;  // what they give back may be in already
+        if (lastLook) return false;
+        // Who gives way, counting what the bodies that already did still hold: it comes back with
+        // their connections.
+        uint64_t comingBack = 0;
+        uint64_t comingBackToItsAddress = 0;
+        for (const auto& [otherId, other] : holds_) {
+            if (!other.gaveWay) continue;
+            comingBack += other.bytes;
+            if (other.peer == hold.peer) comingBackToItsAddress += other.bytes;
         }
-        if (now >= deadline) return false;
-        // Wait for memory given back, or for a body's grace to end.
-        given_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(kFirstBytesMs)));
+        const auto shortBy = [](uint64_t wanted, uint64_t room) { return wanted > room ? wanted - room : 0; };
+        std::vector<Holds::iterator> chosen;
+        if (!ChooseLocked(id, bytesIn, shortBy(itsAddress, peerShare_ + comingBackToItsAddress), true, nowMs, chosen)) {
+            return false;
+        }
+        uint64_t chosenBytes = 0;
+        for (const auto other : chosen) chosenBytes += other->second.bytes;
+        if (!ChooseLocked(id, bytesIn, shortBy(all, capacity_ + comingBack + chosenBytes), false, nowMs, chosen)) {
+            return false;
+        }
+        if (chosen.empty()) {
+            lastLook = given_.wait_until(lock, deadline) == std::cv_status::timeout;
+            continue;
+        }
+        std::vector<std::function<void()>> hooks;
+        for (const auto other : chosen) {
+            other->second.gaveWay = true;
+            if (other->second.givesWay) hooks.push_back(std::move(other->second.givesWay));
+            other->second.givesWay = nullptr;
+        }
+        lock.unlock();
+        for (const auto& hook : hooks) hook();
+        lock.lock();
     }
 }
 
-std::vector<std::function<void()>> BodyBudget::TakeOverLocked(uint64_t needed, PeerAddress claimant, int64_t nowMs,
-                                                              Reservation& reserved) {
-    struct Candidate {
-        int64_t dueMs;
-        uint64_t id;
-    };
-    std::vector<Candidate> candidates;
-    uint64_t underWay = 0;  // what all bodies it may take over, spared for now or not, hold
-    for (const auto& [id, other] : holds_) {
-        if (!other.underWay || other.peer == claimant) continue;
-        underWay += other.bytes;
-        if (nowMs >= SparedUntilMs(other.pace, other.chargedAtMs, other.bytesIn)) {
-            candidates.push_back({other.pace.DueMs(other.chargedAtMs, other.bytesIn), id});
-        }
+bool BodyBudget::ChooseLocked(uint64_t id, uint64_t askingBytes, uint64_t bytes, bool ownAddress, int64_t nowMs,
+                              std::vector<Holds::iterator>& chosen) {
+    if (bytes == 0) return true;
+    const Hold& asking = holds_.at(id);
+    // How far each body is from falling behind its pace, counting no more than its grace; of bodies
+    // as far behind, the one started first.
+    using Rank = std::tuple<int64_t, int64_t, uint64_t>;
+    std::vector<Rank> ranks;
+    for (auto other = holds_.begin(); other != holds_.end(); ++other) {
+        const Hold& body = other->second;
+        if (!body.underWay || body.gaveWay || (ownAddress && body.peer != asking.peer)) continue;
+        if (std::find(chosen.begin(), chosen.end(), other) != chosen.end()) continue;
+        const uint64_t bytesIn = other->first == id ? askingBytes : body.bytes;
+        const int64_t dueMs = std::min(body.pace.DueMs(body.startMs, bytesIn), nowMs + body.pace.graceMs);
+        ranks.emplace_back(dueMs, body.startMs, other->first);
     }
-    std::vector<std::function<void()>> hooks;
-    // Nothing is taken over for a body that could not fit even once all those were.
-    if (underWay < needed) return hooks;
-    // Furthest behind first; of bodies equally far behind, the one charged first.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.id < b.id; });
+    std::sort(ranks.begin(), ranks.end());
     uint64_t freed = 0;
-    for (std::size_t i = 0; i < candidates.size() && freed < needed; ++i) {
-        Hold& victim = holds_.at(candidates[i].id);
-        victim.underWay = false;
-        freed += victim.bytes;
-        if (victim.takenOverHook) hooks.push_back(std::move(victim.takenOverHook));
-        victim.takenOverHook = nullptr;
+    const std::size_t before = chosen.size();
+    for (const auto& [dueMs, startMs, otherId] : ranks) {
+        if (freed >= bytes) break;
+        if (otherId == id) break;  // the body asking is itself the one to give way
+        chosen.push_back(holds_.find(otherId));
+        freed += chosen.back()->second.bytes;
     }
-    reserved.Add(freed);
-    return hooks;
+    if (freed >= bytes) return true;
+    chosen.resize(before);
+    return false;
 }
 
 uint64_t BodyBudget::AvailableTo(PeerAddress peer) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return RoomLocked(peer);
+    if (inUse_ >= capacity_) return 0;
+    return std::min(capacity_ - inUse_, peerShare_ - std::min(peerShare_, HeldByLocked(peer)));
 }
 
 uint64_t BodyBudget::InUse() const {

@@ -34,11 +34,11 @@ std::string Connection::ReplyHeader(std::size_t bodyLength, bool keepAlive) {
 }
 
 Connection::Connection(int socket, const ServerLimits& limits, ConnectionActivity& activity, int64_t acceptedMs,
-                       std::function<void()> takenOver)
+                       std::function<void()> givesWay)
     : socket_(socket),
       limits_(limits),
       activity_(activity),
-      reader_(limits.request, PeerAddressOf(socket), std::move(takenOver)),
+      reader_(limits.request, PeerAddressOf(socket), std::move(givesWay)),
       sender_(socket, activity, limits.replyPace, limits.sendTimeoutMs),
       armedTimeoutMs_(limits.idleTimeoutMs),
       idleSinceMs_(acceptedMs) {}

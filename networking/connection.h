@@ -33,9 +33,9 @@ public:
     // after the reply says so ("Connection: close"), one that stays open "Connection: keep-alive".
     static std::string ReplyHeader(std::size_t bodyLength, bool keepAlive = true);
 
-    // takenOver ends the connection when another body takes its body's charge over.
+    // givesWay ends the connection when its body gives way to another.
     Connection(int socket, const ServerLimits& limits, ConnectionActivity& activity, int64_t acceptedMs,
-               std::function<void()> takenOver);
+               std::function<void()> givesWay);
 
     // Serves requests until the peer leaves, falls behind a deadline, sends what cannot be framed,
     // asks to close, or the server stops.

@@ -78,12 +78,11 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
 
     const uint64_t missing = expected_ - current_.body.size();
     const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(missing, pending_.size()));
+    // Charged before they are stored; when they do not fit, this body may be the one to give way.
+    if (take > 0 && !bodyGrant_.Grow(current_.body.size() + take, lastAppendMs_)) return Fail(Status::kOverBudget);
     current_.body.append(pending_, 0, take);
     pending_.erase(0, take);
-    if (current_.body.size() < expected_) {
-        bodyGrant_.Progress(current_.body.size());
-        return Status::kNeedMore;
-    }
+    if (current_.body.size() < expected_) return Status::kNeedMore;
     bodyGrant_.Complete();
 
     inBody_ = false;
@@ -118,8 +117,8 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
     }
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
     if (expected_ > 0) {
-        const BodyBudget::Claim claim{peer_, lastAppendMs_, limits_.bodyPace, takenOver_};
-        if (!limits_.Budget().ChargeBody(expected_, bodyGrant_, claim)) return Status::kOverBudget;
+        limits_.Budget().StartBody({peer_, lastAppendMs_, limits_.bodyPace, givesWay_}, bodyGrant_);
+        // Room for the whole body in the address space, once: only what arrives is touched.
         current_.body.reserve(static_cast<std::size_t>(expected_));
     }
     bodyStartMs_ = lastAppendMs_;

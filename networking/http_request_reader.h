@@ -22,10 +22,11 @@ namespace zorv::aldrith::networking {
 // enough: the server compares connections by it when a newcomer needs a slot. Its deadline is when
 // it is given up: the header block must be complete within a fixed time, and the body must keep
 // its pace, so a body trickled a byte at a time is cut within seconds whatever length it announced.
-// A body is charged to a shared budget, as the reader's peer's, before anything is stored for it;
-// the charge lasts until the next call to Next (by then the caller has dropped the request) or the
-// reader's end. While the body arrives, a body of another peer may take its charge over (see
-// BodyBudget); the reader's owner is then told to end the connection.
+// A body is charged to a shared budget, as the reader's peer's, as its bytes arrive and before they
+// are stored; the charge lasts until the next call to Next (by then the caller has dropped the
+// request) or the reader's end. When a body's bytes do not fit, another body may give way to it, or
+// it to another (see BodyBudget): the reader reports kOverBudget, or its owner is told to end the
+// connection.
 class HttpRequestReader {
 public:
     struct Limits {
@@ -51,15 +52,15 @@ public:
         kBadFraming,      // a Content-Length that is no number, or a transfer coding
         kBodyTooLarge,    // the announced body exceeds the limit
         kBodyStalled,     // a block of the body came after too long a pause
-        kOverBudget,      // the announced body does not fit in what is left of the body budget
+        kOverBudget,      // the body's bytes did not fit in the body budget, and it gave way
         kHeaderTimedOut,  // the header block was not complete by its deadline
         kBodyTimedOut,    // the body was not complete by its deadline
     };
 
-    // peer: whose share of the body budget the bodies are charged to; takenOver: ends the connection
-    // when another body takes over the charge of the body under way.
-    explicit HttpRequestReader(const Limits& limits, PeerAddress peer = 0, std::function<void()> takenOver = {})
-        : limits_(limits), peer_(peer), takenOver_(std::move(takenOver)) {}
+    // peer: whose share of the body budget the bodies are charged to; givesWay: ends the connection
+    // when the body under way gives way to another.
+    explicit HttpRequestReader(const Limits& limits, PeerAddress peer = 0, std::function<void()> givesWay = {})
+        : limits_(limits), peer_(peer), givesWay_(std::move(givesWay)) {}
 
     // Adds received bytes; nowMs is a steady-clock time in milliseconds.
     void Append(const char* data, std::size_t length, int64_t nowMs);
@@ -84,7 +85,7 @@ private:
 
     Limits limits_;
     PeerAddress peer_;
-    std::function<void()> takenOver_;
+    std::function<void()> givesWay_;
     BodyBudget::Grant bodyGrant_;  // before current_: the body is freed before its charge ends
     std::string pending_;      // received bytes not yet taken
     std::size_t scanned_ = 0;  // bytes of pending_ already searched for the end of the header block

@@ -219,7 +219,7 @@ void TCPServer::ServeConnection(int socket, int64_t acceptedMs) {
                                           [this] { return HandleInvalidRequest(); }};
         std::optional<Connection> connection;
         try {
-            // A body whose charge another body takes over ends its connection.
+            // A body that gives way to another ends its connection.
             connection.emplace(socket, limits_, *activity, acceptedMs, [this, socket, id] { admission_.Evict(socket, id); });
             end = connection->Serve(answers, stop_);
         } catch (...) {

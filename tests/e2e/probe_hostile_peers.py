@@ -99,10 +99,10 @@ def polls_of(*sources_):
     return measure
 
 
-def uploads(length, at_once, rounds):
-    """`rounds` times, `at_once` uploads side by side; how many were taken."""
+def uploads(length, at_once, rounds, after=3):
+    """After `after` seconds, `rounds` times, `at_once` uploads side by side; how many were taken."""
     def measure(port):
-        time.sleep(3)  # the attack's bodies are under way
+        time.sleep(after)  # the attack's bodies are under way
         outcomes = []
         for _ in range(rounds):
             with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
@@ -144,6 +144,9 @@ PROBES = {
         lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(8 * MIB, 1, 6)),
     "8 MiB uploads beside 4 addresses pacing 3 bodies of 8 MiB each": lambda: probe(
         lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 70 * KIB)), uploads(8 * MIB, 1, 6)),
+    # 12 bodies at 400 KiB/s fill the 32 MiB budget in 7 s: the uploads must make them give way.
+    "8 MiB uploads beside 4 addresses sending 3 bodies of 8 MiB each that fill the budget": lambda: probe(
+        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 400 * KIB)), uploads(8 * MIB, 1, 6, after=10)),
     "silent 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, Silent()), polls()),
     "keep-alive idle 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, IdleKeepAlive()), polls()),
 }

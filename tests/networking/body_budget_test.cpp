@@ -36,141 +36,126 @@ TEST(BodyBudgetThreads, LargeBodiesEndedAtOnceOnManyThreadsAllComeBack) {
 
 
 constexpr PeerAddress kSlow = 0x7F000002, kSlow2 = 0x7F000003, kUploader = 0x7F000004;
-constexpr PeerAddress kMany = 0x7F000100;  // kMany + i: peers of their own
 
-// 1 byte a ms after a grace of 10 ms: a body charged at t with n bytes in is due at t + 10 + n.
-constexpr Pace kTestPace{10, 1000};
-// The same rate after a grace of 2 s: a body charged at t with n bytes in is due at t + 2000 + n,
-// and spared until t + 250 + n, or t + 2000 if that is sooner.
-constexpr Pace kGracePace{2000, 1000};
+// 1 byte a ms after a grace of 2 s: a body started at t with n bytes in is due at t + 2000 + n.
+constexpr Pace kTestPace{2000, 1000};
 
-// Bodies under way in a small budget, each ended by the test when its charge is taken over, as its
-// connection's thread would.
-class BodyTakeoverTest : public testing::Test {
+// Bodies in a small budget, each ended by the test when it gives way, as its connection's thread
+// would end it.
+class BodyGiveWayTest : public testing::Test {
 protected:
-    BodyBudget::Claim ClaimFor(PeerAddress peer, int64_t nowMs, int index, const Pace& pace) {
-        return {peer, nowMs, pace, [this, index] {
-                    takenOver_.push_back(index);
-                    grants_[index].Reset();
-                }};
+    void Start(int index, PeerAddress peer, int64_t startMs) {
+        budget_.StartBody({peer, startMs, kTestPace, [this, index] {
+                               gaveWay_.push_back(index);
+                               grants_[index].Reset();
+                           }},
+                          grants_[index]);
     }
-    bool Charge(int index, uint64_t bytes, PeerAddress peer, int64_t nowMs, const Pace& pace = kTestPace) {
-        return budget_.ChargeBody(bytes, grants_[index], ClaimFor(peer, nowMs, index, pace), /*waitMs=*/0);
-    }
+    bool Grow(int index, uint64_t bytesIn, int64_t nowMs) { return grants_[index].Grow(bytesIn, nowMs, /*waitMs=*/0); }
 
     BodyBudget budget_{100, 60};
     BodyBudget::Grant grants_[8];
-    std::vector<int> takenOver_;
+    std::vector<int> gaveWay_;
 };
 
-// The body furthest behind its pace is taken over first, once it is no longer spared: a body is spared
-// for its grace, but only while it keeps the pace from its first byte, after a moment for that byte.
-TEST_F(BodyTakeoverTest, ABodyThatDoesNotFitTakesOverTheOneFurthestBehindOnceItIsNoLongerSpared) {
-    ASSERT_TRUE(Charge(0, 40, kSlow, 0, kGracePace));
-    grants_[0].Progress(2000);  // due at 4000; keeps the pace, so spared for its grace, until 2000
-    ASSERT_TRUE(Charge(1, 40, kSlow2, 700, kGracePace));
-    grants_[1].Progress(0);     // due at 2700, furthest behind; spared until 950 for its first bytes
-    EXPECT_FALSE(Charge(2, 40, kUploader, 800, kGracePace));
-    EXPECT_TRUE(takenOver_.empty());
-    EXPECT_TRUE(Charge(2, 40, kUploader, 951, kGracePace));
-    EXPECT_EQ(takenOver_, std::vector<int>{1});
-    EXPECT_EQ(budget_.InUse(), 80u);
-    // A body with all its bytes in is being handled: its charge stays.
-    grants_[2].Complete();
-    EXPECT_FALSE(Charge(3, 40, kSlow2, 1999, kGracePace)) << "the one body under way is within its grace";
-    EXPECT_TRUE(Charge(3, 40, kSlow2, 2000, kGracePace)) << "past its grace it gives way, ahead of its pace or not";
-    EXPECT_EQ(takenOver_, (std::vector<int>{1, 0}));
+TEST_F(BodyGiveWayTest, ABodyIsChargedAsItsBytesArriveAndAnAnnouncementCostsNothing) {
+    for (int i = 0; i < 8; ++i) Start(i, kSlow + static_cast<PeerAddress>(i), 0);
+    EXPECT_EQ(budget_.InUse(), 0u);
+    EXPECT_TRUE(Grow(0, 10, 5));
+    EXPECT_TRUE(Grow(0, 30, 6));
+    EXPECT_TRUE(Grow(0, 30, 7)) << "nothing more to charge";
+    EXPECT_EQ(budget_.InUse(), 30u);
+    EXPECT_EQ(budget_.AvailableTo(kSlow), 30u) << "what is left of its share";
+    grants_[0].Reset();
+    EXPECT_EQ(budget_.InUse(), 0u);
 }
 
-TEST_F(BodyTakeoverTest, NothingIsTakenOverForABodyPastItsAddresssShareNorFromItsOwnAddress) {
-    ASSERT_TRUE(Charge(0, 50, kSlow, 0));
-    ASSERT_TRUE(Charge(1, 45, kSlow2, 0));
-    EXPECT_FALSE(Charge(2, 20, kSlow, 10'000)) << "past its own share of 60";
-    grants_[1].Complete();
-    EXPECT_FALSE(Charge(2, 10, kSlow, 10'000)) << "the only body under way is its own";
-    EXPECT_FALSE(Charge(2, 56, kUploader, 10'000)) << "the only body under way cannot free enough";
-    EXPECT_TRUE(takenOver_.empty());
-    EXPECT_TRUE(Charge(2, 55, kUploader, 10'000));
-    EXPECT_EQ(takenOver_, std::vector<int>{0});
+// The body furthest behind its pace gives way, and that may be the body whose bytes do not fit.
+TEST_F(BodyGiveWayTest, WhenBytesDoNotFitTheBodyFurthestBehindGivesWayEvenTheOneAsking) {
+    Start(0, kSlow, 0);
+    ASSERT_TRUE(Grow(0, 40, 100));     // due at 2040
+    Start(1, kSlow2, 2500);
+    ASSERT_TRUE(Grow(1, 40, 2600));    // due at 4540
+    Start(2, kUploader, 2990);
+    EXPECT_TRUE(Grow(2, 30, 3000));    // would be due at 5020: the first gives way
+    EXPECT_EQ(gaveWay_, std::vector<int>{0});
+    EXPECT_EQ(budget_.InUse(), 70u);
+    Start(3, kUploader + 1, 500);
+    EXPECT_FALSE(Grow(3, 40, 3000)) << "due at 2540, it is the furthest behind itself";
+    EXPECT_EQ(gaveWay_, std::vector<int>{0});
+    EXPECT_EQ(budget_.InUse(), 70u);
 }
 
-TEST_F(BodyTakeoverTest, OneLargeBodyTakesOverAsManySmallOnesAsItNeeds) {
-    BodyBudget budget(100, 100);
-    BodyBudget::Grant small[5];
-    std::vector<int> ended;
-    for (int i = 0; i < 5; ++i) {
-        const BodyBudget::Claim claim{kMany + static_cast<PeerAddress>(i), 0, kTestPace, [&, i] {
-                                          ended.push_back(i);
-                                          small[i].Reset();
-                                      }};
-        ASSERT_TRUE(budget.ChargeBody(20, small[i], claim, 0));
-        small[i].Progress(static_cast<uint64_t>(10 - i));  // the last one is furthest behind
-    }
-    BodyBudget::Grant large;
-    ASSERT_TRUE(budget.ChargeBody(50, large, {kUploader, 5000, kTestPace, {}}, 0));
-    EXPECT_EQ(ended, (std::vector<int>{4, 3, 2}));
-    EXPECT_EQ(budget.InUse(), 90u);
+// Ahead of its pace by more than its grace, a body counts as just its grace ahead: of such bodies,
+// the one started first gives way, however much it has sent. An upload at network speed is in before
+// a body kept just on pace for long gives way to it.
+TEST_F(BodyGiveWayTest, OfBodiesWellAheadOfTheirPaceTheOneStartedFirstGivesWay) {
+    // Here each byte buys 100 ms: at 1000, every body below is more than its grace ahead.
+    constexpr Pace kDearBytes{2000, 10};
+    const auto start = [this](int index, PeerAddress peer, int64_t startMs) {
+        budget_.StartBody({peer, startMs, kDearBytes, [this, index] {
+                               gaveWay_.push_back(index);
+                               grants_[index].Reset();
+                           }},
+                          grants_[index]);
+    };
+    start(0, kSlow, 0);
+    ASSERT_TRUE(Grow(0, 50, 0));       // due at 7000
+    start(1, kSlow2, 900);
+    ASSERT_TRUE(Grow(1, 40, 900));     // due at 6900: less far ahead, but started later
+    start(2, kUploader, 1000);
+    EXPECT_TRUE(Grow(2, 30, 1000));
+    EXPECT_EQ(gaveWay_, std::vector<int>{0});
+    start(3, kUploader + 1, 1000);
+    EXPECT_TRUE(Grow(3, 40, 1000));
+    EXPECT_EQ(gaveWay_, (std::vector<int>{0, 1}));
 }
 
-// The new body waits for the memory of the bodies it took over: their connections end on threads of
-// their own, and until they have, the memory is theirs.
-TEST(BodyBudgetThreads, ATakeoverWaitsUntilTheBodiesTakenOverHaveGivenTheirMemoryBack) {
+// An address holds at most its share: past it, one of its own bodies gives way, though the budget
+// has room.
+TEST_F(BodyGiveWayTest, PastItsAddressesShareItsOwnBodyFurthestBehindGivesWay) {
+    Start(0, kSlow, 0);
+    ASSERT_TRUE(Grow(0, 35, 0));
+    Start(1, kSlow2, 0);
+    ASSERT_TRUE(Grow(1, 5, 0));        // further behind, but another address's
+    Start(2, kSlow, 1000);
+    EXPECT_TRUE(Grow(2, 35, 1000));
+    EXPECT_EQ(gaveWay_, std::vector<int>{0});
+    EXPECT_EQ(budget_.InUse(), 40u);
+}
+
+// What is complete no longer competes: a body being handled, or a document built from one.
+TEST_F(BodyGiveWayTest, NeitherACompleteBodyNorADocumentGivesWay) {
+    Start(0, kSlow, 0);
+    ASSERT_TRUE(Grow(0, 50, 0));
+    grants_[0].Complete();
+    BodyBudget::Grant document;
+    ASSERT_TRUE(budget_.TryCharge(40, document, kSlow2));
+    EXPECT_FALSE(budget_.TryCharge(20, grants_[7], kUploader)) << "a document takes only what is free";
+    Start(1, kUploader, 5000);
+    EXPECT_FALSE(Grow(1, 20, 5000)) << "only the body asking could give way";
+    EXPECT_TRUE(gaveWay_.empty());
+    EXPECT_EQ(budget_.InUse(), 90u);
+}
+
+// The body asking waits for the memory of the bodies that gave way to it: their connections end on
+// threads of their own, and until they have, the memory is theirs.
+TEST(BodyBudgetThreads, ABodyWaitsForTheMemoryOfTheBodiesThatGaveWayToIt) {
     BodyBudget budget(100);
     BodyBudget::Grant slow;
     std::atomic<bool> ended{false};
-    ASSERT_TRUE(budget.ChargeBody(80, slow, {kSlow, 0, kTestPace, [&] { ended = true; }}, 0));
+    budget.StartBody({kSlow, 0, kTestPace, [&] { ended = true; }}, slow);
+    ASSERT_TRUE(slow.Grow(80, 0));
     std::thread connection([&] {
         while (!ended.load()) std::this_thread::yield();
         EXPECT_EQ(budget.InUse(), 80u) << "still held while its thread ends";
         slow.Reset();
     });
     BodyBudget::Grant upload;
-    EXPECT_TRUE(budget.ChargeBody(60, upload, {kUploader, 1000, kTestPace, {}}, 60'000));
+    budget.StartBody({kUploader, 5000, kTestPace, {}}, upload);
+    EXPECT_TRUE(upload.Grow(60, 5000, 60'000));
     connection.join();
     EXPECT_EQ(budget.InUse(), 60u);
-    EXPECT_EQ(budget.AvailableTo(kSlow), 40u);
-}
-
-// A body that finds nothing it may take over does not give up at once: memory given back meanwhile
-// is its, before any later body's.
-TEST(BodyBudgetThreads, ABodyThatFindsNothingToTakeOverWaitsForMemoryGivenBack) {
-    BodyBudget budget(100);
-    BodyBudget::Grant fresh;
-    ASSERT_TRUE(budget.ChargeBody(80, fresh, {kSlow, 0, kTestPace, {}}, 0));
-    std::atomic<bool> waiting{false};
-    std::thread connection([&] {
-        while (!waiting.load()) std::this_thread::yield();
-        fresh.Reset();  // its peer hangs up
-    });
-    BodyBudget::Grant upload;
-    waiting = true;
-    EXPECT_TRUE(budget.ChargeBody(60, upload, {kUploader, 1, kTestPace, {}}, 60'000));
-    connection.join();
-    EXPECT_EQ(budget.InUse(), 60u);
-}
-
-// A body that needs more than the bodies it may take over now takes those, keeps the room they give
-// back, and takes the rest once another body is no longer spared.
-TEST(BodyBudgetThreads, ABodyTakesOverWhatItMayNowAndTheRestOnceAnotherIsNoLongerSpared) {
-    BodyBudget budget(100);
-    BodyBudget::Grant older, younger;
-    std::vector<PeerAddress> ended;  // the hooks run on the claiming thread
-    constexpr int64_t kClaimMs = 1000;
-    ASSERT_TRUE(budget.ChargeBody(40, older, {kSlow, 0, kTestPace, [&] {
-                                                  ended.push_back(kSlow);
-                                                  older.Reset();
-                                              }},
-                                  0));
-    // With no byte in, spared until 1 ms after the claim.
-    ASSERT_TRUE(budget.ChargeBody(40, younger, {kSlow2, kClaimMs - BodyBudget::kFirstBytesMs + 1, kGracePace, [&] {
-                                                    ended.push_back(kSlow2);
-                                                    younger.Reset();
-                                                }},
-                                  0));
-    BodyBudget::Grant upload;
-    EXPECT_TRUE(budget.ChargeBody(90, upload, {kUploader, kClaimMs, kTestPace, {}}, 60'000));
-    EXPECT_EQ(ended, (std::vector<PeerAddress>{kSlow, kSlow2}));
-    EXPECT_EQ(budget.InUse(), 90u);
 }
 
 }  // namespace

@@ -236,74 +236,43 @@ TEST(HttpRequestReader, TheNextRequestsClockStartsWithItsOwnFirstByte) {
     EXPECT_EQ(reader.DueMs(), 50'000 + kLimits.headerPace.graceMs);
 }
 
-TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetBeforeTheyAreStored) {
+// What a body's bytes cost is charged as they arrive, before they are stored, and held until the
+// request is dropped; a body whose bytes do not fit, being the furthest behind, is refused.
+TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetAsTheirBytesArrive) {
     zorv::aldrith::networking::BodyBudget budget(100);
     HttpRequestReader::Limits limits;
     limits.bodyBudget = &budget;
     const auto post = [](int length) { return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"; };
     {
         HttpRequestReader first(limits);
-        Feed(first, post(60));
+        Feed(first, post(60) + std::string(20, 'a'), 0);
         EXPECT_EQ(Drain(first).last, Status::kNeedMore);
-        EXPECT_EQ(budget.InUse(), 60u);
+        EXPECT_EQ(budget.InUse(), 20u) << "what it announced costs nothing yet";
 
-        HttpRequestReader second(limits);  // another connection: 60 more do not fit
-        Feed(second, post(60) + std::string(60, 'b'));
-        EXPECT_EQ(Drain(second).last, Status::kOverBudget);
-        EXPECT_EQ(budget.InUse(), 60u);
+        HttpRequestReader second(limits);  // another connection, started a moment later
+        Feed(second, post(90) + std::string(70, 'b'), 1);
+        EXPECT_EQ(Drain(second).last, Status::kNeedMore);
+        EXPECT_EQ(budget.InUse(), 90u);
 
-        HttpRequestReader third(limits);  // what is left does fit
-        Feed(third, post(40));
-        EXPECT_EQ(Drain(third).last, Status::kNeedMore);
-        EXPECT_EQ(budget.InUse(), 100u);
-        EXPECT_EQ(third.Expire(*third.DeadlineMs()), Status::kBodyTimedOut);  // a failed body gives its share back
-        EXPECT_EQ(budget.InUse(), 60u);
+        // The first's next bytes do not fit; it is further behind than the second: it gives way.
+        Feed(first, std::string(40, 'a'), 2);
+        EXPECT_EQ(Drain(first).last, Status::kOverBudget);
+        EXPECT_EQ(budget.InUse(), 70u);
 
-        Feed(first, std::string(60, 'a') + post(0));
+        Feed(second, std::string(20, 'b') + post(0), 3);
         HttpRequest request;
-        ASSERT_EQ(first.Next(request), Status::kRequest);
-        EXPECT_EQ(request.body, std::string(60, 'a'));
-        EXPECT_EQ(budget.InUse(), 60u);  // held while the caller may still use the body
+        ASSERT_EQ(second.Next(request), Status::kRequest);
+        EXPECT_EQ(request.body, std::string(70, 'b') + std::string(20, 'b'));
+        EXPECT_EQ(budget.InUse(), 90u);  // held while the caller may still use the body
         request = HttpRequest{};
-        ASSERT_EQ(first.Next(request), Status::kRequest);  // a bodyless request needs no budget
+        ASSERT_EQ(second.Next(request), Status::kRequest);  // a bodyless request needs no budget
         EXPECT_EQ(budget.InUse(), 0u);
 
-        Feed(first, post(100) + "part");
-        EXPECT_EQ(Drain(first).last, Status::kNeedMore);
-        EXPECT_EQ(budget.InUse(), 100u);
+        Feed(second, post(100) + "part", 4);
+        EXPECT_EQ(Drain(second).last, Status::kNeedMore);
+        EXPECT_EQ(budget.InUse(), 4u);
     }
     EXPECT_EQ(budget.InUse(), 0u);  // a connection that ends gives everything back
-}
-
-// One address announcing large bodies holds at most its share, so another's upload still fits.
-TEST(HttpRequestReader, NoPeerHoldsMoreThanItsShareOfTheBudget) {
-    zorv::aldrith::networking::BodyBudget budget(100, 60);
-    HttpRequestReader::Limits limits;
-    limits.bodyBudget = &budget;
-    const auto post = [](int length) { return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"; };
-    constexpr zorv::aldrith::networking::PeerAddress kGreedy = 0x7F000002, kOther = 0x7F000003;
-    {
-        HttpRequestReader first(limits, kGreedy);
-        Feed(first, post(40));
-        EXPECT_EQ(Drain(first).last, Status::kNeedMore);
-        HttpRequestReader second(limits, kGreedy);  // 40 + 30 is past the share of 60
-        Feed(second, post(30));
-        EXPECT_EQ(Drain(second).last, Status::kOverBudget);
-        HttpRequestReader third(limits, kGreedy);
-        Feed(third, post(20));
-        EXPECT_EQ(Drain(third).last, Status::kNeedMore);
-        EXPECT_EQ(budget.AvailableTo(kGreedy), 0u);
-
-        HttpRequestReader other(limits, kOther);  // what the greedy peer could not take
-        Feed(other, post(40) + std::string(40, 'o'));
-        HttpRequest request;
-        ASSERT_EQ(other.Next(request), Status::kRequest);
-        EXPECT_EQ(request.peer, kOther);
-        EXPECT_EQ(budget.InUse(), 100u);
-        EXPECT_EQ(budget.AvailableTo(kOther), 0u);
-    }
-    EXPECT_EQ(budget.InUse(), 0u);
-    EXPECT_EQ(budget.AvailableTo(kGreedy), 60u);
 }
 
 // As HTTP/1.1 allows: a line may end in a bare LF, and empty lines before a request are no request.

@@ -335,30 +335,27 @@ TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
     EXPECT_TRUE(AllConnectionsEnded());
 }
 
-TEST_F(TcpServerTest, ABodyBeyondTheBudgetIsRefusedAtOnceAndItsShareComesBack) {
+// Bodies are charged as their bytes come; when they do not fit, the body furthest behind (here the
+// one started first, which has sent the least) is refused, and what it held comes back.
+TEST_F(TcpServerTest, ABodyWhoseBytesDoNotFitIsRefusedWhenItIsFurthestBehindAndItsMemoryComesBack) {
     zorv::aldrith::networking::BodyBudget budget(100);
     TCPServer::Limits limits;
     limits.request.bodyBudget = &budget;
     Start(limits);
     const std::string post80 = "POST /p HTTP/1.1\r\nContent-Length: 80\r\n\r\n";
-    TestClient holder(port_);
-    ASSERT_TRUE(holder.Send(post80 + "half"));
+    TestClient behind(port_);
+    ASSERT_TRUE(behind.Send(post80 + std::string(10, 'a')));
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 10; }));
+    TestClient ahead(port_);
+    ASSERT_TRUE(ahead.Send(post80 + std::string(70, 'b')));
     ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; }));
-    {
-        TestClient refused(port_);
-        ASSERT_TRUE(refused.Send(post80));
-        EXPECT_EQ(refused.ReadReply().body, "invalid");
-        EXPECT_TRUE(refused.WaitForClose());
-    }
-    ASSERT_TRUE(holder.Send(std::string(76, 'b')));
-    EXPECT_EQ(holder.ReadReply().body, "POST /p HTTP/1.1|80");
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 0; }));
-    TestClient next(port_);
-    ASSERT_TRUE(next.Send(post80 + std::string(80, 'c')));
-    EXPECT_EQ(next.ReadReply().body, "POST /p HTTP/1.1|80");
-    ASSERT_TRUE(next.Send(post80 + "unfinished"));
-    next.Close();
-    holder.Close();
+    ASSERT_TRUE(behind.Send(std::string(40, 'a')));
+    EXPECT_EQ(behind.ReadReply().body, "invalid");
+    EXPECT_TRUE(behind.WaitForClose());
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 70; }));
+    ASSERT_TRUE(ahead.Send(std::string(10, 'b')));
+    EXPECT_EQ(ahead.ReadReply().body, "POST /p HTTP/1.1|80");
+    ahead.Close();
     EXPECT_TRUE(AllConnectionsEnded());
     EXPECT_EQ(budget.InUse(), 0u);
 }
