@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the product's exported symbols against the documented interface.
 
-Every defined dynamic symbol must be documented: a C name, or a C++ function whose qualified name
-(without its parameter list) is documented. Documented names marked 'required' must be exported.
+Without options: every defined dynamic symbol must be documented (a C name, or a C++ function whose
+qualified name, without its parameter list, is documented), and documented names marked 'required' must
+be exported.
 
 With --family PREFIX=COUNT, the exported names that start with PREFIX must be exactly the documented
 names with that prefix, and there must be COUNT of them: a family is exported whole. A documented name
@@ -12,6 +13,9 @@ With --signatures FILE, every function named in FILE (one demangled signature a 
 with exactly the signatures listed for it: a parameter type declared in another namespace than the
 documented one mangles differently, and a caller compiled from the documented declaration does not
 link.
+
+A run with options checks only what they name: a name exported and not documented fails the run
+without options alone, not every check of a family.
 """
 import argparse
 import subprocess
@@ -41,6 +45,11 @@ def qualified_name(demangled):
         elif ch == "(" and depth == 0:
             return demangled[:i]
     return demangled
+
+
+def name_of(mangled, demangled):
+    """The name an export is documented by: a C name as it is, a C++ function by its qualified name."""
+    return mangled if mangled == demangled else qualified_name(demangled)
 
 
 STD_STRING = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
@@ -111,29 +120,24 @@ def main():
         if "pending" in fields[1:]:
             pending.add(fields[0])
 
-    seen = set()
-    undocumented = []
     exported = exported_symbols(library)
-    signature_problems = []
-    if args.signatures:
-        signature_problems = check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
-    for mangled, demangled in exported:
-        name = mangled if mangled == demangled else qualified_name(demangled)
-        seen.add(name)
-        if name not in documented:
-            undocumented.append(demangled)
-
-    missing = sorted(required - seen)
-    family_problems = [problem for family in families for problem in check_family(family, documented, pending, seen)]
-    for name in sorted(undocumented):
-        print(f"exported but not documented: {name}")
-    for name in missing:
-        print(f"documented as required but not exported: {name}")
-    for problem in family_problems + signature_problems:
+    seen = {name_of(mangled, demangled) for mangled, demangled in exported}
+    if families or args.signatures:
+        problems = [problem for family in families for problem in check_family(family, documented, pending, seen)]
+        if args.signatures:
+            problems += check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
+        summary = "as documented"
+    else:
+        problems = [f"exported but not documented: {demangled}"
+                    for mangled, demangled in sorted(exported, key=lambda export: export[1])
+                    if name_of(mangled, demangled) not in documented]
+        problems += [f"documented as required but not exported: {name}" for name in sorted(required - seen)]
+        summary = f"{len(seen)} exported names, all documented"
+    for problem in problems:
         print(problem)
-    if undocumented or missing or family_problems or signature_problems:
+    if problems:
         return 1
-    print(f"{len(seen)} exported names, all documented")
+    print(summary)
     return 0
 
 
