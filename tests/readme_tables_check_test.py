@@ -74,6 +74,10 @@ class ReadmeTablesCheck(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn("README.md: table", done.stdout)
 
+    def test_a_file_in_a_path_is_no_function(self):
+        done = self.check(tree({"README.md": ("## Installing", "`tests/capi/c_no_such_test.cpp`\n\n## Installing")}))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
     def test_a_simulated_family_without_a_model_name_fails(self):
         done = self.check(tree({"protocol/device_families.h": ('"Pellan TVK",', '"",')}))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)

@@ -61,12 +61,9 @@ def normalised_signature(demangled):
 
 
 def read_lines(path):
-    lines = []
-    for raw in open(path, encoding="utf-8"):
-        line = raw.split("#", 1)[0].strip()
-        if line:
-            lines.append(line)
-    return lines
+    """The lines of a listing without their '#' comments, blank ones left out."""
+    with open(path, encoding="utf-8") as listing:
+        return [line for line in (raw.split("#", 1)[0].strip() for raw in listing) if line]
 
 
 def check_signatures(documented, exported_demangled):
@@ -100,6 +97,16 @@ def check_family(family, documented, pending, seen):
     return problems
 
 
+def check_whole_interface(exported, documented, required):
+    """Problems of the interface as a whole: a name exported and not documented, or documented as
+    required and not exported."""
+    seen = {name_of(mangled, demangled) for mangled, demangled in exported}
+    problems = [f"exported but not documented: {demangled}"
+                for mangled, demangled in sorted(exported, key=lambda export: export[1])
+                if name_of(mangled, demangled) not in documented]
+    return problems + [f"documented as required but not exported: {name}" for name in sorted(required - seen)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("library")
@@ -107,12 +114,8 @@ def main():
     parser.add_argument("--family", action="append", default=[], help="PREFIX=COUNT")
     parser.add_argument("--signatures", help="file of documented demangled signatures")
     args = parser.parse_args()
-    library, listing, families = args.library, args.listing, args.family
     documented, required, pending = set(), set(), set()
-    for raw in open(listing, encoding="utf-8"):
-        line = raw.split("#", 1)[0].strip()
-        if not line:
-            continue
+    for line in read_lines(args.listing):
         fields = line.split()
         documented.add(fields[0])
         if "required" in fields[1:]:
@@ -120,18 +123,15 @@ def main():
         if "pending" in fields[1:]:
             pending.add(fields[0])
 
-    exported = exported_symbols(library)
+    exported = exported_symbols(args.library)
     seen = {name_of(mangled, demangled) for mangled, demangled in exported}
-    if families or args.signatures:
-        problems = [problem for family in families for problem in check_family(family, documented, pending, seen)]
+    if args.family or args.signatures:
+        problems = [problem for family in args.family for problem in check_family(family, documented, pending, seen)]
         if args.signatures:
             problems += check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
         summary = "as documented"
     else:
-        problems = [f"exported but not documented: {demangled}"
-                    for mangled, demangled in sorted(exported, key=lambda export: export[1])
-                    if name_of(mangled, demangled) not in documented]
-        problems += [f"documented as required but not exported: {name}" for name in sorted(required - seen)]
+        problems = check_whole_interface(exported, documented, required)
         summary = f"{len(seen)} exported names, all documented"
     for problem in problems:
         print(problem)
@@ -139,7 +139,6 @@ def main():
         return 1
     print(summary)
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
