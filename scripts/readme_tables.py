@@ -16,7 +16,8 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import protocol_tables  # noqa: E402  (beside this script)
 
-C_FUNCTION = re.compile(r"\bc_[A-Za-z0-9]+(?:_[A-Za-z0-9]+)*\b(?!\*)")
+# A C function's name; not a pattern's (c_Foo_*) nor a file's in a path (tests/capi/c_family_contract_test.cpp).
+C_FUNCTION = re.compile(r"(?<!/)\bc_[A-Za-z0-9]+(?:_[A-Za-z0-9]+)*\b(?!\*)")
 BLOCK = re.compile(r"(<!-- readme-table (?P<name>[\w-]+) begin -->\n)(?P<body>.*?)(<!-- readme-table (?P=name) end -->)",
                    re.S)
 

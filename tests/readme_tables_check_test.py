@@ -1,12 +1,19 @@
 """scripts/readme_tables.py against a copy of the real headers and README with one thing changed: a
-README table that no longer says what the code says fails the check. The parameter table is also read
-here, apart from the script: each of its rows is a parameter's number and name as protocol/ writes them,
-so a row the script got wrong (a comment of the header carried into a name) fails too."""
+README table that no longer says what the code says fails the check. The copy's tables are first written
+by the script, so this test tries the checker alone: whether the real README's tables are current is
+readme.tables_match_the_code's to say, and a family added to protocol/ fails that test, not this one.
+The parameter table is also read here, apart from the script: each of its rows is a parameter's number
+and name as protocol/ writes them, so a row the script got wrong (a comment of the header carried into a
+name) fails too."""
 import pathlib
 import re
+import sys
 import unittest
 
-from checker_tree import run_checker
+from checker_tree import SCRIPTS, run_checker
+
+sys.path.insert(0, str(SCRIPTS))
+import readme_tables  # noqa: E402  (in scripts/)
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 SOURCES = ["README.md", "protocol/device_families.h", "protocol/mot_controller_params.h", "protocol/device_params.h",
@@ -33,8 +40,10 @@ def readme_parameters(readme):
 
 
 def tree(changes=None):
-    """The real files, with each change ({path: (old, new)}) applied once."""
+    """The real files, the README's tables as the script writes them, with each change ({path: (old,
+    new)}) applied once."""
     files = {name: (ROOT / name).read_text() for name in SOURCES}
+    files["README.md"] = readme_tables.render(ROOT, files["README.md"])
     for name, (old, new) in (changes or {}).items():
         assert old in files[name], (name, old)
         files[name] = files[name].replace(old, new, 1)
@@ -45,7 +54,7 @@ class ReadmeTablesCheck(unittest.TestCase):
     def check(self, files):
         return run_checker("readme_tables.py", files, ["--check"])
 
-    def test_the_real_tree_passes(self):
+    def test_a_tree_as_the_script_writes_it_passes(self):
         done = self.check(tree())
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
@@ -64,6 +73,10 @@ class ReadmeTablesCheck(unittest.TestCase):
                 done = self.check(tree(change))
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn("README.md: table", done.stdout)
+
+    def test_a_file_in_a_path_is_no_function(self):
+        done = self.check(tree({"README.md": ("## Installing", "`tests/capi/c_no_such_test.cpp`\n\n## Installing")}))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_a_simulated_family_without_a_model_name_fails(self):
         done = self.check(tree({"protocol/device_families.h": ('"Pellan TVK",', '"",')}))

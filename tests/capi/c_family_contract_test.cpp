@@ -1,4 +1,5 @@
-// The contract every C family keeps, run once per family: one row per family in Families().
+// The contract every C family keeps, run once per family: one row per family in Families(), named as
+// its exports are, and every C family with handles of the documented interface has its row.
 // Unknown, destroyed, stale and foreign handles answer -601 with nothing written; null pointers
 // answer -2 with nothing touched; a device call that throws answers a logged -10; log records carry
 // the family's origin and the call's label.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "capi/family.h"
+#include "support/handle_families.h"
 #include "support/log_probe.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/diagnostics.h"
@@ -289,6 +291,12 @@ const std::vector<FamilyRow>& Families() {
          true},
     };
     return rows;
+}
+
+TEST(CFamilyContractRows, EveryCFamilyWithHandlesHasOneRow) {
+    std::vector<std::string> rows;
+    for (const FamilyRow& row : Families()) rows.emplace_back(row.name);
+    zorv::aldrith::testing_support::ExpectOneRowPerHandleFamily(rows, ZA_DOCUMENTED_EXPORTS);
 }
 
 class CFamilyContract : public testing::TestWithParam<FamilyRow> {

@@ -1,6 +1,6 @@
 // The library stop across the C families: the families it stops answer -601 and their devices go
-// quiet on the bus; the others keep working. One row per family: a family added to the library adds
-// its row here.
+// quiet on the bus; the others keep working. One row per C family with handles, named as its exports
+// are; a family added to the library fails here until it has its row.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/handle_families.h"
 #include "support/sim_test_util.h"
 #include "sim/sim_test_hooks.h"
 #include "zorv_aldrith/buff_traj_point_stream.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int32_t kMotorNumber = 12;
 
 struct FamilyRow {
-    const char* family;
+    const char* family;  // as its exports name it: c_<family>_
     std::function<void*()> create;
     // A call that works on a live handle: 0, or -601 once the handle is gone.
     std::function<int32_t(void*)> use;
@@ -50,24 +51,30 @@ std::function<int32_t(void*)> Describing(DescribeFunction describe) {
 
 std::vector<FamilyRow> Families() {
     return {
-        {"motor controller", [] { return c_MotController_Create2(kMotorNumber, "Morvo ZD", ""); },
+        {"MotController", [] { return c_MotController_Create2(kMotorNumber, "Morvo ZD", ""); },
          [](void* h) {
              int32_t id = 0;
              return c_MotController_GetBaseID(h, &id);
          },
          true, nullptr},
-        {"trajectory stream", [] { return c_BuffTrajPointStream_Create1(); },
+        {"BuffTrajPointStream", [] { return c_BuffTrajPointStream_Create1(); },
          [](void* h) { return c_BuffTrajPointStream_Write(h, 0, 0, false, false, 10, false, 1, 0, 0, 0, 0, 0); }, false,
          c_BuffTrajPointStream_Destroy},
-        {"orchestra", [] { return c_Orchestra_Create0(); }, [](void* h) { return c_Orchestra_AddInstrument(h, h); },
+        {"Orchestra", [] { return c_Orchestra_Create0(); }, [](void* h) { return c_Orchestra_AddInstrument(h, h); },
          false, c_Orchestra_Destroy},
-        {"IO board", [] { return c_Gantrel_Create1(3); }, Describing(c_Gantrel_GetDescription), true, nullptr},
-        {"IMU", [] { return c_TirrelIMU_Create1(4, "v2", ""); }, Describing(c_TirrelIMU_GetDescription), true, nullptr},
-        {"encoder", [] { return c_Vortisk_Create1(5, ""); }, Describing(c_Vortisk_GetDescription), false,
+        {"Gantrel", [] { return c_Gantrel_Create1(3); }, Describing(c_Gantrel_GetDescription), true, nullptr},
+        {"TirrelIMU", [] { return c_TirrelIMU_Create1(4, "v2", ""); }, Describing(c_TirrelIMU_GetDescription), true, nullptr},
+        {"Vortisk", [] { return c_Vortisk_Create1(5, ""); }, Describing(c_Vortisk_GetDescription), false,
          c_Vortisk_Destroy},
-        {"LED controller", [] { return c_Lumetta_Create1(6, ""); }, Describing(c_Lumetta_GetDescription), false,
+        {"Lumetta", [] { return c_Lumetta_Create1(6, ""); }, Describing(c_Lumetta_GetDescription), false,
          c_Lumetta_Destroy},
     };
+}
+
+TEST(DestroyAllFamilies, EveryCFamilyWithHandlesHasOneRow) {
+    std::vector<std::string> rows;
+    for (const FamilyRow& row : Families()) rows.emplace_back(row.family);
+    zorv::aldrith::testing_support::ExpectOneRowPerHandleFamily(rows, ZA_DOCUMENTED_EXPORTS);
 }
 
 TEST(DestroyAllFamilies, StopsItsFamiliesAndLeavesTheOthersRegistered) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the product's exported symbols against the documented interface.
 
-Every defined dynamic symbol must be documented: a C name, or a C++ function whose qualified name
-(without its parameter list) is documented. Documented names marked 'required' must be exported.
+Without options: every defined dynamic symbol must be documented (a C name, or a C++ function whose
+qualified name, without its parameter list, is documented), and documented names marked 'required' must
+be exported.
 
 With --family PREFIX=COUNT, the exported names that start with PREFIX must be exactly the documented
 names with that prefix, and there must be COUNT of them: a family is exported whole. A documented name
@@ -12,6 +13,9 @@ With --signatures FILE, every function named in FILE (one demangled signature a 
 with exactly the signatures listed for it: a parameter type declared in another namespace than the
 documented one mangles differently, and a caller compiled from the documented declaration does not
 link.
+
+A run with options checks only what they name: a name exported and not documented fails the run
+without options alone, not every check of a family.
 """
 import argparse
 import subprocess
@@ -43,6 +47,11 @@ def qualified_name(demangled):
     return demangled
 
 
+def name_of(mangled, demangled):
+    """The name an export is documented by: a C name as it is, a C++ function by its qualified name."""
+    return mangled if mangled == demangled else qualified_name(demangled)
+
+
 STD_STRING = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
 
 
@@ -52,12 +61,9 @@ def normalised_signature(demangled):
 
 
 def read_lines(path):
-    lines = []
-    for raw in open(path, encoding="utf-8"):
-        line = raw.split("#", 1)[0].strip()
-        if line:
-            lines.append(line)
-    return lines
+    """The lines of a listing without their '#' comments, blank ones left out."""
+    with open(path, encoding="utf-8") as listing:
+        return [line for line in (raw.split("#", 1)[0].strip() for raw in listing) if line]
 
 
 def check_signatures(documented, exported_demangled):
@@ -91,6 +97,16 @@ def check_family(family, documented, pending, seen):
     return problems
 
 
+def check_whole_interface(exported, documented, required):
+    """Problems of the interface as a whole: a name exported and not documented, or documented as
+    required and not exported."""
+    seen = {name_of(mangled, demangled) for mangled, demangled in exported}
+    problems = [f"exported but not documented: {demangled}"
+                for mangled, demangled in sorted(exported, key=lambda export: export[1])
+                if name_of(mangled, demangled) not in documented]
+    return problems + [f"documented as required but not exported: {name}" for name in sorted(required - seen)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("library")
@@ -98,12 +114,8 @@ def main():
     parser.add_argument("--family", action="append", default=[], help="PREFIX=COUNT")
     parser.add_argument("--signatures", help="file of documented demangled signatures")
     args = parser.parse_args()
-    library, listing, families = args.library, args.listing, args.family
     documented, required, pending = set(), set(), set()
-    for raw in open(listing, encoding="utf-8"):
-        line = raw.split("#", 1)[0].strip()
-        if not line:
-            continue
+    for line in read_lines(args.listing):
         fields = line.split()
         documented.add(fields[0])
         if "required" in fields[1:]:
@@ -111,31 +123,22 @@ def main():
         if "pending" in fields[1:]:
             pending.add(fields[0])
 
-    seen = set()
-    undocumented = []
-    exported = exported_symbols(library)
-    signature_problems = []
-    if args.signatures:
-        signature_problems = check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
-    for mangled, demangled in exported:
-        name = mangled if mangled == demangled else qualified_name(demangled)
-        seen.add(name)
-        if name not in documented:
-            undocumented.append(demangled)
-
-    missing = sorted(required - seen)
-    family_problems = [problem for family in families for problem in check_family(family, documented, pending, seen)]
-    for name in sorted(undocumented):
-        print(f"exported but not documented: {name}")
-    for name in missing:
-        print(f"documented as required but not exported: {name}")
-    for problem in family_problems + signature_problems:
+    exported = exported_symbols(args.library)
+    seen = {name_of(mangled, demangled) for mangled, demangled in exported}
+    if args.family or args.signatures:
+        problems = [problem for family in args.family for problem in check_family(family, documented, pending, seen)]
+        if args.signatures:
+            problems += check_signatures(read_lines(args.signatures), [d for m, d in exported if m != d])
+        summary = "as documented"
+    else:
+        problems = check_whole_interface(exported, documented, required)
+        summary = f"{len(seen)} exported names, all documented"
+    for problem in problems:
         print(problem)
-    if undocumented or missing or family_problems or signature_problems:
+    if problems:
         return 1
-    print(f"{len(seen)} exported names, all documented")
+    print(summary)
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -22,7 +22,9 @@ namespace {
 
 // Each family's base written out by hand: the row's device type and manufacturer 4 must give it, and
 // the family's frame table reads its base from the row. A device type typed wrongly would send the
-// simulated device and the device layer to other frames.
+// simulated device and the device layer to other frames. These are the known answers that keep the
+// table honest, so they are not derived from it: a family added to the table fails here until its
+// base is written out too.
 TEST(DeviceFamilies, FamilyBasesAreTheKnownBasesAndTheFrameTablesReadThem) {
     struct Case {
         DeviceFamilyId family;
@@ -40,7 +42,7 @@ TEST(DeviceFamilies, FamilyBasesAreTheKnownBasesAndTheFrameTablesReadThem) {
         {DeviceFamilyId::kPowerPanel, 0x08040000, protocol::kmb::kFamilyBase},
         {DeviceFamilyId::kPneumatics, 0x09040000, protocol::vxm::kFamilyBase},
     };
-    ASSERT_EQ(std::size(cases), protocol::kDeviceFamilyCount) << "every family has its case";
+    ASSERT_EQ(std::size(cases), protocol::kDeviceFamilyCount) << "every family has its known base here";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FamilyRow(c.family).name));
         EXPECT_EQ(FamilyRow(c.family).FamilyBase(), c.knownBase);

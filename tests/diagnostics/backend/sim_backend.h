@@ -16,6 +16,8 @@
 #include "diagnostics/backend/reply_flags.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/worker.h"
+#include "protocol/arbitration_id.h"
+#include "protocol/device_families.h"
 #include "protocol/diag_transport.h"
 #include "support/sim_bus_fixture.h"
 #include "support/sim_test_util.h"
@@ -26,25 +28,16 @@ using diagnostics::DeviceEntry;
 using diagnostics::DeviceList;
 using platform::DeviceType;
 
-// Device type and manufacturer bits of each simulated kind's diagnostic IDs.
+// Device type and manufacturer bits of each simulated kind's diagnostic IDs: its family's base in the
+// families table (a kind behind a motor controller keeps its own family's).
 inline uint32_t FamilyBits(DeviceType type) {
-    switch (type) {
-        case DeviceType::PellanTVK:
-            return 0x01040000;
-        case DeviceType::TirrelIMU:
-        case DeviceType::TirrelIMUThroughMotController:
-            return 0x15040000;
-        case DeviceType::Vortisk:
-            return 0x05040000;
-        case DeviceType::MorvoQRK:
-        case DeviceType::MorvoZD:
-            return 0x02040000;
-    }
-    return 0;
+    return protocol::FindFamilyBySimKind(static_cast<int>(type))->FamilyBase();
 }
 
 // The key of a device's record: its real ID (API class 0x3F) for device ID d.
-inline uint32_t RealKey(DeviceType type, uint32_t d) { return FamilyBits(type) | 0xFC00 | d; }
+inline uint32_t RealKey(DeviceType type, uint32_t d) {
+    return protocol::arbid::MakeId(FamilyBits(type), protocol::diag::kRealClassPart, d);
+}
 // Where the device with number n hears transport requests.
 inline uint32_t RequestId(DeviceType type, uint32_t n) {
     return protocol::diag::DiagId(FamilyBits(type), protocol::diag::kTpRequestPart, n);

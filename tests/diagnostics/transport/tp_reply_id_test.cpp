@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "diagnostics/transport/diag_stream_kind.h"
@@ -42,6 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassifyCase{"ManufacturerByteMustBeExactlyFour", 0x0014FC45, false, false, false}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return info.param.name; });
 
+// The first kind past every kind with a filter: it has none, whatever families come to be added.
+constexpr uint8_t FirstKindWithoutFilter() {
+    uint8_t last = 0;
+    for (const DiagStreamFilterRow& row : kDiagStreamFilters) last = std::max(last, row.kind);
+    return static_cast<uint8_t>(last + 1);
+}
+
+// The filters of the known kinds, written out by hand: their IDs and masks are what the bus sees.
 TEST(DiagStreamFilter, KindsPickTheirFilterAndDeviceNumber) {
     struct Row {
         uint8_t kind;
@@ -53,7 +62,8 @@ TEST(DiagStreamFilter, KindsPickTheirFilterAndDeviceNumber) {
         {1, 7, 0x4F000, 0xFFF000},          {2, 7, 0x8041007, 0x1FFFF03F},  {3, 7, 0x9041407, 0x1FFFFF3F},
         {4, 7, 0x2040007, 0x1FFF003F},      {5, 7, 0x15040007, 0x1FFFC03F}, {6, 7, 0x2040007, 0x1FFFC03F},
         {7, 7, 0x3041007, 0x1FFFF03F},      {8, 7, 0x1040007, 0x1FFF003F},  {9, 7, 0x5040007, 0x1FFFC03F},
-        {10, 7, 0x16040007, 0x1FFFC03F},    {0, 7, 0x40000, 0xFF0000},      {11, 7, 0x40000, 0xFF0000},
+        {10, 7, 0x16040007, 0x1FFFC03F},    {0, 7, 0x40000, 0xFF0000},
+        {FirstKindWithoutFilter(), 7, 0x40000, 0xFF0000},
         {255, 63, 0x40000, 0xFF0000},
     };
     for (const Row& row : rows) {

@@ -83,7 +83,8 @@ void CreateStopped(std::initializer_list<std::pair<DeviceType, int>> devices) {
 }  // namespace
 
 TEST(SimEngineBinding, UnknownKindBindsNothingAndKinds2And3BindTheImuLibraryOnceEach) {
-    EXPECT_EQ(platform::SimCreate(static_cast<DeviceType>(6), 1), 101);
+    // The first kind past those of the families table is unknown, and so is the table's "none".
+    EXPECT_EQ(platform::SimCreate(static_cast<DeviceType>(platform::kDeviceTypeCount), 1), 101);
     EXPECT_EQ(platform::SimCreate(static_cast<DeviceType>(-1), 1), 101);
     for (DeviceType type : kAllKinds) EXPECT_EQ(HooksOf(type).BindCount(), 0);
     EXPECT_FALSE(Engine().IsRunning());
