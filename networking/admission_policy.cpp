@@ -8,14 +8,19 @@ using Phase = ConnectionActivity::Phase;
 bool TakesASlot(const Standing& standing) { return standing.phase != Phase::kEnding && !standing.peerClosed; }
 
 // Of the connections that take a slot, may give way and are among those named, the one furthest
-// behind its pace.
+// behind its pace at nowMs; of those as far behind, the first.
 template <typename Among>
-std::optional<std::size_t> FurthestBehind(std::span<const Standing> held, Among among) {
+std::optional<std::size_t> FurthestBehind(std::span<const Standing> held, int64_t nowMs, Among among) {
     std::optional<std::size_t> furthest;
+    int64_t furthestRankMs = 0;
     for (std::size_t i = 0; i < held.size(); ++i) {
         const Standing& standing = held[i];
         if (!TakesASlot(standing) || standing.phase == Phase::kHandling || !among(standing)) continue;
-        if (!furthest || standing.dueMs < held[*furthest].dueMs) furthest = i;
+        const int64_t rankMs = GiveWayRankMs(standing.dueMs, nowMs);
+        if (!furthest || rankMs < furthestRankMs) {
+            furthest = i;
+            furthestRankMs = rankMs;
+        }
     }
     return furthest;
 }
@@ -26,7 +31,7 @@ Admission GiveWay(AdmissionRule rule, std::optional<std::size_t> givesWay) {
 
 }  // namespace
 
-Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps) {
+Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps, int64_t nowMs) {
     std::size_t taken = 0;
     std::size_t own = 0;
     for (const Standing& standing : held) {
@@ -35,12 +40,12 @@ Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const Admi
         if (standing.peer == newcomer) ++own;
     }
     if (own >= caps.maxPerPeer) {
-        return GiveWay(AdmissionRule::kOwnCap, FurthestBehind(held, [newcomer](const Standing& s) {
+        return GiveWay(AdmissionRule::kOwnCap, FurthestBehind(held, nowMs, [newcomer](const Standing& s) {
                            return s.peer == newcomer;
                        }));
     }
     if (taken < caps.maxConnections) return {AdmissionRule::kFreeSlot, true, std::nullopt};
-    return GiveWay(AdmissionRule::kFurthestBehind, FurthestBehind(held, [](const Standing&) { return true; }));
+    return GiveWay(AdmissionRule::kFurthestBehind, FurthestBehind(held, nowMs, [](const Standing&) { return true; }));
 }
 
 }  // namespace zorv::aldrith::networking

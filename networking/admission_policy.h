@@ -6,6 +6,7 @@
 #include <span>
 
 #include "networking/connection_activity.h"
+#include "networking/pace.h"
 #include "networking/peer_address.h"
 
 namespace zorv::aldrith::networking {
@@ -14,13 +15,14 @@ namespace zorv::aldrith::networking {
 // connection it holds, so that the rules stand in one place, in the order they apply.
 //
 // A connection is judged by what it does, and only by that: how far behind the pace of its phase
-// it is (see Pace). Nothing is remembered of an address, so a peer cannot be barred for another
-// connection's slowness, nor slip past a bar by coming from elsewhere. A connection that is found
-// slow is closed by its own deadline; until then, whenever a newcomer needs its slot, the one
-// furthest behind gives way, whether it stalls its header, its body or the reading of its replies,
-// and whether its peer was ever served or not. An honest request is whole within milliseconds of its
-// connect and then at work in the handler, which is never interrupted; a stalling peer ends up
-// furthest behind of all, however many addresses it comes from and however short a time it stays.
+// it is (see Pace and GiveWayRankMs). Nothing is remembered of an address, so a peer cannot be
+// barred for another connection's slowness, nor slip past a bar by coming from elsewhere. A
+// connection that is found slow is closed by its own deadline; until then, whenever a newcomer needs
+// its slot, the one furthest behind gives way, whether it stalls its header, its body or the reading
+// of its replies, and whether its peer was ever served or not; of connections far enough ahead, the
+// one held first. An honest request is whole within milliseconds of its connect and then at work in
+// the handler, which is never interrupted; a stalling peer ends up furthest behind of all, or held
+// longest, however many addresses it comes from and however short a time it stays.
 struct AdmissionCaps {
     std::size_t maxConnections = 32;  // slots
     std::size_t maxPerPeer = 8;       // slots one address holds at most
@@ -55,7 +57,8 @@ struct Admission {
 //   2. a free slot is taken;
 //   3. the connection furthest behind its pace gives way; with none that may, the newcomer is
 //      turned away.
-// Of connections equally far behind, the one held first gives way.
-Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps);
+// Of connections as far behind at nowMs (see GiveWayRankMs), the one held first (first in `held`)
+// gives way.
+Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps, int64_t nowMs);
 
 }  // namespace zorv::aldrith::networking

@@ -140,8 +140,8 @@ bool BodyBudget::ChooseLocked(uint64_t id, uint64_t askingBytes, uint64_t bytes,
                               std::vector<Holds::iterator>& chosen) {
     if (bytes == 0) return true;
     const Hold& asking = holds_.at(id);
-    // How far each body is from falling behind its pace, counting no more than its grace; of bodies
-    // as far behind, the one started first.
+    // Furthest behind its pace first (see GiveWayRankMs); of bodies as far behind, the one started
+    // first.
     using Rank = std::tuple<int64_t, int64_t, uint64_t>;
     std::vector<Rank> ranks;
     for (auto other = holds_.begin(); other != holds_.end(); ++other) {
@@ -149,13 +149,12 @@ bool BodyBudget::ChooseLocked(uint64_t id, uint64_t askingBytes, uint64_t bytes,
         if (!body.underWay || body.gaveWay || (ownAddress && body.peer != asking.peer)) continue;
         if (std::find(chosen.begin(), chosen.end(), other) != chosen.end()) continue;
         const uint64_t bytesIn = other->first == id ? askingBytes : body.bytes;
-        const int64_t dueMs = std::min(body.pace.DueMs(body.startMs, bytesIn), nowMs + body.pace.graceMs);
-        ranks.emplace_back(dueMs, body.startMs, other->first);
+        ranks.emplace_back(GiveWayRankMs(body.pace.DueMs(body.startMs, bytesIn), nowMs), body.startMs, other->first);
     }
     std::sort(ranks.begin(), ranks.end());
     uint64_t freed = 0;
     const std::size_t before = chosen.size();
-    for (const auto& [dueMs, startMs, otherId] : ranks) {
+    for (const auto& [rankMs, startMs, otherId] : ranks) {
         if (freed >= bytes) break;
         if (otherId == id) break;  // the body asking is itself the one to give way
         chosen.push_back(holds_.find(otherId));

@@ -19,13 +19,12 @@ namespace zorv::aldrith::networking {
 // stalls holds only what it sent.
 //
 // When a body's next bytes do not fit, the body furthest behind its pace gives way (the one measure
-// the server judges every connection by, see Pace), and that may be the body asking: its connection
-// is ended, and the body that asked waits for its memory, so memory never exceeds the budget. A body
-// ahead of its pace by more than its grace counts as just that far ahead, and of bodies as far
-// ahead, the one charged first gives way: an upload that moves at the speed of a network is in long
-// before any body an attacker keeps barely on pace gives way to it. Past its address's share, a
-// body's own address's body furthest behind gives way in the same way, so that one address never
-// holds the whole budget.
+// the server judges every connection by, see Pace and GiveWayRankMs), and that may be the body
+// asking: its connection is ended, and the body that asked waits for its memory, so memory never
+// exceeds the budget. Of bodies far enough ahead, the one started first gives way: an upload that
+// moves at the speed of a network is in long before a body an attacker keeps on pace for long gives
+// way to it. Past its address's share, a body's own address's body furthest behind gives way in the
+// same way, so that one address never holds the whole budget.
 class BodyBudget {
 public:
     static constexpr uint64_t kProcessBytes = 32 * 1024 * 1024;

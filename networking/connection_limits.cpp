@@ -43,16 +43,16 @@ std::vector<Standing> ConnectionLimits::Standings() const {
     return standings;
 }
 
-bool ConnectionLimits::Admit(const Caps& caps, int socket, PeerAddress peer, int64_t dueMs) {
+bool ConnectionLimits::Admit(const Caps& caps, int socket, PeerAddress peer, int64_t nowMs, int64_t dueMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (entries_.size() >= caps.maxConnections + caps.maxLeaving) return false;
     std::vector<Standing> standings = Standings();
-    Admission admission = networking::Admit(standings, peer, caps);
+    Admission admission = networking::Admit(standings, peer, caps, nowMs);
     if (admission.rule != AdmissionRule::kFreeSlot) {
         // Only at a cap does it matter which peers have gone: look, and decide again.
         FindClosedByPeer();
         standings = Standings();
-        admission = networking::Admit(standings, peer, caps);
+        admission = networking::Admit(standings, peer, caps, nowMs);
     }
     if (!admission.admitted) return false;
     if (admission.givesWay) EvictEntry(*std::next(entries_.begin(), static_cast<std::ptrdiff_t>(*admission.givesWay)));

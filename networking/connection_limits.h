@@ -33,9 +33,9 @@ public:
 
     explicit ConnectionLimits(SocketOps ops = {});
 
-    // Holds an accepted socket from peer, due (see ConnectionActivity) at dueMs, or returns false when
-    // it may not be served.
-    bool Admit(const Caps& caps, int socket, PeerAddress peer, int64_t dueMs);
+    // Holds a socket accepted at nowMs from peer, due (see ConnectionActivity) at dueMs, or returns
+    // false when it may not be served.
+    bool Admit(const Caps& caps, int socket, PeerAddress peer, int64_t nowMs, int64_t dueMs);
     // The activity record of a held socket; valid until Leave(socket). Null when not held.
     ConnectionActivity* ActivityOf(int socket);
     // Identifies one admission of a socket (a socket number is reused once closed); 0 when the

@@ -25,4 +25,15 @@ struct Pace {
     int64_t DueMs(int64_t startMs, uint64_t bytes) const { return startMs + graceMs + AllowanceMs(bytes); }
 };
 
+// When one of several connections, or of several bodies, must give way, they are compared by when
+// each falls behind its pace, the one due first giving way; but half a second ahead is far enough:
+// beyond it all count alike, and of those alike, the one held first gives way. So a newcomer, which
+// has had no time yet to show its pace, never ranks behind one that has merely been given a longer
+// grace or has sent more. Half a second is less than the least grace (a header's second): a
+// connection just accepted counts as far enough ahead for as long as its request may take to be read.
+inline constexpr int64_t kFarEnoughAheadMs = 500;
+
+// The time by which a connection or body due at dueMs is compared with others at nowMs.
+inline int64_t GiveWayRankMs(int64_t dueMs, int64_t nowMs) { return std::min(dueMs, nowMs + kFarEnoughAheadMs); }
+
 }  // namespace zorv::aldrith::networking

@@ -173,7 +173,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
         }
         const int64_t now = platform::SteadyMs();
         const int64_t dueMs = limits_.request.headerPace.DueMs(now, 0);
-        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), dueMs)) {
+        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), now, dueMs)) {
             ::close(socket);
             continue;
         }

@@ -8,7 +8,9 @@ selector for connects and replies. A connection the server closes, or that hangs
 opened again shortly after: from the same address, or, in a rotation, from the next address of the
 pool."""
 import heapq
+import http.client
 import itertools
+import json
 import os
 import multiprocessing
 import selectors
@@ -21,9 +23,8 @@ from test_diagnostics_slow_clients import GOOD_PEER, Poller
 
 REOPEN_SECONDS = 0.05   # a closed connection is opened again this soon (a spin would only load the test)
 TICK_SECONDS = 0.1      # paced senders and slow readers move this often
-POLL_SECONDS = 0.5
+POLL_SECONDS = 0.25
 ANSWER_SECONDS = 1.0    # what a poll may take to count as answered
-OLD_SECONDS = 2.5       # a connection open longer is past the grace the server gives a body
 KIB = 1024
 MIB = 1024 * KIB
 
@@ -157,15 +158,13 @@ class _Conn:
 
 def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, started):
     """The peers' process. counts: shared integers [connections opened, closed by the server,
-    replies with -127, connections open longer than OLD_SECONDS, hung up by the peers]."""
+    replies with -127, hung up by the peers, bytes sent]."""
     selector = selectors.DefaultSelector()
     behaviours = behaviour if isinstance(behaviour, list) else [behaviour]
     behaviour_of = {source: behaviours[i % len(behaviours)] for i, source in enumerate(sources)}
     rotation = itertools.cycle(sources) if at_once else None
     heap = []   # (when, sequence, connection or source to open)
     sequence = 0
-    open_conns = set()
-    next_count = 0.0
     deadline = time.monotonic() + seconds
 
     def schedule(when, item):
@@ -182,9 +181,7 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
         sock.setblocking(False)
         sock.connect_ex(("127.0.0.1", port))
         conn.sock = sock
-        conn.opened_at = time.monotonic()
         selector.register(sock, selectors.EVENT_WRITE, conn)
-        open_conns.add(conn)
         counts[0] += 1
 
     def close(conn, hung_up=False):
@@ -194,8 +191,7 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
             selector.unregister(conn.sock)
         conn.sock.close()
         conn.sock = None
-        open_conns.discard(conn)
-        counts[4 if hung_up else 1] += 1
+        counts[3 if hung_up else 1] += 1
         reopen = getattr(conn.behaviour, "reopen", REOPEN_SECONDS)
         schedule(time.monotonic() + reopen, next(rotation) if rotation else conn.source)
 
@@ -204,6 +200,7 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
             while conn.outbox:
                 sent = conn.sock.send(conn.outbox[:256 * KIB])
                 conn.outbox = conn.outbox[sent:]
+                counts[4] += sent
         except BlockingIOError:
             pass
 
@@ -220,9 +217,6 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
             open_from(source)
     started.set()
     while (now := time.monotonic()) < deadline:
-        if now >= next_count:
-            counts[3] = sum(1 for conn in open_conns if now - conn.opened_at > OLD_SECONDS)
-            next_count = now + 0.2
         while heap and heap[0][0] <= now:
             _, _, item = heapq.heappop(heap)
             if isinstance(item, str):
@@ -294,10 +288,10 @@ class Attack:
     def refused_bodies(self):
         return self.counts[2]
 
-    def old_connections(self):
+    def hung_up(self):
         return self.counts[3]
 
-    def hung_up(self):
+    def bytes_sent(self):
         return self.counts[4]
 
     def stop(self):
@@ -351,6 +345,31 @@ class PollFigure:
     def __str__(self):
         return (f"{self.in_time} of {self.polls} polls answered within {ANSWER_SECONDS} s "
                 f"({100 * self.share():.1f} %, slowest {self.slowest}); unanswered: {self.failures[:5]}")
+
+
+def answered_twice(port, addresses):
+    """Each address is answered twice, so that the server has served it before an attack."""
+    for address in addresses:
+        for _ in range(2):
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(address, 0))
+            conn.request("GET", "/?action=getversion")
+            conn.getresponse().read()
+            conn.close()
+
+
+def upload(port, target, content, source):
+    """A multipart POST of a file's content: the reply's "GeneralReturn", or None when the server
+    ended the connection before replying (the body gave way while it was still being sent)."""
+    body = (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n"
+            b"Content-Type: application/octet-stream\r\n\r\n" + content + b"\r\n--zb--\r\n")
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(source, 0))
+    try:
+        conn.request("POST", target, body=body, headers={"Content-Type": "multipart/form-data; boundary=zb"})
+        return json.loads(conn.getresponse().read())["GeneralReturn"]
+    except (OSError, http.client.HTTPException):
+        return None
+    finally:
+        conn.close()
 
 
 def poll_during(port, polls, source=GOOD_PEER):

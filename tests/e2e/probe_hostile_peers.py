@@ -10,14 +10,12 @@ FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do. A n
 alone; `--runs N` runs each N times."""
 import argparse
 import concurrent.futures
-import http.client
-import json
 import threading
 import time
 
 from diag_harness import WAIT_SECONDS, DiagHost
 from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Silent, SlowReader, Trickle,
-                           multipart_head, poll_during, sources)
+                           answered_twice, multipart_head, poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER
 
 POLLS = 60
@@ -25,34 +23,12 @@ SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
 PARTIAL_LINE = b"GET /?action=getversion HT"
 SLOW_BODY = multipart_head(MIB) + b"--b\r\n"
 NEW_PEER = "127.9.0.1"      # an address the server has never answered
-UPLOADER = "127.8.0.1"
 
 
-def answered_twice(port, addresses):
-    """Each address is answered twice, so that the server has served it before the attack."""
-    for address in addresses:
-        for _ in range(2):
-            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(address, 0))
-            conn.request("GET", "/?action=getversion")
-            conn.getresponse().read()
-            conn.close()
-
-
-def upload(port, length, source=UPLOADER):
-    """A multipart POST of a file of `length` bytes to "getversion": "taken", "refused" (-127) or
-    "cut"."""
-    body = (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" + b"u" * length
-            + b"\r\n--zb--\r\n")
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT_SECONDS, source_address=(source, 0))
-    try:
-        conn.request("POST", "/?action=getversion", body=body,
-                     headers={"Content-Type": "multipart/form-data; boundary=zb"})
-        error = json.loads(conn.getresponse().read())["GeneralReturn"]["Error"]
-        return "taken" if error == 0 else "refused"
-    except (OSError, http.client.HTTPException):
-        return "cut"
-    finally:
-        conn.close()
+def upload_file(port, length, source):
+    """A file of `length` bytes uploaded to "getversion": "taken", "refused" (-127) or "cut"."""
+    reply = upload(port, "/?action=getversion", b"u" * length, source)
+    return "cut" if reply is None else "taken" if reply["Error"] == 0 else "refused"
 
 
 class Probe:
@@ -106,7 +82,7 @@ def uploads(length, at_once, rounds, after=3):
         outcomes = []
         for _ in range(rounds):
             with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
-                outcomes += pool.map(lambda i: upload(port, length, f"127.8.0.{1 + i}"), range(at_once))
+                outcomes += pool.map(lambda i: upload_file(port, length, f"127.8.0.{1 + i}"), range(at_once))
         taken = outcomes.count("taken")
         return (f"{taken} of {len(outcomes)} uploads of a {length / MIB:.1f} MiB file taken "
                 f"({100 * taken / len(outcomes):.0f} %; refused {outcomes.count('refused')}, cut {outcomes.count('cut')})")

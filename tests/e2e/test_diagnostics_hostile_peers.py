@@ -1,30 +1,32 @@
 """Peers that try to hold the product's server for themselves, each stalling in one phase a peer can
 stall (its header, its body, the reading of its replies), from a few addresses or from hundreds, and
-each coming back whenever the server closes it. Beside them a polite client that polls every half
-second must be answered within a second, and the server stays within its threads and memory.
-Loopback only; every loop is bounded in time."""
-import http.client
-import json
+each coming back whenever the server closes it or it hangs up. Beside them two polite clients that
+poll every quarter second must be answered within a second: one the server answered before, and one
+it never saw. The server stays within its threads and memory. Uploads are taken beside bodies that
+crawl, bodies dropped early and bodies that fill the budget. Each attack runs at a scale a sanitizer
+build on two cores carries; tests/e2e/probe_hostile_peers.py runs them at full scale. Loopback only;
+every loop is bounded in time."""
+import concurrent.futures
 import os
 import time
 import unittest
-import zlib
 
-from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, connection, wait_until
-from hostile_peers import (KIB, MIB, Attack, PacedBodies, Peaks, SlowReader, Trickle, multipart_head,
-                           poll_during, sources)
-from test_diagnostics_slow_clients import UNDER_TSAN
+from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, wait_until
+from hostile_peers import (KIB, MIB, Attack, HangUp, PacedBodies, Peaks, SlowReader, Trickle, answered_twice,
+                           multipart_head, poll_during, sources, upload)
+from test_diagnostics_slow_clients import GOOD_PEER, UNDER_TSAN
 from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 
-POLLS = 60                 # 30 s of polls, one every half second
+POLLS = 20                 # each client's polls, one every POLL_SECONDS
 ANSWERED_SHARE = 0.95      # of them answered within a second
+NEW_PEER = "127.9.0.1"     # an address the server never answered
 BODY_BUDGET = 32 * MIB
 # What the server may hold beside the bodies: a little of its own, and what a connection's thread
 # costs (the sanitizer builds' allocator caches and stack shadow come to about a MiB each).
 FIXED_MEMORY = 16 * MIB + (SLOTS + LEAVING) * MIB
-PACE = 64 * KIB            # the least a body or a reader of replies must average
-JUST_ABOVE_PACE = 70 * KIB
+JUST_ABOVE_PACE = 70 * KIB  # the least a body must average is 64 KiB a second
 SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
+PARTIAL_LINE = b"GET /?action=getversion HT"
 
 # AddressSanitizer keeps freed blocks back to catch use after free; with that, memory given back
 # could not be told from memory kept.
@@ -32,31 +34,35 @@ os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":quarantine_s
 
 
 class StalledPhases(unittest.TestCase):
-    """One attack per case, beside a polite client that polled before it began: the configuration
-    tool on the robot's network, already talking to the robot when the attack starts."""
+    """One attack per case, against a fresh server."""
 
-    def attack(self, name, addresses, per_address, behaviour):
+    def attack(self, name, addresses, per_address, behaviour, at_once=None, proven=()):
         host = DiagHost(start_seconds=0)
         self.addCleanup(host.kill)
         host.wait_until_running()
-        before = poll_during(host.port, 2)
+        before = poll_during(host.port, 2)  # the configuration tool talked to the robot before
         self.assertEqual(before.in_time, 2, f"polls before the attack: {before}")
+        answered_twice(host.port, proven)
         threads = host.settled_thread_count()
         rss = host.rss_bytes()
 
         peaks = Peaks(host)
         peaks.start()
-        attack = Attack(host.port, sources(addresses), per_address, behaviour, WAIT_SECONDS * 2)
+        attack = Attack(host.port, addresses, per_address, behaviour, WAIT_SECONDS * 2, at_once)
         self.addCleanup(attack.stop)
-        figure = poll_during(host.port, POLLS)
+        # The attack holds every slot before the polls begin.
+        wait_until(attack.opened, lambda opened: opened > SLOTS)
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            known, new = pool.map(lambda source: poll_during(host.port, POLLS, source), (GOOD_PEER, NEW_PEER))
         attack.stop()
         peaks.stop.set()
         peaks.join(WAIT_SECONDS)
-        print(f"{name}: {figure}; the attack opened {attack.opened()} connections, {attack.closed()} closed "
-              f"by the server; threads {threads} before, {peaks.threads} at most; resident memory "
-              f"{rss / MIB:.1f} MiB before, {peaks.rss / MIB:.1f} MiB at most")
-        self.assertGreaterEqual(figure.in_time, ANSWERED_SHARE * figure.polls, str(figure))
-        self.assertGreater(attack.closed(), 0, "the attack never lost a connection")
+        print(f"{name}: answered before: {known}; never answered: {new}; the attack opened {attack.opened()} "
+              f"connections, {attack.closed()} closed by the server; threads {threads} before, {peaks.threads} at "
+              f"most; resident memory {rss / MIB:.1f} MiB before, {peaks.rss / MIB:.1f} MiB at most")
+        for figure in (known, new):
+            self.assertGreaterEqual(figure.in_time, ANSWERED_SHARE * figure.polls, str(figure))
+        self.assertGreater(attack.closed() + attack.hung_up(), 0, "the attack never lost a connection")
         # Connection threads: the slots and those on their way out, whatever the attack.
         self.assertLessEqual(peaks.threads, threads + SLOTS + LEAVING)
         if not UNDER_TSAN:  # its shadow of every thread that ran grows for good
@@ -64,98 +70,74 @@ class StalledPhases(unittest.TestCase):
         host.finish()
 
     def test_slow_readers_of_pipelined_replies_from_four_addresses(self):
-        self.attack("slow readers, 4 x 8", 4, 8, SlowReader())
+        self.attack("slow readers, 4 x 8", sources(4), 8, SlowReader())
 
     def test_bodies_trickled_after_a_whole_header_from_forty_addresses(self):
-        self.attack("slow bodies, 40 x 1", 40, 1, Trickle(multipart_head(MIB) + b"--b\r\n"))
+        self.attack("slow bodies, 40 x 1", sources(40), 1, Trickle(multipart_head(MIB) + b"--b\r\n"))
 
     def test_bodies_paced_just_above_the_minimum_from_thirty_two_addresses(self):
-        self.attack("paced 1 MiB bodies, 32 x 1", 32, 1, PacedBodies(MIB, JUST_ABOVE_PACE))
+        self.attack("paced 1 MiB bodies, 32 x 1", sources(32), 1, PacedBodies(MIB, JUST_ABOVE_PACE))
 
-    def test_headers_trickled_from_forty_addresses(self):
-        self.attack("slow headers, 40 x 1", 40, 1, Trickle(SLOW_HEADER))
+    def test_headers_trickled_from_a_hundred_addresses_and_one_of_the_polite_clients_own(self):
+        # A connection of its own that stalls, and is closed for it, bars nothing of its address.
+        self.attack("slow headers, 100 x 1 and the polite address's own", [GOOD_PEER] + sources(100), 1,
+                    Trickle(SLOW_HEADER))
 
-    def test_headers_trickled_from_two_hundred_and_fifty_addresses(self):
-        self.attack("slow headers, 250 x 1", 250, 1, Trickle(SLOW_HEADER))
+    def test_headers_trickled_from_a_hundred_addresses_at_a_time_rotating_over_a_thousand(self):
+        self.attack("slow headers, 100 at a time over 1,000", sources(1000), 1, Trickle(SLOW_HEADER), at_once=100)
+
+    def test_answered_addresses_hanging_up_inside_the_header_grace(self):
+        # Never behind their pace nor past any grace: each is furthest behind all the same once its
+        # slot is wanted.
+        cyclers = sources(SLOTS + 1, first=300)
+        self.attack("partial request lines hung up at 0.8 s, 33 x 1", cyclers, 1, HangUp(PARTIAL_LINE, 0.8, reopen=0.1),
+                    proven=cyclers)
 
 
 class Uploads(UpgradeCase):
-    """A firmware upload from one address while other addresses hold bodies of their own."""
+    """Firmware uploads from one address while other addresses hold bodies of their own. The file is
+    another model's, so that each upload is answered as soon as the device layer has read it whole
+    (-202), with no flash."""
 
-    def upload(self, content):
-        """A multipart POST of the file to "fieldupgrade" on a connection of its own: the reply's
-        "Error", or None when the connection failed."""
-        conn = connection(self.host.port)
-        try:
-            body = (b"--zb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"fw.qfw\"\r\n"
-                    b"Content-Type: application/octet-stream\r\n\r\n" + content + b"\r\n--zb--\r\n")
-            conn.request("POST", DEVICE + "&action=fieldupgrade", body=body,
-                         headers={"Content-Type": "multipart/form-data; boundary=zb"})
-            reply = json.loads(conn.getresponse().read())
-            self.assertEqual(reply["Size"], len(body))
-            return reply["GeneralReturn"]["Error"]
-        except (OSError, http.client.HTTPException):
-            return None  # refused: the server closed the connection while the body was still coming
-        finally:
-            conn.close()
+    UPLOADS = 5
 
-    def progress_error(self):
-        conn = connection(self.host.port)
-        try:
-            return self.request("&action=progress", conn)["GeneralReturn"]["Error"]
-        finally:
-            conn.close()
-
-    def assert_flashed(self, data):
-        """Once no upgrade runs: the last flash wrote the file's sectors."""
-        self.assertEqual(wait_until(self.progress_error, lambda e: e == -126), -126)
-        self.assertEqual(self.host.physics("FlashChecksum"), zlib.adler32(data))
-
-    def test_an_upload_is_taken_while_one_address_trickles_four_large_bodies(self):
-        slow = Attack(self.host.port, ["127.0.0.5"], 4, Trickle(multipart_head(8 * MIB) + b"--b\r\n"), WAIT_SECONDS)
-        self.addCleanup(slow.stop)
-        # Its fourth body is past its share of the budget and refused at once with the -127 reply (and
-        # later each body is cut for its pace). Once one was, it holds what it can; the upload goes
-        # ahead in any case, bounded only so that a server without a share still meets the upload.
-        refused_before = wait_until(slow.refused_bodies, lambda refused: refused > 0, timeout=10)
-        content, data = firmware(sectors=2)
-        error = self.upload(content)
-        slow.stop()
-        self.assertEqual(error, 0)
-        self.assertEqual(self.host.physics("FlashedSectors"), 2)
-        self.assert_flashed(data)
-        self.assertGreater(refused_before, 0, "the slow peer's bodies were all held")
-
-    UPLOADS = 10
-    UPLOAD_EVERY = 3.0
-
-    def uploads_beside(self, addresses):
-        """Addresses that keep three 8 MiB bodies each going just above the pace; another address
-        uploads an 8 MiB firmware file every few seconds. The file is another model's, so that each
-        upload is answered as soon as the device layer has read it whole (-202), with no flash."""
-        attack = Attack(self.host.port, sources(addresses, first=20), 3, PacedBodies(8 * MIB, JUST_ABOVE_PACE),
-                        WAIT_SECONDS * 3)
-        self.addCleanup(attack.stop)
-        # The attack's bodies fill the budget and have been under way past the grace a body is given.
-        fills = BODY_BUDGET // (8 * MIB)
-        self.assertGreaterEqual(wait_until(attack.old_connections, lambda old: old >= fills), fills)
-        content, _ = firmware(sectors=(8 * MIB - 64 * KIB) // 1545, product=PRODUCT + 1)
+    def uploads_beside(self, attack, file_bytes, at_once=1):
+        """`UPLOADS` rounds of `at_once` uploads of a file of `file_bytes` side by side: the share
+        taken."""
+        content, _ = firmware(sectors=(file_bytes - 9) // 1545, product=PRODUCT + 1)
         outcomes = []
         for _ in range(self.UPLOADS):
-            next_upload = time.monotonic() + self.UPLOAD_EVERY
-            outcomes.append(self.upload(content))
-            wait_until(time.monotonic, lambda now: now >= next_upload, timeout=self.UPLOAD_EVERY + 1)
+            with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
+                replies = pool.map(lambda i: upload(self.host.port, DEVICE + "&action=fieldupgrade", content,
+                                                    f"127.8.0.{1 + i}"), range(at_once))
+            outcomes += [None if reply is None else reply["Error"] for reply in replies]
         attack.stop()
-        taken = [e for e in outcomes if e == -202]
-        print(f"beside {addresses} addresses: {len(taken)} of {len(outcomes)} uploads taken ({outcomes}); the "
-              f"attack opened {attack.opened()} connections, {attack.closed()} closed by the server")
-        self.assertGreaterEqual(len(taken), 0.9 * len(outcomes))
+        taken = [error for error in outcomes if error == -202]
+        print(f"{len(taken)} of {len(outcomes)} uploads of {len(content) / MIB:.1f} MiB taken ({outcomes}); the "
+              f"attack opened {attack.opened()} connections, {attack.closed()} closed by the server, "
+              f"{attack.refused_bodies()} bodies refused")
+        return len(taken) / len(outcomes)
 
-    def test_uploads_are_taken_beside_two_addresses_pacing_large_bodies(self):
-        self.uploads_beside(2)
+    def test_uploads_are_taken_beside_bodies_dropped_inside_their_grace(self):
+        def dropped_bodies():
+            # Each announces 8 MiB, sends 64 KiB and hangs up at 1.8 s, to come back at once.
+            attack = Attack(self.host.port, sources(2, first=20), 3,
+                            HangUp(multipart_head(8 * MIB) + b"d" * (64 * KIB), 1.8), WAIT_SECONDS * 3)
+            self.addCleanup(attack.stop)
+            wait_until(attack.opened, lambda opened: opened >= 6)
+            return attack
 
-    def test_uploads_are_taken_beside_four_addresses_pacing_large_bodies(self):
-        self.uploads_beside(4)
+        self.assertGreaterEqual(self.uploads_beside(dropped_bodies(), 1_500_000, at_once=4), 0.9)
+        self.assertGreaterEqual(self.uploads_beside(dropped_bodies(), 8 * MIB), 0.9)
+
+    def test_uploads_are_taken_beside_bodies_on_pace_that_fill_the_budget(self):
+        # Twelve bodies well above the least pace, which fill the budget within seconds: those
+        # started first give way to each upload.
+        attack = Attack(self.host.port, sources(4, first=20), 3, PacedBodies(8 * MIB, 400 * KIB), WAIT_SECONDS * 3)
+        self.addCleanup(attack.stop)
+        self.assertGreaterEqual(wait_until(attack.bytes_sent, lambda sent: sent >= BODY_BUDGET), BODY_BUDGET)
+        self.assertGreaterEqual(self.uploads_beside(attack, 8 * MIB), 0.9)
+        self.assertGreater(attack.refused_bodies() + attack.closed(), 0, "no body gave way")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,7 @@
 limits shortened to seconds. Loopback only (the whole of 127.0.0.0/8 is this machine), every wait
 bounded."""
 import http.client
-import json
 import os
-import select
 import socket
 import threading
 import time
@@ -217,78 +215,66 @@ class SlowClients(ServerUnderLoad):
 
 class BodyBudget(ServerUnderLoad):
     BUDGET = 32 * MIB
-    DECLARED = 8 * MIB
+    BODY = 2 * MIB
+    SENDERS = 32
 
-    def test_bodies_beyond_the_budget_are_refused_at_once_and_memory_comes_back(self):
-        # The product's limits, except the pause allowed between two blocks of a body and the pace a
-        # body must keep: the bodies here wait, a byte at a time, until every refusal is in, and a
-        # sanitizer build on a busy machine may not get to read for a second; neither is what this
-        # is about.
-        self.start_host("body_gap_ms=30000", "body_base_ms=60000")
-        head = (b"POST /?action=getversion HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"b\"\r\n"
-                b"Content-Length: " + str(self.DECLARED).encode() + b"\r\n\r\n")
-        # One connection from each of 32 addresses, so that only the budget decides.
-        clients = [socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS,
-                                            source_address=(f"127.0.0.{10 + i}", 0)) for i in range(32)]
-        try:
-            for sock in clients:
-                sock.sendall(head + b"--b\r\n")
-            # A refusal comes at once; a held body waits for the rest of its bytes, which keep
-            # coming a byte at a time. The wait ends once as many were refused as the budget has no
-            # room for; that no held one is refused shows when the held ones are answered, below.
-            fits = self.BUDGET // self.DECLARED
-            replies = {}
-            trickled = {sock: 0 for sock in clients}
-            deadline = time.monotonic() + WAIT_SECONDS
-            while len(replies) < len(clients) - fits and time.monotonic() < deadline:
-                waiting = [sock for sock in clients if sock not in replies]
-                readable, _, _ = select.select(waiting, [], [], 0.2)
-                for sock in readable:
-                    replies[sock] = sock.recv(65536)
-                for sock in waiting:
-                    if sock not in readable and trickled[sock] < 32:
-                        sock.sendall(b"d")
-                        trickled[sock] += 1
-            self.assertEqual(len(replies), len(clients) - fits)
-            for reply in replies.values():
-                self.assertIn(b'"Error": -127', reply)
-            held = [sock for sock in clients if sock not in replies]
-
-            # The held ones send all but the last bytes, side by side; meanwhile the process
-            # stays within the budget and a small constant (the sanitizers add their shadow).
-            sent = self.DECLARED - len(b"--b\r\n") - 64  # leaves the trickled bytes and a few more
-            senders = [threading.Thread(target=sock.sendall, args=(b"d" * sent,)) for sock in held]
-            for sender in senders:
-                sender.start()
-            peak = self.host.rss_bytes()
-            while any(sender.is_alive() for sender in senders):
-                peak = max(peak, self.host.rss_bytes())
-                time.sleep(0.02)
-            time.sleep(0.3)
+    def test_bodies_beyond_the_budget_give_way_and_memory_stays_within_it_and_comes_back(self):
+        # Thirty-two addresses each send three quarters of a 2 MiB body, one after another, then the
+        # rest, side by side: up to half as much again as the budget is under way at once. Bodies are
+        # charged as their bytes come, and whenever bytes do not fit, the body furthest behind gives
+        # way (-127, or the connection ended while its bytes were still being sent); memory never
+        # passes the budget, and all of it comes back.
+        self.start_host()
+        # Each asks to close after its reply, so that its reply is read to the end.
+        head = (b"POST /?action=getversion HTTP/1.1\r\nConnection: close\r\n"
+                b"Content-Type: multipart/form-data; boundary=\"b\"\r\n"
+                b"Content-Length: " + str(self.BODY).encode() + b"\r\n\r\n")
+        first = self.BODY * 3 // 4
+        socks = [socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS,
+                                          source_address=(f"127.0.0.{10 + i}", 0)) for i in range(self.SENDERS)]
+        self.addCleanup(lambda: [sock.close() for sock in socks])
+        peak = self.host.rss_bytes()
+        cut = set()
+        for i, sock in enumerate(socks):
+            try:
+                sock.sendall(head + b"d" * first)
+            except OSError:
+                cut.add(i)
             peak = max(peak, self.host.rss_bytes())
-            print(f"rss baseline {self.baseline_rss / MIB:.1f} MiB, peak {peak / MIB:.1f} MiB")
-            if UNDER_TSAN:
-                # Its shadow of every byte the bodies touch is several times their size and grows
-                # with the threads that ran, so the figure says nothing of the budget.
-                print("resident memory not compared: ThreadSanitizer shadows every byte")
-            else:
-                self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * 1.25 + 16 * MIB)
 
-            # Two finish their bodies and are answered; two hang up with theirs unfinished.
-            for sock in held[:2]:
-                sock.sendall(b"e" * (64 - trickled[sock]))
-                data = b""
-                while b"ZORV_DI_OKAY" not in data:
-                    chunk = sock.recv(65536)
-                    self.assertTrue(chunk, "closed without a reply")
-                    data += chunk
-                self.assertIn(b'"POSTResponse": "action=getversion"', data)
-            # Answered after every refusal was sent: a held one refused as well would be readable.
-            readable, _, _ = select.select(held[2:], [], [], 0)
-            self.assertEqual(readable, [], "a held body was refused")
-        finally:
-            for sock in clients:
-                sock.close()
+        def finish(i):
+            if i in cut:
+                return None
+            try:
+                socks[i].sendall(b"d" * (self.BODY - first))
+                return read_to_end(socks[i])
+            except OSError:
+                return None
+
+        senders = [None] * self.SENDERS
+        threads = [threading.Thread(target=lambda i=i: senders.__setitem__(i, finish(i))) for i in range(self.SENDERS)]
+        for thread in threads:
+            thread.start()
+        while any(thread.is_alive() for thread in threads):
+            peak = max(peak, self.host.rss_bytes())
+            time.sleep(0.02)  # a sample's pause, not a wait for time to pass
+        for thread in threads:
+            thread.join(WAIT_SECONDS)
+
+        answered = sum(1 for reply in senders if reply and b"ZORV_DI_OKAY" in reply)
+        gave_way = sum(1 for reply in senders if not reply or b'"Error": -127' in reply)
+        print(f"{answered} bodies answered, {gave_way} gave way; rss baseline {self.baseline_rss / MIB:.1f} MiB, "
+              f"peak {peak / MIB:.1f} MiB")
+        # How many give way depends on how far the server's reading runs behind the senders (the
+        # kernel holds what it has not read yet, uncharged); which ones do is tested without sockets.
+        self.assertEqual(answered + gave_way, self.SENDERS, senders)
+        self.assertGreater(answered, 0)
+        if UNDER_TSAN:
+            # Its shadow of every byte the bodies touch is several times their size and grows with
+            # the threads that ran, so the figure says nothing of the budget.
+            print("resident memory not compared: ThreadSanitizer shadows every byte")
+        else:
+            self.assertLessEqual(peak, self.baseline_rss + self.BUDGET * 1.25 + 16 * MIB)
         self.assert_back_to_baseline(8 * MIB)
 
 

@@ -32,14 +32,17 @@ struct AdmissionCase {
     bool admitted;
 };
 
-// Three slots, two of them for one address at most.
+// Three slots, two of them for one address at most; decided at 0 ms, when a connection due at
+// kFarEnoughAheadMs or later is far enough ahead.
 constexpr AdmissionCaps kCaps{3, 2, 8};
+constexpr int64_t kNowMs = 0;
+constexpr int64_t kFarAhead = kFarEnoughAheadMs;
 
 class AdmissionPolicyTest : public testing::TestWithParam<AdmissionCase> {};
 
 TEST_P(AdmissionPolicyTest, DecidesWhoGivesWay) {
     const AdmissionCase& c = GetParam();
-    const Admission admission = Admit(c.held, c.newcomer, kCaps);
+    const Admission admission = Admit(c.held, c.newcomer, kCaps, kNowMs);
     EXPECT_EQ(admission.rule, c.rule);
     EXPECT_EQ(admission.admitted, c.admitted);
     EXPECT_EQ(admission.givesWay, c.givesWay);
@@ -58,6 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {Receiving(kA, 200), Receiving(kB, 300), Receiving(kC, 400)}, kA, Rule::kFurthestBehind, 0, true},
         AdmissionCase{"EquallyFarBehindTheOneHeldFirstGivesWay",
                       {Receiving(kA, 500), Receiving(kB, 300), Receiving(kC, 300)}, kC, Rule::kFurthestBehind, 1, true},
+        // Far enough ahead, all count alike: the one held first gives way, not the one least ahead.
+        AdmissionCase{"FarEnoughAheadTheOneHeldFirstGivesWay",
+                      {Receiving(kA, kFarAhead + 5000), Sending(kB, kFarAhead), Receiving(kC, kFarAhead + 1)}, kC,
+                      Rule::kFurthestBehind, 0, true},
+        AdmissionCase{"OneNotFarEnoughAheadGivesWayBeforeThoseThatAre",
+                      {Receiving(kA, kFarAhead + 5000), Sending(kB, kFarAhead), Receiving(kC, kFarAhead - 1)}, kC,
+                      Rule::kFurthestBehind, 2, true},
         // A handler at work never gives way, however far behind it was.
         AdmissionCase{"AHandlerAtWorkNeverGivesWay",
                       {Handling(kA), Receiving(kB, 900), Handling(kC)}, kC, Rule::kFurthestBehind, 1, true},
@@ -69,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"AConnectionClosedByItsPeerLeavesItsSlotFree",
                       {ClosedByPeer(kA, 100), Handling(kB), Handling(kC)}, kC, Rule::kFreeSlot, std::nullopt, true},
         AdmissionCase{"AConnectionClosedByItsPeerDoesNotGiveWayAgain",
-                      {ClosedByPeer(kA, 100), Receiving(kB, 900), Receiving(kB, 800), Receiving(kC, 700)}, kC,
+                      {ClosedByPeer(kA, 100), Receiving(kB, 450), Receiving(kB, 400), Receiving(kC, 300)}, kC,
                       Rule::kFurthestBehind, 3, true},
         // An address at its cap takes only its own connection's slot, even when a slot is free or
         // another's connection is further behind.

@@ -86,11 +86,10 @@ TEST_F(BodyGiveWayTest, WhenBytesDoNotFitTheBodyFurthestBehindGivesWayEvenTheOne
     EXPECT_EQ(budget_.InUse(), 70u);
 }
 
-// Ahead of its pace by more than its grace, a body counts as just its grace ahead: of such bodies,
-// the one started first gives way, however much it has sent. An upload at network speed is in before
-// a body kept just on pace for long gives way to it.
+// Of bodies far enough ahead of their pace, the one started first gives way, however much it has
+// sent: an upload at network speed is in before a body kept on pace for long gives way to it.
 TEST_F(BodyGiveWayTest, OfBodiesWellAheadOfTheirPaceTheOneStartedFirstGivesWay) {
-    // Here each byte buys 100 ms: at 1000, every body below is more than its grace ahead.
+    // Here each byte buys 100 ms: at 1000, every body below is far enough ahead.
     constexpr Pace kDearBytes{2000, 10};
     const auto start = [this](int index, PeerAddress peer, int64_t startMs) {
         budget_.StartBody({peer, startMs, kDearBytes, [this, index] {

@@ -20,7 +20,8 @@ constexpr PeerAddress kThird = 0x7F000004;
 
 class ConnectionLimitsTest : public testing::Test {
 protected:
-    bool Admit(int socket, PeerAddress peer, int64_t dueMs = 1000) { return limits_.Admit(caps_, socket, peer, dueMs); }
+    // Admitted at 0 ms, due at dueMs; decided at 0 ms too.
+    bool Admit(int socket, PeerAddress peer, int64_t dueMs = 1000) { return limits_.Admit(caps_, socket, peer, 0, dueMs); }
     ConnectionActivity& Of(int socket) { return *limits_.ActivityOf(socket); }
 
     ConnectionLimits::Caps caps_{3, 3, 2};
@@ -40,8 +41,8 @@ protected:
 TEST_F(ConnectionLimitsTest, TheConnectionFurthestBehindAsItLastReportedIsEndedAndTakesNoSlotAfter) {
     for (int s = 1; s <= 3; ++s) ASSERT_TRUE(Admit(s, kFirst + static_cast<PeerAddress>(s)));
     EXPECT_EQ(polls_, 0) << "below the cap, no one is asked whether its peer is gone";
-    Of(1).Report(Phase::kSending, 900);
-    Of(2).Report(Phase::kReceiving, 500);
+    Of(1).Report(Phase::kSending, 400);
+    Of(2).Report(Phase::kReceiving, 200);
     Of(3).Report(Phase::kHandling);
     EXPECT_TRUE(Admit(4, kThird + 10));
     EXPECT_EQ(evicted_, std::vector<int>{2});
