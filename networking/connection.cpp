@@ -44,31 +44,31 @@ Connection::Connection(int socket, const ServerLimits& limits, ConnectionActivit
       idleSinceMs_(acceptedMs) {}
 
 Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool>& stop) {
-    End end;
     while (!stop.load()) {
         Status status = reader_.Expire(platform::SteadyMs());
         if (status == Status::kNeedMore) {
             const Received received = Receive();
-            if (received == Received::kGone) return end;
+            if (received == Received::kGone) return {};
             if (received == Received::kNothingYet) continue;
             HttpRequest request;
             while ((status = reader_.Next(request)) == Status::kRequest) {
-                if (!Answer(answers, request, end) || stop.load()) return end;
+                const After after = Answer(answers, request);
+                if (after != After::kNextRequest) return {after == After::kClose};
+                if (stop.load()) return {};
             }
         }
         if (status == Status::kNeedMore) {
-            if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return end;
+            if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return {};
             ReportReceiving();
             continue;
         }
         // A header block that never ended is not answered: its peer may never have meant one.
-        if (status == Status::kHeaderTimedOut) return end;
-        activity_.Report(Phase::kEnding);
+        if (status == Status::kHeaderTimedOut) return {};
         const std::string body = answers.invalid();
         sender_.Send(ReplyHeader(body.size(), false) + body);
         return {true};
     }
-    return end;
+    return {};
 }
 
 Connection::Received Connection::Receive() {
@@ -92,16 +92,15 @@ Connection::Received Connection::Receive() {
     return Received::kBytes;
 }
 
-bool Connection::Answer(const Answers& answers, HttpRequest& request, End& end) {
+Connection::After Connection::Answer(const Answers& answers, HttpRequest& request) {
     activity_.Report(Phase::kHandling);
     std::string reply = answers.request(request);
     const bool keepAlive = request.KeepsAlive();
     request = HttpRequest{};  // its body leaves memory before the reply is sent
     reply.insert(0, ReplyHeader(reply.size(), keepAlive));
-    const bool sent = sender_.Send(reply);
+    if (!sender_.Send(reply)) return After::kGone;
     idleSinceMs_ = platform::SteadyMs();
-    end.afterReply = sent && !keepAlive;
-    return sent && keepAlive;
+    return keepAlive ? After::kNextRequest : After::kClose;
 }
 
 void Connection::ReportReceiving() {

@@ -45,11 +45,12 @@ public:
 
 private:
     enum class Received { kBytes, kNothingYet, kGone };
+    enum class After { kNextRequest, kClose, kGone };  // what follows a request answered
     // Waits for the next block until the request under way is due to be given up (or, between
     // requests, the idle timeout), and adds it to the reader.
     Received Receive();
-    // Answers one request; false when the connection ends with it.
-    bool Answer(const Answers& answers, HttpRequest& request, End& end);
+    // Answers one request and sends its reply.
+    After Answer(const Answers& answers, HttpRequest& request);
     // Tells the server the due time of what the connection now waits for: the rest of a request, or
     // the next one.
     void ReportReceiving();
