@@ -113,4 +113,12 @@ kill -TERM "$serve_pid"
 wait "$serve_pid" || fail "the device server did not end with 0 on SIGTERM:"$'\n'"$(cat "$work/serve.log")"
 grep '^\[zorv_aldrith_serve\]' "$work/serve.log"
 
+echo "== install check: memory that request bodies held comes back"
+# The one place a server runs without a sanitizer, whose allocator would hide what this checks.
+# shellcheck disable=SC2086  # the flags are a list of words
+c++ -std=c++17 -Wall -Wextra -Werror -Itests/e2e tests/e2e/diag_host.cpp $flags \
+    -Wl,-rpath,"$(pkg-config --variable=libdir zorv_aldrith)" -o "$work/diag_host"
+env -u LD_LIBRARY_PATH DIAG_HOST="$work/diag_host" python3 tests/e2e/check_memory_comes_back.py \
+  || fail "an idle server kept the memory of the bodies it had served"
+
 echo "== install check: passed"
