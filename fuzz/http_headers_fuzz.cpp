@@ -1,6 +1,8 @@
-// Fuzzes header-line parsing and the reading of Content-Length: the input is a header block (a
-// blank line is added when it has none). Checked against a plain reading of the same lines: the
-// body the reader takes is exactly as long as the one length all Content-Length lines agree on.
+// Fuzzes header-line parsing and the reading of Content-Length: the input is a header block (an
+// empty line is added when it has none). Checked against a plain reading of the same lines: the
+// block runs from the first byte that is no line break to the first empty line (a line may end in
+// LF or CR LF), and the body the reader takes is exactly as long as the one length all
+// Content-Length lines agree on.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +32,24 @@ bool AllDigits(const std::string& text) {
     return true;
 }
 
+// The header block of text, read line by line; empty when text holds nothing but line breaks.
+std::string PlainHead(const std::string& text) {
+    const std::size_t start = text.find_first_not_of("\r\n");
+    if (start == std::string::npos) return {};
+    for (std::size_t at = start; at < text.size(); ++at) {
+        if (text[at] != '\n') continue;
+        std::size_t next = at + 1;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') return text.substr(start, next + 1 - start);
+    }
+    return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Up to the first blank line, which the added one may complete early ("\r" + "\r\n\r\n").
-    std::string head(reinterpret_cast<const char*>(data), size);
-    head += "\r\n\r\n";
-    head.resize(head.find("\r\n\r\n") + 4);
+    const std::string text = std::string(reinterpret_cast<const char*>(data), size) + "\r\n\r\n";
+    const std::string head = PlainHead(text);
 
     HttpRequest parsed;
     parsed.head = head;
@@ -71,10 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.bodyBudget = &budget;
     HttpRequestReader reader(limits);
     const std::string body(kMaxBody, 'b');
-    reader.Append(head.data(), head.size(), 0);
+    reader.Append(text.data(), text.size(), 0);
     reader.Append(body.data(), body.size(), 0);
     HttpRequest request;
     const Status status = reader.Next(request);
+    if (head.empty()) {
+        Require(status == Status::kNeedMore, "line breaks alone made a request");
+        return 0;
+    }
     if (status == Status::kRequest) {
         Require(framable && !tooLarge, "an unframable request was taken");
         Require(request.head == head, "the header block changed");

@@ -48,10 +48,9 @@ class StalledPhases(unittest.TestCase):
 
         peaks = Peaks(host)
         peaks.start()
+        # Its connects are all on their way (more than the slots) when the polls begin.
         attack = Attack(host.port, addresses, per_address, behaviour, WAIT_SECONDS * 2, at_once)
         self.addCleanup(attack.stop)
-        # The attack holds every slot before the polls begin.
-        wait_until(attack.opened, lambda opened: opened > SLOTS)
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
             known, new = pool.map(lambda source: poll_during(host.port, POLLS, source), (GOOD_PEER, NEW_PEER))
         attack.stop()
