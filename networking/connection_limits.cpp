@@ -101,9 +101,4 @@ void ConnectionLimits::Leave(int socket) {
     if (it != entries_.end()) entries_.erase(it);
 }
 
-std::size_t ConnectionLimits::Held() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size();
-}
-
 }  // namespace zorv::aldrith::networking

@@ -45,8 +45,6 @@ public:
     void Evict(int socket, uint64_t id);
     // Lets the socket go. Call before closing it.
     void Leave(int socket);
-    // Every connection held, those on their way out included (each still has its thread).
-    std::size_t Held() const;
 
 private:
     struct Entry {

@@ -29,9 +29,10 @@ constexpr int64_t kDrainBudgetMs = 500;
 constexpr std::size_t kDrainBudgetBytes = 256 * 1024;
 // The accept loop leaves as soon as its listener is shut down; the wait only bounds a stuck one.
 constexpr int kAcceptStopWaitMs = 100;
-// A connection that has left the table has only its last steps to take; a thread that takes longer
-// than this to end costs a newcomer its connection rather than stall the accept loop.
-constexpr int kThreadEndWaitMs = 100;
+// Connections on their way out have only their last steps to take (a refused one drains for half a
+// second at most): at the bound on threads the accept loop waits for one to end rather than turn a
+// newcomer away, but a second at most, so that no stuck thread stalls it.
+constexpr std::chrono::milliseconds kThreadEndWait{1'000};
 
 void DrainBriefly(int socket) {
     ::shutdown(socket, SHUT_WR);
@@ -198,10 +199,12 @@ void TCPServer::AcceptLoop(int listenSocket) {
 bool TCPServer::RoomForAThread() {
     const std::size_t most = limits_.connections.maxConnections + limits_.connections.maxLeaving;
     connectionThreads_.JoinFinished();
+    // At the bound, at least maxLeaving threads serve no slot: their connections have given way, been
+    // closed by their peer or refused, or have left the table, and they end by themselves.
+    const auto deadline = std::chrono::steady_clock::now() + kThreadEndWait;
     while (connectionThreads_.Alive() >= most) {
-        // Every thread still has its connection in the table, which has no room either.
-        if (connectionThreads_.Alive() <= admission_.Held()) return false;
-        if (!connectionThreads_.JoinNextFinished(std::chrono::milliseconds(kThreadEndWaitMs))) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !connectionThreads_.JoinNextFinished(left)) return false;
     }
     return true;
 }

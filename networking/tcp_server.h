@@ -88,7 +88,7 @@ protected:
 private:
     void AcceptLoop(int listenSocket);
     // Whether one more connection thread keeps within the threads' bound, once the threads of
-    // connections that have just left are waited for.
+    // connections on their way out are waited for (a while).
     bool RoomForAThread();
     void ServeConnection(int socket, int64_t acceptedMs);
     void CloseLocked();

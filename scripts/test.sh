@@ -62,7 +62,9 @@ setsid nice -n 19 bash scripts/install_check.sh --build-only build/install >"$in
 install_build=$!
 
 phase "AddressSanitizer + UBSan: all tests" run_tests build/asan
-phase "fuzz: build and run every target" bash scripts/fuzz.sh
+# Ten seconds a target: each replays its committed corpus, which holds every finding so far, and then
+# explores a while; a longer hunt is `bash scripts/fuzz.sh` by hand (FUZZ_SECONDS).
+phase "fuzz: build and run every target" env FUZZ_SECONDS=10 bash scripts/fuzz.sh
 phase "ThreadSanitizer: build" build build/tsan thread
 phase "ThreadSanitizer: threaded tests" run_tests build/tsan -L threaded
 wait_install_build() {

@@ -68,7 +68,6 @@ TEST_F(ConnectionLimitsTest, AConnectionItsPeerHasClosedTakesNoSlotAndWhatLeaves
     EXPECT_TRUE(Admit(4, kSecond));
     EXPECT_TRUE(Admit(5, kSecond));
     EXPECT_TRUE(evicted_.empty()) << "a connection its peer closed is left to end by itself";
-    EXPECT_EQ(limits_.Held(), 5u);
     Of(4).Report(Phase::kEnding);
     EXPECT_FALSE(Admit(6, kThird)) << "three slots and two leaving are all the threads there may be";
     limits_.Leave(1);
