@@ -172,9 +172,14 @@ void TCPServer::AcceptLoop(int listenSocket) {
             ::close(socket);
             break;
         }
+        if (!RoomForAThread()) {
+            ::close(socket);
+            continue;
+        }
+        // A new connection waits for its first request as an idle one waits for its next.
         const int64_t now = platform::SteadyMs();
-        const int64_t dueMs = limits_.request.headerPace.DueMs(now, 0);
-        if (!RoomForAThread() || !admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), now, dueMs)) {
+        if (!admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), now,
+                              limits_.request.headerPace.DueMs(now, 0))) {
             ::close(socket);
             continue;
         }
