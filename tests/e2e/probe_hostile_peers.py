@@ -10,13 +10,14 @@ FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do. A n
 alone; `--runs N` runs each N times."""
 import argparse
 import concurrent.futures
+import socket
 import threading
 import time
 
 from diag_harness import WAIT_SECONDS, DiagHost
 from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Silent, SlowReader, Trickle,
                            answered_twice, multipart_head, poll_during, sources, upload)
-from test_diagnostics_slow_clients import GOOD_PEER
+from test_diagnostics_slow_clients import GOOD_PEER, read_to_end
 
 POLLS = 60
 SLOW_HEADER = b"GET /?action=getversion HTTP/1.1\r\nX-Slow: "
@@ -149,7 +150,49 @@ def memory_rounds(rounds=5):
         host.kill()
 
 
+def honest_client():
+    """What an honest client meets: HTTP/1.0 and Connection: close, lines ending in a bare LF, and an
+    empty line after a request before the next one comes 12 s later."""
+    host = DiagHost(start_seconds=0)
+    seen = []
+    try:
+        host.wait_until_running()
+        for name, request in (("HTTP/1.0", b"GET /?action=getversion HTTP/1.0\r\n\r\n"),
+                              ("Connection: close", b"GET /?action=getversion HTTP/1.1\r\nConnection: close\r\n\r\n")):
+            with socket.create_connection(("127.0.0.1", host.port), timeout=70) as sock:
+                started = time.monotonic()
+                sock.sendall(request)
+                reply = sock.recv(65536)
+                said = [line.decode() for line in reply.split(b"\r\n") if line.startswith(b"Connection:")]
+                try:
+                    read_to_end(sock)
+                    closed = f"closed after {time.monotonic() - started:.2f} s"
+                except socket.timeout:
+                    closed = f"still open after {time.monotonic() - started:.0f} s"
+                seen.append(f"{name}: told {said}, {closed}")
+        with socket.create_connection(("127.0.0.1", host.port), timeout=3) as sock:
+            sock.sendall(b"GET /?action=getversion HTTP/1.1\nHost: x\n\n")
+            try:
+                seen.append("bare LF: " + ("answered" if sock.recv(65536).startswith(b"HTTP/1.1 200") else "closed"))
+            except socket.timeout:
+                seen.append("bare LF: no reply within 3 s")
+        with socket.create_connection(("127.0.0.1", host.port), timeout=20) as sock:
+            sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n\r\n")
+            sock.recv(65536)
+            time.sleep(12)
+            try:
+                sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n")
+                answered = sock.recv(65536).startswith(b"HTTP/1.1 200")
+            except OSError:
+                answered = False
+            seen.append(f"empty line after a request, the next 12 s later: {'answered' if answered else 'closed'}")
+        return "; ".join(seen)
+    finally:
+        host.kill()
+
+
 PROBES["memory after 5 rounds of body attacks"] = memory_rounds
+PROBES["an honest client"] = honest_client
 
 
 def main():
