@@ -7,15 +7,15 @@ using Phase = ConnectionActivity::Phase;
 
 bool TakesASlot(const Standing& standing) { return standing.phase != Phase::kEnding && !standing.peerClosed; }
 
-// Of the connections that take a slot, may give way and are among those named, the one furthest
-// behind its pace at nowMs; of those as far behind, the first.
+// Of the connections that take a slot and are among those named, the one furthest behind its pace
+// at nowMs; of those as far behind, the first.
 template <typename Among>
 std::optional<std::size_t> FurthestBehind(std::span<const Standing> held, int64_t nowMs, Among among) {
     std::optional<std::size_t> furthest;
     int64_t furthestRankMs = 0;
     for (std::size_t i = 0; i < held.size(); ++i) {
         const Standing& standing = held[i];
-        if (!TakesASlot(standing) || standing.phase == Phase::kHandling || !among(standing)) continue;
+        if (!TakesASlot(standing) || !among(standing)) continue;
         const int64_t rankMs = GiveWayRankMs(standing.dueMs, nowMs);
         if (!furthest || rankMs < furthestRankMs) {
             furthest = i;

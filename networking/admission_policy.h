@@ -22,7 +22,10 @@ namespace zorv::aldrith::networking {
 // of its replies, and whether its peer was ever served or not; of connections far enough ahead, the
 // one held first. An honest request is whole within milliseconds of its connect and then at work in
 // the handler, which is never interrupted; a stalling peer ends up furthest behind of all, or held
-// longest, however many addresses it comes from and however short a time it stays.
+// longest, however many addresses it comes from and however short a time it stays. A connection
+// whose handler is at work is never behind; when it gives way, it does so once its reply is sent
+// (ConnectionActivity), so that no request is cut short and no peer keeps a slot by keeping its
+// connection busy with requests.
 struct AdmissionCaps {
     std::size_t maxConnections = 32;  // slots
     std::size_t maxPerPeer = 8;       // slots one address holds at most
@@ -51,14 +54,14 @@ struct Admission {
 };
 
 // The rules, in the order they apply (connections ending anyway, or closed by their peer, take no
-// slot; a connection whose handler is at work never gives way):
+// slot):
 //   1. an address at its cap takes no other address's slot: its own connection furthest behind
-//      gives way to its newcomer, and with none that may, the newcomer is turned away;
+//      gives way to its newcomer;
 //   2. a free slot is taken;
-//   3. the connection furthest behind its pace gives way; with none that may, the newcomer is
-//      turned away.
+//   3. the connection furthest behind its pace gives way.
 // Of connections as far behind at nowMs (see GiveWayRankMs), the one held first (first in `held`)
-// gives way.
+// gives way. With no connection that takes a slot where one must give way (only caps of 0 leave
+// none), the newcomer is turned away.
 Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps, int64_t nowMs);
 
 }  // namespace zorv::aldrith::networking

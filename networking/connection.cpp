@@ -59,7 +59,8 @@ Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool
         }
         if (status == Status::kNeedMore) {
             if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return {};
-            ReportReceiving();
+            // Asked to give way while its last handler was at work: the reply went, the connection ends.
+            if (ReportReceiving()) return {true};
             continue;
         }
         // A header block that never ended is not answered: its peer may never have meant one.
@@ -93,9 +94,11 @@ Connection::Received Connection::Receive() {
 }
 
 Connection::After Connection::Answer(const Answers& answers, HttpRequest& request) {
-    activity_.Report(Phase::kHandling);
+    // Asked to give way before its handler started: the request is left unanswered.
+    if (activity_.Report(Phase::kHandling)) return After::kGone;
     std::string reply = answers.request(request);
-    const bool keepAlive = request.KeepsAlive();
+    // Asked to give way while the handler was at work: the reply is the last.
+    const bool keepAlive = request.KeepsAlive() && !activity_.AskedToGiveWay();
     request = HttpRequest{};  // its body leaves memory before the reply is sent
     reply.insert(0, ReplyHeader(reply.size(), keepAlive));
     if (!sender_.Send(reply)) return After::kGone;
@@ -103,10 +106,10 @@ Connection::After Connection::Answer(const Answers& answers, HttpRequest& reques
     return keepAlive ? After::kNextRequest : After::kClose;
 }
 
-void Connection::ReportReceiving() {
+bool Connection::ReportReceiving() {
     const std::optional<int64_t> due = reader_.DueMs();
     if (!due) sender_.Idle();
-    activity_.Report(Phase::kReceiving, due.value_or(limits_.request.headerPace.DueMs(idleSinceMs_, 0)));
+    return activity_.Report(Phase::kReceiving, due.value_or(limits_.request.headerPace.DueMs(idleSinceMs_, 0)));
 }
 
 }  // namespace zorv::aldrith::networking

@@ -52,8 +52,8 @@ private:
     // Answers one request and sends its reply.
     After Answer(const Answers& answers, HttpRequest& request);
     // Tells the server the due time of what the connection now waits for: the rest of a request, or
-    // the next one.
-    void ReportReceiving();
+    // the next one. True when the connection has been asked to give way.
+    bool ReportReceiving();
 
     int socket_;
     const ServerLimits& limits_;

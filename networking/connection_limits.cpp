@@ -62,7 +62,8 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, PeerAddress peer, int
 
 void ConnectionLimits::EvictEntry(Entry& entry) {
     entry.evicted = true;
-    ops_.evict(entry.socket);
+    // A handler at work finishes, and its connection ends after the reply.
+    if (!entry.activity.AskToGiveWay()) ops_.evict(entry.socket);
 }
 
 void ConnectionLimits::FindClosedByPeer() {

@@ -23,9 +23,10 @@ public:
 
     // How a connection is ended from outside, and how a connection its peer has closed is told.
     struct SocketOps {
-        // Ends a connection: by default shuts its socket down both ways, which its thread sees as the
-        // end of the stream. Runs under the table's lock while the connection is held, so the socket
-        // is still open.
+        // Ends a connection that gives way (unless its handler is at work: it then ends itself after
+        // its reply): by default shuts its socket down both ways, which its thread sees as the end of
+        // the stream. Runs under the table's lock while the connection is held, so the socket is
+        // still open.
         std::function<void(int socket)> evict;
         // Of the sockets given, the ones whose peer has closed its side (by default: one poll).
         std::function<std::vector<bool>(const std::vector<int>& sockets)> closedByPeer;

@@ -24,7 +24,10 @@ bool ReplySender::Send(std::string_view data) {
             waitingSinceMs_ = platform::SteadyMs();
             takenBytes_ = 0;
         }
-        activity_.Report(ConnectionActivity::Phase::kSending, pace_.DueMs(waitingSinceMs_, takenBytes_));
+        // A connection asked to give way does not wait for its peer.
+        if (activity_.Report(ConnectionActivity::Phase::kSending, pace_.DueMs(waitingSinceMs_, takenBytes_))) {
+            return false;
+        }
         pollfd fd{socket_, POLLOUT, 0};
         int ready;
         do {

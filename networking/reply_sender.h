@@ -19,7 +19,8 @@ public:
         : socket_(socket), activity_(activity), pace_(pace), sendTimeoutMs_(sendTimeoutMs) {}
 
     // Sends everything, resuming after partial sends and interruptions. False when the peer is gone,
-    // its connection was ended from outside, or it took nothing for the send timeout.
+    // its connection was ended from outside or must give way while the peer has not read enough
+    // for the rest to fit, or the peer took nothing for the send timeout.
     bool Send(std::string_view data);
     // The connection has nothing under way: the next wait starts a new stretch.
     void Idle() { waitingSinceMs_ = -1; }

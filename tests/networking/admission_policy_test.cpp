@@ -19,7 +19,7 @@ constexpr PeerAddress kC = 0x7F000004;
 
 Standing Receiving(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kReceiving, dueMs, false}; }
 Standing Sending(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kSending, dueMs, false}; }
-Standing Handling(PeerAddress peer) { return {peer, Phase::kHandling, 0, false}; }
+Standing Handling(PeerAddress peer) { return {peer, Phase::kHandling, ConnectionActivity::kNeverDue, false}; }
 Standing Ending(PeerAddress peer) { return {peer, Phase::kEnding, 0, false}; }
 Standing ClosedByPeer(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kReceiving, dueMs, true}; }
 
@@ -68,11 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"OneNotFarEnoughAheadGivesWayBeforeThoseThatAre",
                       {Receiving(kA, kFarAhead + 5000), Sending(kB, kFarAhead), Receiving(kC, kFarAhead - 1)}, kC,
                       Rule::kFurthestBehind, 2, true},
-        // A handler at work never gives way, however far behind it was.
-        AdmissionCase{"AHandlerAtWorkNeverGivesWay",
-                      {Handling(kA), Receiving(kB, 900), Handling(kC)}, kC, Rule::kFurthestBehind, 1, true},
-        AdmissionCase{"EveryConnectionAtWorkTheNewcomerIsTurnedAway",
-                      {Handling(kA), Handling(kB), Handling(kC)}, kC, Rule::kFurthestBehind, std::nullopt, false},
+        // A handler at work is never behind: it counts as far enough ahead, and gives way when it is
+        // the one held first.
+        AdmissionCase{"AHandlerAtWorkIsNeverBehind",
+                      {Handling(kA), Receiving(kB, kFarAhead - 1), Handling(kC)}, kC, Rule::kFurthestBehind, 1, true},
+        AdmissionCase{"AHandlerAtWorkHeldFirstGivesWayBeforeOneFarEnoughAhead",
+                      {Handling(kA), Receiving(kB, kFarAhead + 900), Handling(kC)}, kC, Rule::kFurthestBehind, 0,
+                      true},
+        AdmissionCase{"EveryConnectionAtWorkTheOneHeldFirstGivesWay",
+                      {Handling(kA), Handling(kB), Handling(kC)}, kC, Rule::kFurthestBehind, 0, true},
         // Connections on their way out, or closed by their peer, take no slot.
         AdmissionCase{"AnEndingConnectionLeavesItsSlotFree",
                       {Receiving(kA, 100), Ending(kB), Receiving(kC, 200)}, kB, Rule::kFreeSlot, std::nullopt, true},
@@ -87,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {Receiving(kA, 500), Receiving(kA, 400), Receiving(kB, 100)}, kA, Rule::kOwnCap, 1, true},
         AdmissionCase{"AtItsCapAFreeSlotIsNotTaken", {Receiving(kA, 500), Receiving(kA, 400)}, kA, Rule::kOwnCap, 1,
                       true},
-        AdmissionCase{"AtItsCapWithItsOwnAllAtWorkTheNewcomerIsTurnedAway",
-                      {Handling(kA), Handling(kA)}, kA, Rule::kOwnCap, std::nullopt, false},
+        AdmissionCase{"AtItsCapWithItsOwnAllAtWorkItsOwnHeldFirstGivesWay",
+                      {Receiving(kB, 100), Handling(kA), Handling(kA)}, kA, Rule::kOwnCap, 1, true},
         AdmissionCase{"ItsOwnConnectionsEndingDoNotCountTowardsItsCap",
                       {Ending(kA), Receiving(kA, 400), ClosedByPeer(kA, 100)}, kA, Rule::kFreeSlot, std::nullopt,
                       true},

@@ -48,13 +48,30 @@ TEST_F(ConnectionLimitsTest, TheConnectionFurthestBehindAsItLastReportedIsEndedA
     EXPECT_EQ(evicted_, std::vector<int>{2});
     // Ended from outside, it is on its way out whatever its thread reports last: the next newcomer
     // takes another's slot.
-    Of(2).Report(Phase::kReceiving, 0);
+    EXPECT_TRUE(Of(2).Report(Phase::kReceiving, 0)) << "its thread learns it has given way";
     Of(4).Report(Phase::kHandling);
     EXPECT_TRUE(Admit(5, kThird + 11));
     EXPECT_EQ(evicted_, (std::vector<int>{2, 1}));
-    Of(5).Report(Phase::kHandling);
-    EXPECT_FALSE(Admit(6, kThird + 12)) << "every slot is at work";
-    EXPECT_EQ(limits_.ActivityOf(6), nullptr);
+}
+
+// A handler at work is not cut short: its connection is asked to give way, and its thread, told so
+// when it leaves the handler, ends it after the reply. One that leaves the handler just before the
+// question is ended from outside.
+TEST_F(ConnectionLimitsTest, AConnectionWhoseHandlerIsAtWorkGivesWayItselfAfterItsReply) {
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_TRUE(Admit(s, kFirst + static_cast<PeerAddress>(s)));
+        Of(s).Report(Phase::kHandling);
+    }
+    EXPECT_TRUE(Admit(4, kSecond + 10));
+    EXPECT_TRUE(evicted_.empty()) << "a handler at work is not interrupted";
+    EXPECT_TRUE(Of(1).AskedToGiveWay()) << "the one held first gives way";
+    EXPECT_TRUE(Of(1).Report(Phase::kSending, 0));
+    EXPECT_FALSE(Of(2).AskedToGiveWay());
+
+    Of(2).Report(Phase::kSending, 5000);  // its handler has just finished
+    limits_.Evict(2, limits_.IdOf(2));
+    EXPECT_EQ(evicted_, std::vector<int>{2});
+    EXPECT_TRUE(Of(2).Report(Phase::kHandling)) << "it takes up no further request";
 }
 
 // A client that closes a connection and opens the next at once must not find its closed one still

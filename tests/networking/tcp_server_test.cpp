@@ -38,11 +38,18 @@ namespace {
 class EchoServer : public TCPServer {
 public:
     ~EchoServer() override {
+        OpenGate();
         EndLingering();
         StopAndWaitForConnections();
     }
 
     std::atomic<int> launchFailures{0};  // how many launches to fail before working again
+    // Requests for "/hold" are at work in their handler until the gate opens.
+    std::atomic<int> holding{0};
+    void OpenGate() {
+        gateOpen_ = true;
+        gateOpen_.notify_all();
+    }
     // The next connection's thread, once its connection has ended, lingers until EndLingering:
     // a thread that a loaded machine is slow to end.
     std::atomic<bool> lingerNext{false};
@@ -54,6 +61,10 @@ public:
 protected:
     std::string HandleRequest(const HttpRequest& request) override {
         if (request.RequestLine().find("/big") != std::string::npos) return std::string(8 * 1024 * 1024, 'b');
+        if (request.RequestLine().find("/hold") != std::string::npos) {
+            ++holding;
+            gateOpen_.wait(false);
+        }
         return request.RequestLine() + "|" + std::to_string(request.body.size());
     }
     std::string HandleInvalidRequest() override { return "invalid"; }
@@ -71,6 +82,7 @@ protected:
     }
 
 private:
+    std::atomic<bool> gateOpen_{false};
     const std::shared_ptr<std::atomic<bool>> lingerEnds_ = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -277,6 +289,32 @@ TEST_F(TcpServerTest, AtTheCapANewcomerTakesTheSlotOfTheConnectionFurthestBehind
     EXPECT_TRUE(silent[0]->WaitForClose());
     ASSERT_TRUE(silent[1]->Send(Get("/kept")));
     EXPECT_EQ(silent[1]->ReadReply().body, "GET /kept HTTP/1.1|0");
+}
+
+// A peer whose requests keep its handler at work holds no slot for it: the connection held first
+// gives way all the same, once its handler has finished and its reply is sent, saying it closes.
+TEST_F(TcpServerTest, AtTheCapAConnectionWhoseHandlerIsAtWorkGivesWayOnceItsReplyIsSent) {
+    TCPServer::Limits limits;
+    limits.connections.maxConnections = 2;
+    Start(limits);
+    std::vector<std::unique_ptr<TestClient>> busy;
+    for (uint32_t i = 0; i < 2; ++i) {
+        busy.push_back(ClientFrom(port_, kPeerA + i));
+        // Pipelined: the next request would be taken up at once after the reply.
+        ASSERT_TRUE(busy.back()->Send(Get("/hold") + Get("/next")));
+        ASSERT_TRUE(WaitUntil([&] { return server_.holding.load() == static_cast<int>(busy.size()); }));
+    }
+    auto polite = ClientFrom(port_, kPeerB + 10);
+    ASSERT_TRUE(polite->Send(Get("/p")));
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 3; })) << "admitted while both are at work";
+    server_.OpenGate();
+    EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
+    const Reply last = busy[0]->ReadReply();
+    EXPECT_EQ(last.body, "GET /hold HTTP/1.1|0");
+    EXPECT_EQ(last.header, TCPServer::ReplyHeader(last.body.size(), false));
+    EXPECT_TRUE(busy[0]->WaitForClose()) << "the pipelined request is not taken up";
+    EXPECT_EQ(busy[1]->ReadReply().body, "GET /hold HTTP/1.1|0");
+    EXPECT_EQ(busy[1]->ReadReply().body, "GET /next HTTP/1.1|0") << "the other connection keeps its slot";
 }
 
 // A connection found slow is closed, and that is all: its address is served on its next connection
