@@ -20,12 +20,11 @@ namespace zorv::aldrith::networking {
 // connection that is found slow is closed by its own deadline; until then, whenever a newcomer needs
 // its slot, the one furthest behind gives way, whether it stalls its header, its body or the reading
 // of its replies, and whether its peer was ever served or not; of connections far enough ahead, the
-// one held first. An honest request is whole within milliseconds of its connect and then at work in
-// the handler, which is never interrupted; a stalling peer ends up furthest behind of all, or held
-// longest, however many addresses it comes from and however short a time it stays. A connection
-// whose handler is at work is never behind; when it gives way, it does so once its reply is sent
-// (ConnectionActivity), so that no request is cut short and no peer keeps a slot by keeping its
-// connection busy with requests.
+// one held first. An honest request is whole within milliseconds of its connect and answered soon
+// after; a stalling peer ends up furthest behind of all, or held longest, however many addresses it
+// comes from and however short a time it stays. A connection whose handler is at work is never
+// behind; when it gives way, it does so once its reply is sent (ConnectionActivity), so that no
+// request is cut short and no peer keeps a slot by keeping its connection busy with requests.
 struct AdmissionCaps {
     std::size_t maxConnections = 32;  // slots
     std::size_t maxPerPeer = 8;       // slots one address holds at most
