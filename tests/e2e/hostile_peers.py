@@ -105,6 +105,19 @@ class SlowReader:
         return TICK_SECONDS
 
 
+class Pipeliner:
+    """Requests pipelined without pause and every reply read as it comes: whenever a newcomer needs a
+    slot, its connection's handler is at work."""
+
+    def opened(self, conn):
+        return self.due(conn)
+
+    def due(self, conn):
+        if len(conn.outbox) < 64 * KIB:
+            conn.outbox += PIPELINED_GETVERSION * 1024
+        return TICK_SECONDS
+
+
 class HangUp:
     """Sends `start` at once and hangs up `after` seconds later, to come back `reopen` seconds after
     that: a connection that never stays long enough to look slow."""

@@ -15,8 +15,8 @@ import threading
 import time
 
 from diag_harness import WAIT_SECONDS, DiagHost
-from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Silent, SlowReader, Trickle,
-                           answered_twice, multipart_head, poll_during, sources, upload)
+from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Pipeliner, Silent, SlowReader,
+                           Trickle, answered_twice, multipart_head, poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER, read_to_end
 
 POLLS = 60
@@ -102,6 +102,7 @@ CYCLERS = sources(33, first=300)
 
 PROBES = {
     "slow readers 4x8": lambda: probe(lambda p: p.attack(sources(4), 8, SlowReader()), polls()),
+    "pipelining peers reading every reply 4x8": lambda: probe(lambda p: p.attack(sources(4), 8, Pipeliner()), polls()),
     "slow bodies 40x1": lambda: probe(lambda p: p.attack(sources(40), 1, Trickle(SLOW_BODY)), polls()),
     "paced 1 MiB bodies 32x1": lambda: probe(lambda p: p.attack(sources(32), 1, PacedBodies(MIB, 70 * KIB)), polls()),
     "slow headers 250x1": lambda: probe(lambda p: p.attack(sources(250), 1, Trickle(SLOW_HEADER)), polls()),
