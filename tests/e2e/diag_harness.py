@@ -185,3 +185,24 @@ def get(conn, target):
     conn.request("GET", target)
     response = conn.getresponse()
     return response, response.read()
+
+
+class Peaks(threading.Thread):
+    """A host's thread count and resident memory at their highest while it runs, sampled every
+    `interval` seconds until `stop` is set."""
+
+    def __init__(self, host, interval=0.05):
+        super().__init__(daemon=True)
+        self.host = host
+        self.interval = interval
+        self.threads = 0
+        self.rss = 0
+        self.stop = threading.Event()
+
+    def run(self):
+        while not self.stop.wait(self.interval):
+            try:
+                self.threads = max(self.threads, self.host.thread_count())
+                self.rss = max(self.rss, self.host.rss_bytes())
+            except (OSError, AssertionError):
+                return

@@ -15,7 +15,6 @@ import os
 import multiprocessing
 import selectors
 import socket
-import threading
 import time
 
 from diag_harness import WAIT_SECONDS
@@ -284,6 +283,7 @@ class Attack:
     by one from the next address of the pool in turn."""
 
     def __init__(self, port, sources, per_source, behaviour, seconds, at_once=None):
+        self.seconds = seconds
         self.counts = multiprocessing.Array("l", 5)
         started = multiprocessing.get_context("fork").Event()
         self.process = multiprocessing.get_context("fork").Process(
@@ -307,6 +307,10 @@ class Attack:
     def bytes_sent(self):
         return self.counts[4]
 
+    def wait_for_end(self):
+        """Returns once the peers' time is up and their process has ended."""
+        self.process.join(self.seconds + WAIT_SECONDS)
+
     def stop(self):
         self.process.terminate()
         self.process.join(WAIT_SECONDS)
@@ -321,25 +325,6 @@ def sources(count, first=2):
             out.append(f"127.0.{n // 256}.{n % 256}")
         n += 1
     return out
-
-
-class Peaks(threading.Thread):
-    """The host's thread count and resident memory at their highest while it runs."""
-
-    def __init__(self, host):
-        super().__init__(daemon=True)
-        self.host = host
-        self.threads = 0
-        self.rss = 0
-        self.stop = threading.Event()
-
-    def run(self):
-        while not self.stop.wait(0.05):
-            try:
-                self.threads = max(self.threads, self.host.thread_count())
-                self.rss = max(self.rss, self.host.rss_bytes())
-            except (OSError, AssertionError):
-                return
 
 
 class PollFigure:

@@ -11,12 +11,11 @@ alone; `--runs N` runs each N times."""
 import argparse
 import concurrent.futures
 import socket
-import threading
 import time
 
-from diag_harness import WAIT_SECONDS, DiagHost
-from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Peaks, Pipeliner, Silent, SlowReader,
-                           Trickle, answered_twice, multipart_head, poll_during, sources, upload)
+from diag_harness import WAIT_SECONDS, DiagHost, Peaks, wait_until
+from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Pipeliner, Silent, SlowReader, Trickle,
+                           answered_twice, multipart_head, poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER, read_to_end
 
 POLLS = 60
@@ -47,10 +46,13 @@ class Probe:
     def attack(self, addresses, per_address, behaviour, at_once=None):
         self.attacks.append(Attack(self.host.port, addresses, per_address, behaviour, WAIT_SECONDS * 2, at_once))
 
+    def bytes_sent(self):
+        return sum(attack.bytes_sent() for attack in self.attacks)
+
     def run(self, measure):
         self.peaks.start()
         try:
-            return measure(self.host.port)
+            return measure(self)
         finally:
             for attack in self.attacks:
                 attack.stop()
@@ -64,26 +66,27 @@ class Probe:
 
 
 def polls(source=GOOD_PEER):
-    return lambda port: str(poll_during(port, POLLS, source))
+    return lambda p: str(poll_during(p.host.port, POLLS, source))
 
 
 def polls_of(*sources_):
     """Pollers from each source at once."""
-    def measure(port):
+    def measure(p):
         with concurrent.futures.ThreadPoolExecutor(len(sources_)) as pool:
-            figures = list(pool.map(lambda s: poll_during(port, POLLS, s), sources_))
+            figures = list(pool.map(lambda s: poll_during(p.host.port, POLLS, s), sources_))
         return "; ".join(f"{s}: {f}" for s, f in zip(sources_, figures))
     return measure
 
 
-def uploads(length, at_once, rounds, after=3):
-    """After `after` seconds, `rounds` times, `at_once` uploads side by side; how many were taken."""
-    def measure(port):
-        time.sleep(after)  # the attack's bodies are under way
+def uploads(length, at_once, rounds, under_way):
+    """Once the attack has sent `under_way` bytes, `rounds` times, `at_once` uploads side by side; how
+    many were taken."""
+    def measure(p):
+        wait_until(p.bytes_sent, lambda sent: sent >= under_way)
         outcomes = []
         for _ in range(rounds):
             with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
-                outcomes += pool.map(lambda i: upload_file(port, length, f"127.8.0.{1 + i}"), range(at_once))
+                outcomes += pool.map(lambda i: upload_file(p.host.port, length, f"127.8.0.{1 + i}"), range(at_once))
         taken = outcomes.count("taken")
         return (f"{taken} of {len(outcomes)} uploads of a {length / MIB:.1f} MiB file taken "
                 f"({100 * taken / len(outcomes):.0f} %; refused {outcomes.count('refused')}, cut {outcomes.count('cut')})")
@@ -99,6 +102,8 @@ def probe(setup, measure, proven=()):
 
 BODY_DROPS = HangUp(multipart_head(8 * MIB) + b"d" * (64 * KIB), 1.8)
 CYCLERS = sources(33, first=300)
+DROPPED_TWICE = 2 * 6 * 64 * KIB
+BODY_BUDGET = 32 * MIB
 
 PROBES = {
     "slow readers 4x8": lambda: probe(lambda p: p.attack(sources(4), 8, SlowReader()), polls()),
@@ -116,15 +121,17 @@ PROBES = {
         lambda p: p.attack(sources(1100), 1, Trickle(SLOW_HEADER)), polls(NEW_PEER)),
     "slow headers rotating over 6000, 1100 at once, a new client": lambda: probe(
         lambda p: p.attack(sources(6000), 1, Trickle(SLOW_HEADER), at_once=1100), polls(NEW_PEER)),
+    # Each of the 6 has dropped a body and sent the next.
     "1.5 MB uploads 8 at a time beside bodies dropped at 1.8 s, 2x3": lambda: probe(
-        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(1_500_000, 8, 6)),
+        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(1_500_000, 8, 6, under_way=DROPPED_TWICE)),
     "8 MiB uploads beside bodies dropped at 1.8 s, 2x3": lambda: probe(
-        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(8 * MIB, 1, 6)),
+        lambda p: p.attack(sources(2), 3, BODY_DROPS), uploads(8 * MIB, 1, 6, under_way=DROPPED_TWICE)),
+    # Each of the 12 is past its 2 s grace.
     "8 MiB uploads beside 4 addresses pacing 3 bodies of 8 MiB each": lambda: probe(
-        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 70 * KIB)), uploads(8 * MIB, 1, 6)),
+        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 70 * KIB)), uploads(8 * MIB, 1, 6, 12 * 140 * KIB)),
     # 12 bodies at 400 KiB/s fill the 32 MiB budget in 7 s: the uploads must make them give way.
     "8 MiB uploads beside 4 addresses sending 3 bodies of 8 MiB each that fill the budget": lambda: probe(
-        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 400 * KIB)), uploads(8 * MIB, 1, 6, after=10)),
+        lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 400 * KIB)), uploads(8 * MIB, 1, 6, BODY_BUDGET)),
     "silent 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, Silent()), polls()),
     "keep-alive idle 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, IdleKeepAlive()), polls()),
 }
@@ -141,9 +148,8 @@ def memory_rounds(rounds=5):
             attacks = [Attack(host.port, sources(32), 1, PacedBodies(MIB, 70 * KIB), 20),
                        Attack(host.port, sources(8, first=100), 3, PacedBodies(8 * MIB, 4 * MIB), 20),
                        Attack(host.port, sources(2, first=200), 3, BODY_DROPS, 20)]
-            threading.Event().wait(20)
             for attack in attacks:
-                attack.stop()
+                attack.wait_for_end()
             poll_during(host.port, 4)  # idle again, but for a poll now and then
             idle.append(host.rss_bytes())
         return "idle resident memory " + " -> ".join(f"{rss / MIB:.1f}" for rss in idle) + " MiB"
@@ -177,13 +183,19 @@ def honest_client():
                 seen.append("bare LF: " + ("answered" if sock.recv(65536).startswith(b"HTTP/1.1 200") else "closed"))
             except socket.timeout:
                 seen.append("bare LF: no reply within 3 s")
-        with socket.create_connection(("127.0.0.1", host.port), timeout=20) as sock:
+        # Past the 10 s a header block has: a server that took the empty line for one closes by then.
+        with socket.create_connection(("127.0.0.1", host.port), timeout=12) as sock:
             sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n\r\n")
             sock.recv(65536)
-            time.sleep(12)
+            try:
+                closed = sock.recv(1) == b""  # a close, waited for up to the socket's timeout
+            except socket.timeout:
+                closed = False
+            except OSError:
+                closed = True
             try:
                 sock.sendall(b"GET /?action=getversion HTTP/1.1\r\n\r\n")
-                answered = sock.recv(65536).startswith(b"HTTP/1.1 200")
+                answered = not closed and sock.recv(65536).startswith(b"HTTP/1.1 200")
             except OSError:
                 answered = False
             seen.append(f"empty line after a request, the next 12 s later: {'answered' if answered else 'closed'}")

@@ -11,9 +11,9 @@ import os
 import time
 import unittest
 
-from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, wait_until
-from hostile_peers import (KIB, MIB, Attack, HangUp, PacedBodies, Peaks, SlowReader, Trickle, answered_twice,
-                           multipart_head, poll_during, sources, upload)
+from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, Peaks, wait_until
+from hostile_peers import (KIB, MIB, Attack, HangUp, PacedBodies, SlowReader, Trickle, answered_twice, multipart_head,
+                           poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER, UNDER_TSAN
 from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 

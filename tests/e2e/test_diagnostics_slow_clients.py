@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from diag_harness import WAIT_SECONDS, FrontHost, wait_until
+from diag_harness import WAIT_SECONDS, FrontHost, Peaks, wait_until
 from test_diagnostics_http import GETVERSION_BODY
 
 SLOW_PEER = "127.0.0.2"
@@ -233,14 +233,14 @@ class BodyBudget(ServerUnderLoad):
         socks = [socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT_SECONDS,
                                           source_address=(f"127.0.0.{10 + i}", 0)) for i in range(self.SENDERS)]
         self.addCleanup(lambda: [sock.close() for sock in socks])
-        peak = self.host.rss_bytes()
+        peaks = Peaks(self.host, interval=0.02)
+        peaks.start()
         cut = set()
         for i, sock in enumerate(socks):
             try:
                 sock.sendall(head + b"d" * first)
             except OSError:
                 cut.add(i)
-            peak = max(peak, self.host.rss_bytes())
 
         def finish(i):
             if i in cut:
@@ -255,11 +255,11 @@ class BodyBudget(ServerUnderLoad):
         threads = [threading.Thread(target=lambda i=i: senders.__setitem__(i, finish(i))) for i in range(self.SENDERS)]
         for thread in threads:
             thread.start()
-        while any(thread.is_alive() for thread in threads):
-            peak = max(peak, self.host.rss_bytes())
-            time.sleep(0.02)  # a sample's pause, not a wait for time to pass
         for thread in threads:
             thread.join(WAIT_SECONDS)
+        peaks.stop.set()
+        peaks.join(WAIT_SECONDS)
+        peak = peaks.rss
 
         answered = sum(1 for reply in senders if reply and b"ZORV_DI_OKAY" in reply)
         gave_way = sum(1 for reply in senders if not reply or b'"Error": -127' in reply)
