@@ -1,6 +1,6 @@
-"""A probe, run by hand, not by the suite: attacks on the server's guard at full scale, each for 30 s
-against a fresh diagnostics host, beside polite clients, and a table of what the clients and the
-server went through. The suite tests each rule at a scale a sanitizer build on two cores can carry;
+"""A probe, run by hand, not by the suite: attacks on the server's guard at full scale, each against a
+fresh diagnostics host, beside polite clients (60 polls, one every quarter second) or uploads, and a
+table of what the clients and the server went through. The suite tests each rule at a scale a sanitizer build on two cores can carry;
 this shows where the rules stand at the scales an attacker would use.
 
     DIAG_HOST=build/release/tests/e2e/e2e_diag_host FRONT_HOST=build/release/tests/e2e/e2e_front_host \\
