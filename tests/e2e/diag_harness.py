@@ -12,6 +12,10 @@ import time
 WAIT_SECONDS = 60  # generous: sanitizer builds on a busy machine are slow
 SLOTS = 32         # connections the product's server serves at once
 LEAVING = 8        # connections on their way out, whose threads have not yet ended
+# A task's kernel flags, the seventh field after its name in /proc/<pid>/task/<tid>/stat, and the
+# flag set once it has begun to exit.
+FLAGS_FIELD = 6
+PF_EXITING = 0x4
 
 
 def wait_until(read, done=bool, timeout=WAIT_SECONDS):
@@ -96,7 +100,18 @@ class Host:
         self.proc.stdin.flush()
 
     def thread_count(self):
-        return len(os.listdir(f"/proc/{self.proc.pid}/task"))
+        """The host's threads, less those already in their exit: a thread the host has joined can
+        stay listed a moment longer while the kernel tears it down, and runs nothing of the host's."""
+        count = 0
+        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                with open(f"/proc/{self.proc.pid}/task/{task}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue  # gone since it was listed
+            if not int(fields[FLAGS_FIELD]) & PF_EXITING:
+                count += 1
+        return count
 
     def settled_thread_count(self, quiet_seconds=1.0):
         """The thread count once it has not changed for `quiet_seconds`: a running server starts its
