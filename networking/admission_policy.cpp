@@ -5,21 +5,25 @@ namespace {
 
 using Phase = ConnectionActivity::Phase;
 
-bool TakesASlot(const Standing& standing) { return standing.phase != Phase::kEnding && !standing.peerClosed; }
+// A connection that waits for a request its peer can no longer send ends as soon as its thread
+// runs. One whose peer has closed only its sending side after a request (as HTTP allows) is still
+// handled or sent its reply, and takes its slot until then.
+bool TakesASlot(const Standing& standing) {
+    return standing.phase != Phase::kEnding && !(standing.peerClosed && standing.phase == Phase::kReceiving);
+}
 
-// Of the connections that take a slot and are among those named, the one furthest behind its pace
-// at nowMs; of those as far behind, the first.
+// Of the connections that take a slot and are among those named, the first to give way at nowMs.
 template <typename Among>
 std::optional<std::size_t> FurthestBehind(std::span<const Standing> held, int64_t nowMs, Among among) {
     std::optional<std::size_t> furthest;
-    int64_t furthestRankMs = 0;
+    std::optional<GiveWayOrder> furthestOrder;
     for (std::size_t i = 0; i < held.size(); ++i) {
         const Standing& standing = held[i];
         if (!TakesASlot(standing) || !among(standing)) continue;
-        const int64_t rankMs = GiveWayRankMs(standing.dueMs, nowMs);
-        if (!furthest || rankMs < furthestRankMs) {
+        const GiveWayOrder order(standing.dueMs, nowMs, i);  // held in the order admitted
+        if (!furthestOrder || order < *furthestOrder) {
             furthest = i;
-            furthestRankMs = rankMs;
+            furthestOrder = order;
         }
     }
     return furthest;

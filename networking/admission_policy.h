@@ -15,7 +15,7 @@ namespace zorv::aldrith::networking {
 // connection it holds, so that the rules stand in one place, in the order they apply.
 //
 // A connection is judged by what it does, and only by that: how far behind the pace of its phase
-// it is (see Pace and GiveWayRankMs). Nothing is remembered of an address, so a peer cannot be
+// it is (see Pace and GiveWayOrder). Nothing is remembered of an address, so a peer cannot be
 // barred for another connection's slowness, nor slip past a bar by coming from elsewhere. A
 // connection that is found slow is closed by its own deadline; until then, whenever a newcomer needs
 // its slot, the one furthest behind gives way, whether it stalls its header, its body or the reading
@@ -23,8 +23,7 @@ namespace zorv::aldrith::networking {
 // one held first. An honest request is whole within milliseconds of its connect and answered soon
 // after; a stalling peer ends up furthest behind of all, or held longest, however many addresses it
 // comes from and however short a time it stays. A connection whose handler is at work is never
-// behind; when it gives way, it does so once its reply is sent (ConnectionActivity), so that no
-// request is cut short and no peer keeps a slot by keeping its connection busy with requests.
+// behind; how a connection gives way in each phase: see Connection.
 struct AdmissionCaps {
     std::size_t maxConnections = 32;  // slots
     std::size_t maxPerPeer = 8;       // slots one address holds at most
@@ -36,7 +35,7 @@ struct Standing {
     PeerAddress peer = 0;
     ConnectionActivity::Phase phase = ConnectionActivity::Phase::kReceiving;
     int64_t dueMs = 0;        // see ConnectionActivity
-    bool peerClosed = false;  // its peer has closed its side
+    bool peerClosed = false;  // its peer has closed its side, and nothing it sent is left unread
 };
 
 // Which rule decided.
@@ -52,13 +51,13 @@ struct Admission {
     std::optional<std::size_t> givesWay;  // index of the connection whose slot the newcomer takes
 };
 
-// The rules, in the order they apply (connections ending anyway, or closed by their peer, take no
-// slot):
+// The rules, in the order they apply (connections ending anyway, or waiting for a request from a
+// peer that has closed, take no slot):
 //   1. an address at its cap takes no other address's slot: its own connection furthest behind
 //      gives way to its newcomer;
 //   2. a free slot is taken;
 //   3. the connection furthest behind its pace gives way.
-// Of connections as far behind at nowMs (see GiveWayRankMs), the one held first (first in `held`)
+// Of connections as far behind at nowMs (see GiveWayOrder), the one held first (first in `held`)
 // gives way. With no connection that takes a slot where one must give way (only caps of 0 leave
 // none), the newcomer is turned away.
 Admission Admit(std::span<const Standing> held, PeerAddress newcomer, const AdmissionCaps& caps, int64_t nowMs);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <tuple>
 #include <vector>
 
 #include "platform/free_memory.h"
@@ -140,24 +139,22 @@ bool BodyBudget::ChooseLocked(uint64_t id, uint64_t askingBytes, uint64_t bytes,
                               std::vector<Holds::iterator>& chosen) {
     if (bytes == 0) return true;
     const Hold& asking = holds_.at(id);
-    // Furthest behind its pace first (see GiveWayRankMs); of bodies as far behind, the one started
-    // first.
-    using Rank = std::tuple<int64_t, int64_t, uint64_t>;
-    std::vector<Rank> ranks;
+    // In the order connections give way (see GiveWayOrder); a body's id tells when it started.
+    std::vector<GiveWayOrder> order;
     for (auto other = holds_.begin(); other != holds_.end(); ++other) {
         const Hold& body = other->second;
         if (!body.underWay || body.gaveWay || (ownAddress && body.peer != asking.peer)) continue;
         if (std::find(chosen.begin(), chosen.end(), other) != chosen.end()) continue;
         const uint64_t bytesIn = other->first == id ? askingBytes : body.bytes;
-        ranks.emplace_back(GiveWayRankMs(body.pace.DueMs(body.startMs, bytesIn), nowMs), body.startMs, other->first);
+        order.emplace_back(body.pace.DueMs(body.startMs, bytesIn), nowMs, other->first);
     }
-    std::sort(ranks.begin(), ranks.end());
+    std::sort(order.begin(), order.end());
     uint64_t freed = 0;
     const std::size_t before = chosen.size();
-    for (const auto& [rankMs, startMs, otherId] : ranks) {
+    for (const GiveWayOrder& next : order) {
         if (freed >= bytes) break;
-        if (otherId == id) break;  // the body asking is itself the one to give way
-        chosen.push_back(holds_.find(otherId));
+        if (next.heldSince == id) break;  // the body asking is itself the one to give way
+        chosen.push_back(holds_.find(next.heldSince));
         freed += chosen.back()->second.bytes;
     }
     if (freed >= bytes) return true;

@@ -18,9 +18,9 @@ namespace zorv::aldrith::networking {
 // it announces costs nothing until it is sent, so announcements cannot fill memory, and a body that
 // stalls holds only what it sent.
 //
-// When a body's next bytes do not fit, the body furthest behind its pace gives way (the one measure
-// the server judges every connection by, see Pace and GiveWayRankMs), and that may be the body
-// asking: its connection is ended, and the body that asked waits for its memory, so memory never
+// When a body's next bytes do not fit, the body furthest behind its pace gives way (in the one order
+// the server has connections give way in, see GiveWayOrder), and that may be the body asking: it is
+// refused and its connection closed, and the body that asked waits for its memory, so memory never
 // exceeds the budget. Of bodies far enough ahead, the one started first gives way: an upload that
 // moves at the speed of a network is in long before a body an attacker keeps on pace for long gives
 // way to it. Past its address's share, a body's own address's body furthest behind gives way in the
@@ -42,8 +42,8 @@ public:
         PeerAddress peer = 0;
         int64_t startMs = 0;  // steady-clock time of its header block's end
         Pace pace;            // the pace its bytes must keep
-        // Ends the body's connection when it gives way to another. Called from another thread, with
-        // no lock of the budget held.
+        // Asks the body's connection to give way when the body gives way to another. Called from
+        // another thread, with no lock of the budget held.
         std::function<void()> givesWay;
     };
 

@@ -1,6 +1,9 @@
 #include "networking/connection.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +12,6 @@
 #include <utility>
 
 #include "networking/peer_address.h"
-#include "networking/socket_timeout.h"
 #include "platform/clock.h"
 
 namespace zorv::aldrith::networking {
@@ -21,7 +23,18 @@ using Status = HttpRequestReader::Status;
 constexpr std::size_t kReceiveBlockSize = 4096;
 constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 
+// A reply to HEAD is its header block alone, as the same request's reply would have it.
+bool AsksForHeadersOnly(const HttpRequest& request) { return request.RequestLine().starts_with("HEAD "); }
+
 }  // namespace
+
+platform::UniqueFd Connection::MakeWakeFd() { return platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+
+void Connection::Wake::operator()() const {
+    // Stays readable from then on: every later wait sees it at once.
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
 
 std::string Connection::ReplyHeader(std::size_t bodyLength, bool keepAlive) {
     return std::string("HTTP/1.1 200 OK\r\n") + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") +
@@ -33,14 +46,15 @@ std::string Connection::ReplyHeader(std::size_t bodyLength, bool keepAlive) {
            "\r\n";
 }
 
-Connection::Connection(int socket, const ServerLimits& limits, ConnectionActivity& activity, int64_t acceptedMs,
-                       std::function<void()> givesWay)
+Connection::Connection(int socket, platform::UniqueFd wakeFd, const ServerLimits& limits, ConnectionActivity& activity,
+                       int64_t acceptedMs, std::function<void()> givesWay)
     : socket_(socket),
       limits_(limits),
       activity_(activity),
+      wakeFd_(std::move(wakeFd)),
+      wakeOnGiveWay_(activity.GiveWayToken(), Wake{wakeFd_.get()}),
       reader_(limits.request, PeerAddressOf(socket), std::move(givesWay)),
-      sender_(socket, activity, limits.replyPace, limits.sendTimeoutMs),
-      armedTimeoutMs_(limits.idleTimeoutMs),
+      sender_(socket, wakeFd_.get(), activity, limits.replyPace, limits.sendTimeoutMs),
       idleSinceMs_(acceptedMs) {}
 
 Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool>& stop) {
@@ -50,6 +64,7 @@ Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool
             const Received received = Receive();
             if (received == Received::kGone) return {};
             if (received == Received::kNothingYet) continue;
+            if (received == Received::kAskedToGiveWay) return reader_.GiveUp() ? Refuse(answers) : End{};
             HttpRequest request;
             while ((status = reader_.Next(request)) == Status::kRequest) {
                 const After after = Answer(answers, request);
@@ -59,15 +74,12 @@ Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool
         }
         if (status == Status::kNeedMore) {
             if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return {};
-            // Asked to give way while its last handler was at work: the reply went, the connection ends.
-            if (ReportReceiving()) return {true};
+            ReportReceiving();
             continue;
         }
         // A header block that never ended is not answered: its peer may never have meant one.
         if (status == Status::kHeaderTimedOut) return {};
-        const std::string body = answers.invalid();
-        sender_.Send(ReplyHeader(body.size(), false) + body);
-        return {true};
+        return Refuse(answers);
     }
     return {};
 }
@@ -77,16 +89,17 @@ Connection::Received Connection::Receive() {
     const std::optional<int64_t> deadline = reader_.DeadlineMs();
     const int timeoutMs = deadline ? static_cast<int>(std::clamp<int64_t>(*deadline - now, 1, limits_.idleTimeoutMs))
                                    : limits_.idleTimeoutMs;
-    if (timeoutMs != armedTimeoutMs_) {
-        SetSocketTimeout(socket_, SO_RCVTIMEO, timeoutMs);
-        armedTimeoutMs_ = timeoutMs;
-    }
+    pollfd fds[2] = {{socket_, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
+    if (ready < 0) return errno == EINTR ? Received::kNothingYet : Received::kGone;
+    if (fds[1].revents != 0) return Received::kAskedToGiveWay;
+    // Past a deadline of the request under way: the reader gives it up at the next look. Between
+    // requests: idle too long.
+    if (ready == 0) return deadline ? Received::kNothingYet : Received::kGone;
     char block[kReceiveBlockSize];
-    const ssize_t received = ::recv(socket_, block, sizeof block - 1, 0);
-    if (received < 0 && errno == EINTR) return Received::kNothingYet;
-    // Past a deadline of the request under way: the reader gives it up at the next look.
-    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline) return Received::kNothingYet;
-    // Closed by the peer or from outside, idle too long, or failed.
+    const ssize_t received = ::recv(socket_, block, sizeof block - 1, MSG_DONTWAIT);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Received::kNothingYet;
+    // Closed by the peer or from outside, or failed.
     if (received <= 0) return Received::kGone;
     receivedBytes_ += static_cast<std::size_t>(received);
     reader_.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
@@ -96,20 +109,33 @@ Connection::Received Connection::Receive() {
 Connection::After Connection::Answer(const Answers& answers, HttpRequest& request) {
     // Asked to give way before its handler started: the request is left unanswered.
     if (activity_.Report(Phase::kHandling)) return After::kGone;
+    request.givingWay = activity_.GiveWayToken();
     std::string reply = answers.request(request);
     // Asked to give way while the handler was at work: the reply is the last.
     const bool keepAlive = request.KeepsAlive() && !activity_.AskedToGiveWay();
+    const bool headersOnly = AsksForHeadersOnly(request);
     request = HttpRequest{};  // its body leaves memory before the reply is sent
-    reply.insert(0, ReplyHeader(reply.size(), keepAlive));
+    const std::string header = ReplyHeader(reply.size(), keepAlive);
+    if (headersOnly) {
+        reply = header;
+    } else {
+        reply.insert(0, header);
+    }
     if (!sender_.Send(reply)) return After::kGone;
     idleSinceMs_ = platform::SteadyMs();
     return keepAlive ? After::kNextRequest : After::kClose;
 }
 
-bool Connection::ReportReceiving() {
+Connection::End Connection::Refuse(const Answers& answers) {
+    const std::string body = answers.invalid();
+    sender_.Send(ReplyHeader(body.size(), false) + body);
+    return {true};
+}
+
+void Connection::ReportReceiving() {
     const std::optional<int64_t> due = reader_.DueMs();
     if (!due) sender_.Idle();
-    return activity_.Report(Phase::kReceiving, due.value_or(limits_.request.headerPace.DueMs(idleSinceMs_, 0)));
+    activity_.Report(Phase::kReceiving, due.value_or(limits_.WaitingDueMs(idleSinceMs_)));
 }
 
 }  // namespace zorv::aldrith::networking

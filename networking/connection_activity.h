@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <stop_token>
 
 namespace zorv::aldrith::networking {
 
@@ -11,16 +12,15 @@ namespace zorv::aldrith::networking {
 // waiting to send the next, reading a reply) carries one figure: the time by which the peer's
 // progress so far stops being enough (see Pace). The table compares connections of any phase by it.
 //
-// The table also asks a connection to give way through it. A connection whose handler is at work
-// is never behind, and ending it would not stop the handler: it gives way itself, once its reply is
-// sent. Asking and reporting meet in one atomic word, so that either the asker sees the handler at
-// work and the thread sees the question when it leaves the handler, or the asker ends the
-// connection itself.
+// The table also asks a connection to give way through it, and never ends a connection itself: the
+// question wakes the connection's thread wherever it waits (for the peer's bytes, for room for its
+// reply, or, through the stop token, in a handler that waits), and the thread ends the connection
+// as its phase allows (see Connection).
 class ConnectionActivity {
 public:
     enum class Phase : uint8_t {
         kReceiving,  // waiting for a request, or receiving its header or body
-        kHandling,   // the handler runs: the connection is never behind, and gives way after its reply
+        kHandling,   // the handler runs: the connection is never behind
         kSending,    // a reply waits for the peer to read it
         kEnding,     // refused or closing: nothing more to serve, and it takes no slot
     };
@@ -30,36 +30,28 @@ public:
     };
     static constexpr int64_t kNeverDue = std::numeric_limits<int64_t>::max();
 
-    explicit ConnectionActivity(int64_t dueMs) : state_(static_cast<uint8_t>(Phase::kReceiving)), dueMs_(dueMs) {}
+    explicit ConnectionActivity(int64_t dueMs) : phase_(Phase::kReceiving), dueMs_(dueMs) {}
 
     // Reports what the thread now does. True once the connection has been asked to give way.
     bool Report(Phase phase, int64_t dueMs = kNeverDue) {
         dueMs_.store(dueMs, std::memory_order_relaxed);
-        uint8_t state = state_.load(std::memory_order_relaxed);
-        while (!state_.compare_exchange_weak(state, static_cast<uint8_t>((state & kAsked) | static_cast<uint8_t>(phase)),
-                                             std::memory_order_acq_rel)) {
-        }
-        return (state & kAsked) != 0;
+        phase_.store(phase, std::memory_order_relaxed);
+        return AskedToGiveWay();
     }
     // Each field is read on its own: a snapshot taken while the thread moves on may pair a phase with
     // the due time of the one before, which only makes one choice of who gives way slightly stale.
-    Snapshot Read() const {
-        return {static_cast<Phase>(state_.load(std::memory_order_relaxed) & ~kAsked),
-                dueMs_.load(std::memory_order_relaxed)};
-    }
-    // Asks the connection to give way. True when its handler is at work: its thread then gives way
-    // once the reply is sent. False when the asker must end the connection itself.
-    bool AskToGiveWay() {
-        const uint8_t before = state_.fetch_or(kAsked, std::memory_order_acq_rel);
-        return static_cast<Phase>(before & ~kAsked) == Phase::kHandling;
-    }
-    bool AskedToGiveWay() const { return (state_.load(std::memory_order_acquire) & kAsked) != 0; }
+    Snapshot Read() const { return {phase_.load(std::memory_order_relaxed), dueMs_.load(std::memory_order_relaxed)}; }
+
+    // Asks the connection to give way. Any thread; asking again changes nothing.
+    void AskToGiveWay() { giveWay_.request_stop(); }
+    bool AskedToGiveWay() const { return giveWay_.stop_requested(); }
+    // Requested once the connection is asked to give way.
+    std::stop_token GiveWayToken() const { return giveWay_.get_token(); }
 
 private:
-    static constexpr uint8_t kAsked = 0x80;
-
-    std::atomic<uint8_t> state_;  // the phase, and kAsked once asked to give way
+    std::atomic<Phase> phase_;
     std::atomic<int64_t> dueMs_;
+    std::stop_source giveWay_;
 };
 
 }  // namespace zorv::aldrith::networking

@@ -1,21 +1,24 @@
 #include "networking/connection_limits.h"
 
 #include <poll.h>
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 
 namespace zorv::aldrith::networking {
 namespace {
 
-void ShutDown(int socket) { ::shutdown(socket, SHUT_RDWR); }
-
+// A peer that has closed sends nothing more, so once nothing it sent is left unread, this stays true.
 std::vector<bool> PollClosedByPeer(const std::vector<int>& sockets) {
     std::vector<pollfd> fds(sockets.size());
     for (std::size_t i = 0; i < sockets.size(); ++i) fds[i] = {sockets[i], POLLRDHUP, 0};
     std::vector<bool> closed(sockets.size(), false);
     if (::poll(fds.data(), fds.size(), 0) <= 0) return closed;
-    for (std::size_t i = 0; i < fds.size(); ++i) closed[i] = (fds[i].revents & (POLLRDHUP | POLLHUP)) != 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        int unread = 0;
+        closed[i] = (fds[i].revents & (POLLRDHUP | POLLHUP)) != 0 && ::ioctl(fds[i].fd, FIONREAD, &unread) == 0 &&
+                    unread == 0;
+    }
     return closed;
 }
 
@@ -27,7 +30,6 @@ auto FindSocket(Table& table, int socket) {
 }  // namespace
 
 ConnectionLimits::ConnectionLimits(SocketOps ops) : ops_(std::move(ops)) {
-    if (!ops_.evict) ops_.evict = ShutDown;
     if (!ops_.closedByPeer) ops_.closedByPeer = PollClosedByPeer;
 }
 
@@ -62,8 +64,7 @@ bool ConnectionLimits::Admit(const Caps& caps, int socket, PeerAddress peer, int
 
 void ConnectionLimits::EvictEntry(Entry& entry) {
     entry.evicted = true;
-    // A handler at work finishes, and its connection ends after the reply.
-    if (!entry.activity.AskToGiveWay()) ops_.evict(entry.socket);
+    entry.activity.AskToGiveWay();
 }
 
 void ConnectionLimits::FindClosedByPeer() {
@@ -94,6 +95,11 @@ void ConnectionLimits::Evict(int socket, uint64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = FindSocket(entries_, socket);
     if (it != entries_.end() && it->id == id && !it->evicted) EvictEntry(*it);
+}
+
+void ConnectionLimits::EvictAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry& entry : entries_) EvictEntry(entry);
 }
 
 void ConnectionLimits::Leave(int socket) {

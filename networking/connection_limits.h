@@ -21,14 +21,10 @@ class ConnectionLimits {
 public:
     using Caps = AdmissionCaps;
 
-    // How a connection is ended from outside, and how a connection its peer has closed is told.
+    // How the table learns which peers have gone.
     struct SocketOps {
-        // Ends a connection that gives way (unless its handler is at work: it then ends itself after
-        // its reply): by default shuts its socket down both ways, which its thread sees as the end of
-        // the stream. Runs under the table's lock while the connection is held, so the socket is
-        // still open.
-        std::function<void(int socket)> evict;
-        // Of the sockets given, the ones whose peer has closed its side (by default: one poll).
+        // Of the sockets given, the ones whose peer has closed its side and left nothing unread (by
+        // default: one poll, and the bytes still queued of those that show a close).
         std::function<std::vector<bool>(const std::vector<int>& sockets)> closedByPeer;
     };
 
@@ -42,8 +38,10 @@ public:
     // Identifies one admission of a socket (a socket number is reused once closed); 0 when the
     // socket is not held.
     uint64_t IdOf(int socket) const;
-    // Ends the connection admitted as id, if it is still held. Any thread.
+    // Asks the connection admitted as id to give way, if it is still held. Any thread.
     void Evict(int socket, uint64_t id);
+    // Asks every connection held to give way (the server stops).
+    void EvictAll();
     // Lets the socket go. Call before closing it.
     void Leave(int socket);
 
@@ -59,7 +57,7 @@ private:
     };
     using Table = std::list<Entry>;  // in the order admitted; an entry stays put while it is held
 
-    void EvictEntry(Entry& entry);
+    static void EvictEntry(Entry& entry);
     // Marks the connections whose peer has closed; only needed when a cap is reached.
     void FindClosedByPeer();
     std::vector<Standing> Standings() const;

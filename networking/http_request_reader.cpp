@@ -153,6 +153,12 @@ HttpRequestReader::Status HttpRequestReader::Expire(int64_t nowMs) {
     return Fail(inBody_ ? Status::kBodyTimedOut : Status::kHeaderTimedOut);
 }
 
+bool HttpRequestReader::GiveUp() {
+    const bool body = UnderWay() && inBody_;
+    Fail(Status::kOverBudget);
+    return body;
+}
+
 HttpRequestReader::Status HttpRequestReader::Fail(Status status) {
     failure_ = status;
     pending_.clear();

@@ -76,6 +76,9 @@ public:
     // Fails the request under way when nowMs is past its deadline (kHeaderTimedOut or
     // kBodyTimedOut); kNeedMore otherwise.
     Status Expire(int64_t nowMs);
+    // The connection gives way: whatever is under way is dropped, and nothing more is taken. True
+    // when a body was under way (its peer is told it was refused; a header is not answered).
+    bool GiveUp();
 
 private:
     Status Fail(Status status);

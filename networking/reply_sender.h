@@ -14,19 +14,22 @@ namespace zorv::aldrith::networking {
 // must keep the pace, or the connection falls behind it (see ConnectionActivity).
 class ReplySender {
 public:
-    // sendTimeoutMs: a peer that takes nothing this long loses its connection.
-    ReplySender(int socket, ConnectionActivity& activity, const Pace& pace, int sendTimeoutMs)
-        : socket_(socket), activity_(activity), pace_(pace), sendTimeoutMs_(sendTimeoutMs) {}
+    // wakeFd becomes readable once the connection is asked to give way; sendTimeoutMs: a peer that
+    // takes nothing this long loses its connection.
+    ReplySender(int socket, int wakeFd, ConnectionActivity& activity, const Pace& pace, int sendTimeoutMs)
+        : socket_(socket), wakeFd_(wakeFd), activity_(activity), pace_(pace), sendTimeoutMs_(sendTimeoutMs) {}
 
     // Sends everything, resuming after partial sends and interruptions. False when the peer is gone,
-    // its connection was ended from outside or must give way while the peer has not read enough
-    // for the rest to fit, or the peer took nothing for the send timeout.
+    // took nothing for the send timeout, or the connection is asked to give way while the rest does
+    // not fit in the socket's buffer: a connection giving way does not wait for its peer, so what it
+    // sends is what the buffer takes at once.
     bool Send(std::string_view data);
     // The connection has nothing under way: the next wait starts a new stretch.
     void Idle() { waitingSinceMs_ = -1; }
 
 private:
     int socket_;
+    int wakeFd_;
     ConnectionActivity& activity_;
     Pace pace_;
     int sendTimeoutMs_;

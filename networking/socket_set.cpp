@@ -38,9 +38,4 @@ void SocketSet::FreeAll() {
     }
 }
 
-std::size_t SocketSet::Size() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return sockets_.size();
-}
-
 }  // namespace zorv::aldrith::networking

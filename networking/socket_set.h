@@ -18,7 +18,6 @@ public:
     // For every held socket, smallest first: logs "FreeAll port <n>", shuts it down both ways and
     // drops it from the set. Its thread then sees the end of the stream and removes it.
     void FreeAll();
-    std::size_t Size() const;
 
 private:
     mutable std::recursive_mutex mutex_;

@@ -108,6 +108,8 @@ void TCPServer::Close() {
 void TCPServer::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
+    // Handlers that wait for something stop waiting.
+    admission_.EvictAll();
     CloseLocked();
 }
 
@@ -155,8 +157,12 @@ void TCPServer::AcceptLoop(int listenSocket) {
     platform::SetThreadName("TCP accept thread");
     NetLogf(kTag, "Started listener");
     bool outOfResources = false;
+    // The next connection's wake descriptor, made before it is accepted: a connection is taken only
+    // with one, and short of descriptors it stays queued until there are enough for both.
+    platform::UniqueFd wake;
     while (!stop_.load()) {
-        const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (!wake.valid()) wake = Connection::MakeWakeFd();
+        const int socket = wake.valid() ? ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC) : -1;
         if (socket < 0) {
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
@@ -178,8 +184,7 @@ void TCPServer::AcceptLoop(int listenSocket) {
         }
         // A new connection waits for its first request as an idle one waits for its next.
         const int64_t now = platform::SteadyMs();
-        if (!admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), now,
-                              limits_.request.headerPace.DueMs(now, 0))) {
+        if (!admission_.Admit(limits_.connections, socket, PeerAddressOf(socket), now, limits_.WaitingDueMs(now))) {
             ::close(socket);
             continue;
         }
@@ -187,12 +192,13 @@ void TCPServer::AcceptLoop(int listenSocket) {
             std::lock_guard<std::mutex> lock(connectionsMutex_);
             ++activeConnections_;
         }
-        SetSocketTimeout(socket, SO_RCVTIMEO, limits_.idleTimeoutMs);
         ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
         clients_.Add(socket);
+        const int wakeFd = wake.Release();
         try {
-            LaunchConnection([this, socket, now] { ServeConnection(socket, now); });
+            LaunchConnection([this, socket, wakeFd, now] { ServeConnection(socket, wakeFd, now); });
         } catch (const std::system_error&) {
+            ::close(wakeFd);
             admission_.Leave(socket);
             clients_.Remove(socket);
             ConnectionEnded();
@@ -216,8 +222,9 @@ bool TCPServer::RoomForAThread() {
 
 void TCPServer::LaunchConnection(std::function<void()> serve) { connectionThreads_.Launch(std::move(serve)); }
 
-void TCPServer::ServeConnection(int socket, int64_t acceptedMs) {
+void TCPServer::ServeConnection(int socket, int wakeFd, int64_t acceptedMs) {
     platform::SetThreadName("TCP recv");
+    platform::UniqueFd wake(wakeFd);
     Connection::End end;
     std::size_t receivedBytes = 0;
     ConnectionActivity* activity = admission_.ActivityOf(socket);
@@ -227,8 +234,9 @@ void TCPServer::ServeConnection(int socket, int64_t acceptedMs) {
                                           [this] { return HandleInvalidRequest(); }};
         std::optional<Connection> connection;
         try {
-            // A body that gives way to another ends its connection.
-            connection.emplace(socket, limits_, *activity, acceptedMs, [this, socket, id] { admission_.Evict(socket, id); });
+            // A body that gives way to another asks its connection to give way.
+            connection.emplace(socket, std::move(wake), limits_, *activity, acceptedMs,
+                               [this, socket, id] { admission_.Evict(socket, id); });
             end = connection->Serve(answers, stop_);
         } catch (...) {
             // A handler that fails leaves its request unanswered; closing tells the peer at once.

@@ -90,7 +90,8 @@ private:
     // Whether one more connection thread keeps within the threads' bound, once the threads of
     // connections on their way out are waited for (a while).
     bool RoomForAThread();
-    void ServeConnection(int socket, int64_t acceptedMs);
+    // Takes the socket and its wake descriptor (see Connection) over.
+    void ServeConnection(int socket, int wakeFd, int64_t acceptedMs);
     void CloseLocked();
     void ConnectionEnded();
 

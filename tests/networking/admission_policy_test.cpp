@@ -21,7 +21,9 @@ Standing Receiving(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kRece
 Standing Sending(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kSending, dueMs, false}; }
 Standing Handling(PeerAddress peer) { return {peer, Phase::kHandling, ConnectionActivity::kNeverDue, false}; }
 Standing Ending(PeerAddress peer) { return {peer, Phase::kEnding, 0, false}; }
-Standing ClosedByPeer(PeerAddress peer, int64_t dueMs) { return {peer, Phase::kReceiving, dueMs, true}; }
+Standing ClosedByPeer(PeerAddress peer, int64_t dueMs, Phase phase = Phase::kReceiving) {
+    return {peer, phase, dueMs, true};
+}
 
 struct AdmissionCase {
     std::string name;
@@ -62,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"EquallyFarBehindTheOneHeldFirstGivesWay",
                       {Receiving(kA, 500), Receiving(kB, 300), Receiving(kC, 300)}, kC, Rule::kFurthestBehind, 1, true},
         // Far enough ahead, all count alike: the one held first gives way, not the one least ahead.
+        // A newcomer within its header's second of grace and a body two seconds from falling behind
+        // are alike, so the newcomer does not give way for its shorter grace.
+        AdmissionCase{"ANewcomerInItsGraceCountsAlikeWithAConnectionDueLater",
+                      {Receiving(kA, 2000), Receiving(kB, 1000), Sending(kC, 3000)}, kC, Rule::kFurthestBehind, 0,
+                      true},
         AdmissionCase{"FarEnoughAheadTheOneHeldFirstGivesWay",
                       {Receiving(kA, kFarAhead + 5000), Sending(kB, kFarAhead), Receiving(kC, kFarAhead + 1)}, kC,
                       Rule::kFurthestBehind, 0, true},
@@ -77,11 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         AdmissionCase{"EveryConnectionAtWorkTheOneHeldFirstGivesWay",
                       {Handling(kA), Handling(kB), Handling(kC)}, kC, Rule::kFurthestBehind, 0, true},
-        // Connections on their way out, or closed by their peer, take no slot.
+        // Connections on their way out, or waiting for a request from a peer that has closed, take
+        // no slot.
         AdmissionCase{"AnEndingConnectionLeavesItsSlotFree",
                       {Receiving(kA, 100), Ending(kB), Receiving(kC, 200)}, kB, Rule::kFreeSlot, std::nullopt, true},
         AdmissionCase{"AConnectionClosedByItsPeerLeavesItsSlotFree",
                       {ClosedByPeer(kA, 100), Handling(kB), Handling(kC)}, kC, Rule::kFreeSlot, std::nullopt, true},
+        // A peer that closes its side after its request keeps its slot while the request is handled
+        // or its reply sent, and is ranked by its pace.
+        AdmissionCase{"AHalfClosedPeerKeepsItsSlotUntilAnswered",
+                      {ClosedByPeer(kA, ConnectionActivity::kNeverDue, Phase::kHandling), ClosedByPeer(kB, 100, Phase::kSending), Handling(kC)},
+                      kC, Rule::kFurthestBehind, 1, true},
         AdmissionCase{"AConnectionClosedByItsPeerDoesNotGiveWayAgain",
                       {ClosedByPeer(kA, 100), Receiving(kB, 450), Receiving(kB, 400), Receiving(kC, 300)}, kC,
                       Rule::kFurthestBehind, 3, true},

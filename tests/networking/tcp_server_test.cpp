@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@ public:
     std::atomic<int> launchFailures{0};  // how many launches to fail before working again
     // Requests for "/hold" are at work in their handler until the gate opens.
     std::atomic<int> holding{0};
+    // Requests for "/wait" are at work until their connection is asked to give way.
+    std::atomic<int> waiting{0};
     void OpenGate() {
         gateOpen_ = true;
         gateOpen_.notify_all();
@@ -61,6 +65,15 @@ public:
 protected:
     std::string HandleRequest(const HttpRequest& request) override {
         if (request.RequestLine().find("/big") != std::string::npos) return std::string(8 * 1024 * 1024, 'b');
+        if (request.RequestLine().find("/wait") != std::string::npos) {
+            // Waits until its connection gives way (a test's wait at most, should it never be told).
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock<std::mutex> lock(mutex);
+            ++waiting;
+            never.wait_for(lock, request.givingWay, zorv::aldrith::testing_support::kWaitTimeout, [] { return false; });
+            return request.givingWay.stop_requested() ? "gave way" : "never told";
+        }
         if (request.RequestLine().find("/hold") != std::string::npos) {
             ++holding;
             gateOpen_.wait(false);
@@ -315,6 +328,88 @@ TEST_F(TcpServerTest, AtTheCapAConnectionWhoseHandlerIsAtWorkGivesWayOnceItsRepl
     EXPECT_TRUE(busy[0]->WaitForClose()) << "the pipelined request is not taken up";
     EXPECT_EQ(busy[1]->ReadReply().body, "GET /hold HTTP/1.1|0");
     EXPECT_EQ(busy[1]->ReadReply().body, "GET /next HTTP/1.1|0") << "the other connection keeps its slot";
+}
+
+// A handler that waits is told, through its request's stop token, when its connection gives way.
+TEST_F(TcpServerTest, AtTheCapAHandlerThatWaitsStopsWaitingWhenItsConnectionGivesWay) {
+    TCPServer::Limits limits;
+    limits.connections.maxConnections = 1;
+    Start(limits);
+    auto waiter = ClientFrom(port_, kPeerA);
+    ASSERT_TRUE(waiter->Send(Get("/wait")));
+    ASSERT_TRUE(WaitUntil([this] { return server_.waiting.load() == 1; }));
+    auto polite = ClientFrom(port_, kPeerB);
+    ASSERT_TRUE(polite->Send(Get("/p")));
+    const Reply last = waiter->ReadReply();
+    EXPECT_EQ(last.body, "gave way");
+    EXPECT_EQ(last.header, TCPServer::ReplyHeader(last.body.size(), false));
+    EXPECT_TRUE(waiter->WaitForClose());
+    EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
+}
+
+// A body that gives way for another body's bytes is refused with the invalid reply before its
+// connection closes, as one that is itself furthest behind is.
+TEST_F(TcpServerTest, ABodyThatGivesWayForAnothersBytesIsRefusedBeforeItsConnectionCloses) {
+    zorv::aldrith::networking::BodyBudget budget(80);
+    TCPServer::Limits limits;
+    limits.request.bodyBudget = &budget;
+    Start(limits);
+    const std::string post80 = "POST /p HTTP/1.1\r\nContent-Length: 80\r\n\r\n";
+    TestClient first(port_);
+    ASSERT_TRUE(first.Send(post80 + std::string(10, 'a')));
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 10; }));
+    TestClient second(port_);
+    ASSERT_TRUE(second.Send(post80 + std::string(70, 'b')));
+    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; }));
+    // Both far enough ahead: the one started first gives way for the second's last bytes.
+    ASSERT_TRUE(second.Send(std::string(10, 'b')));
+    EXPECT_EQ(first.ReadReply().body, "invalid");
+    EXPECT_TRUE(first.WaitForClose());
+    EXPECT_EQ(second.ReadReply().body, "POST /p HTTP/1.1|80");
+}
+
+// A peer may close its sending side once its request is sent. Until its reply has gone, its
+// connection holds its slot and is ranked by its pace like any other: such peers cannot fill the
+// table and keep newcomers out, and the one that gives way stops sending at once.
+TEST_F(TcpServerTest, AHalfClosedPeerWhoseReplyIsStillBeingSentKeepsItsSlotAndGivesWayInTurn) {
+    TCPServer::Limits limits;
+    limits.connections.maxConnections = 2;
+    limits.connections.maxLeaving = 1;
+    limits.sendTimeoutMs = 600'000;  // only giving way ends a connection whose peer reads nothing
+    Start(limits);
+    std::vector<std::unique_ptr<TestClient>> halfClosed;
+    for (std::size_t i = 0; i < 3; ++i) {
+        halfClosed.push_back(std::make_unique<TestClient>(port_, 10'000, false));
+        int small = 4096;  // the reply waits for the peer after a few hundred KiB
+        ::setsockopt(halfClosed.back()->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ASSERT_TRUE(halfClosed.back()->BindSource(kPeerA) && halfClosed.back()->Connect());
+        ASSERT_TRUE(halfClosed.back()->Send(Get("/big")));
+        ::shutdown(halfClosed.back()->fd(), SHUT_WR);
+        if (i < 2) {
+            ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == i + 1; }));
+        }
+    }
+    std::size_t received = 0;
+    EXPECT_TRUE(halfClosed[0]->WaitForClose(&received)) << "the one held first gave way to the third";
+    EXPECT_LT(received, std::size_t{1024 * 1024}) << "and stopped sending without waiting for its peer";
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
+    auto polite = ClientFrom(port_, kPeerB);
+    ASSERT_TRUE(polite->Send(Get("/p")));
+    EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
+    EXPECT_TRUE(halfClosed[1]->WaitForClose());
+}
+
+// A reply to HEAD is its header block alone: the next reply follows it at once.
+TEST_F(TcpServerTest, AReplyToHeadCarriesNoBody) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.Send("HEAD /h HTTP/1.1\r\n\r\n" + Get("/after")));
+    const Reply head = client.ReadReply(true);
+    ASSERT_TRUE(head.ok);
+    EXPECT_EQ(head.header, TCPServer::ReplyHeader(std::string("HEAD /h HTTP/1.1|0").size()));
+    const Reply after = client.ReadReply();
+    EXPECT_EQ(after.header, TCPServer::ReplyHeader(after.body.size()));
+    EXPECT_EQ(after.body, "GET /after HTTP/1.1|0");
 }
 
 // A connection found slow is closed, and that is all: its address is served on its next connection

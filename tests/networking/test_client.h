@@ -69,7 +69,8 @@ public:
         return true;
     }
 
-    Reply ReadReply() {
+    // With headersOnly, the reply to a HEAD request: its Content-Length counts no bytes that follow.
+    Reply ReadReply(bool headersOnly = false) {
         Reply reply;
         size_t end;
         while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
@@ -78,7 +79,8 @@ public:
         reply.header = buffer_.substr(0, end + 4);
         buffer_.erase(0, end + 4);
         const size_t at = reply.header.find("Content-Length: ");
-        const size_t length = at == std::string::npos ? 0 : std::strtoul(reply.header.c_str() + at + 16, nullptr, 10);
+        const size_t length =
+            at == std::string::npos || headersOnly ? 0 : std::strtoul(reply.header.c_str() + at + 16, nullptr, 10);
         while (buffer_.size() < length) {
             if (!Fill()) return reply;
         }
@@ -89,11 +91,12 @@ public:
     }
 
     // True when the server closed the connection (end of stream or reset) before the timeout;
-    // whatever arrived before is dropped.
-    bool WaitForClose() {
+    // whatever arrived before is dropped (and counted into *received when given).
+    bool WaitForClose(size_t* received = nullptr) {
         char scratch[4096];
         for (;;) {
             const ssize_t n = ::recv(fd_, scratch, sizeof scratch, 0);
+            if (n > 0 && received != nullptr) *received += static_cast<size_t>(n);
             if (n > 0) continue;
             if (n == 0) return true;
             if (errno == EINTR) continue;
