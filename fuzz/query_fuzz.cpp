@@ -46,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text.find_first_of("%+") == std::string::npos) Require(decoded == text, "plain text changed");
     if (!HoldsNul(text)) Require(!HoldsNul(decoded), "an escape decoded to a NUL");
 
+    // Any name without a NUL, written encoded, is read as exactly that name and as no other key.
+    std::string name = text;
+    std::erase(name, '\0');
+    if (!name.empty()) {
+        const diag::QueryMap named = diag::ParseQuery("newname=" + Encode(name), diag::NameCase::kKept);
+        Require(named == diag::QueryMap{{"newname", name}}, "an encoded name read back otherwise");
+    }
+
     const std::string raw = diag::RawQueryOfTarget(text);
     if (text.find('?') == std::string::npos) Require(raw.empty(), "a query without a question mark");
     Require(text.ends_with(raw), "the raw query is not the end of the target");
