@@ -1,6 +1,5 @@
 #include "diagnostics/control/query.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include "platform/string_util.h"
@@ -8,14 +7,23 @@
 namespace zorv::aldrith::diagnostics {
 namespace {
 
-constexpr const char* kNameKey = "newname=";
+constexpr const char* kNameKey = "newname";
 
-// The value of one hex digit; a character that is not one counts as 0.
+// The value of a hex digit, or -1 for a character that is not one.
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
+    return -1;
+}
+
+// The byte that the two characters after the "%" at position i spell, or -1 when they are not two
+// hex digits.
+int EscapedByte(const std::string& text, std::size_t i) {
+    if (i + 2 >= text.size()) return -1;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 template <typename T>
@@ -36,10 +44,11 @@ std::string UrlDecode(const std::string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        const int escaped = c == '%' ? EscapedByte(text, i) : -1;
         if (c == '+') {
             out.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        } else if (escaped > 0) {  // "%00" is no escape: a name or a path must not end early at a NUL
+            out.push_back(static_cast<char>(escaped));
             i += 2;
         } else {
             out.push_back(c);
@@ -48,30 +57,24 @@ std::string UrlDecode(const std::string& text) {
     return out;
 }
 
-std::string QueryTextFromTarget(const std::string& target, bool keepNameCase) {
+std::string RawQueryOfTarget(const std::string& target) {
     const std::size_t question = target.find('?');
-    if (question == std::string::npos) return std::string();
-    const std::string decoded = UrlDecode(target.substr(question + 1));
-    std::string text = string_util::toLower(decoded);
-    if (keepNameCase) {
-        const std::size_t key = decoded.find(kNameKey);
-        if (key != std::string::npos) {
-            const std::size_t start = key + std::string(kNameKey).size();
-            const std::size_t end = std::min(decoded.find('&', start), decoded.size());
-            text.replace(start, end - start, decoded, start, end - start);
-        }
-    }
-    return text;
+    return question == std::string::npos ? std::string() : target.substr(question + 1);
 }
 
-QueryMap ParseQuery(const std::string& queryText) {
+QueryMap ParseQuery(const std::string& rawQuery, NameCase nameCase) {
     QueryMap query;
-    for (const std::string& piece : string_util::string_split(queryText, '&')) {
+    for (const std::string& piece : string_util::string_split(rawQuery, '&')) {
         const auto parts = string_util::string_split(piece, '=');
-        if (parts.size() == 2) query[parts[0]] = parts[1];
+        if (parts.size() != 2 || parts[1].empty() || piece.find('\0') != std::string::npos) continue;
+        const std::string key = string_util::toLower(UrlDecode(parts[0]));
+        const std::string value = UrlDecode(parts[1]);
+        query[key] = nameCase == NameCase::kKept && key == kNameKey ? value : string_util::toLower(value);
     }
     return query;
 }
+
+std::string DecodedQueryText(const std::string& rawQuery) { return string_util::toLower(UrlDecode(rawQuery)); }
 
 int QueryGetInt(const QueryMap& query, const std::string& key, int defaultValue) {
     return QueryGet<int>(query, key, defaultValue, false);

@@ -18,8 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kJsonIndent = 4;
-// A POST that is not multipart is answered as a request without keys.
-constexpr const char* kWrongContentQuery = "WrongContent";
 constexpr int kDefaultPrintSinkLevels = 1;
 constexpr int kDefaultStdoutLevels = 15;
 
@@ -122,26 +120,23 @@ std::string JsonServer::HandleRequest(const networking::HttpRequest& request) {
     action.budget = &RequestBudget();
     action.peer = request.peer;
     json generalReturn = json::object();
-    std::string queryText;
+    const std::string rawQuery = RawQueryOfTarget(target);
     if (method == "GET") {
-        queryText = QueryTextFromTarget(target, true);
+        action.query = ParseQuery(rawQuery, NameCase::kKept);
     } else if (method == "POST") {
-        const std::string savedQuery = QueryTextFromTarget(target, false);
         const std::string contentType = request.LastHeader("Content-Type").value_or(std::string());
-        if (!IsMultipartFormData(contentType)) {
-            queryText = kWrongContentQuery;
-        } else {
-            queryText = savedQuery;
+        // A POST that is not multipart is answered as a request without keys.
+        if (IsMultipartFormData(contentType)) {
+            action.query = ParseQuery(rawQuery, NameCase::kLowerCased);
             action.isPost = true;
             action.body = &request.body;
             action.boundary = BoundaryDelimiter(contentType);
-            generalReturn["POSTResponse"] = savedQuery;
+            generalReturn["POSTResponse"] = DecodedQueryText(rawQuery);
         }
     } else {
         return HandleInvalidRequest();
     }
 
-    action.query = ParseQuery(queryText);
     action.model = QueryText(action.query, "model");
     action.canbus = QueryText(action.query, "canbus");
     action.action = QueryText(action.query, "action");

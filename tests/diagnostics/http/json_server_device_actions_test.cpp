@@ -204,6 +204,32 @@ TEST_F(DeviceActionsTest, SetNameKeepsTheNamesCaseAndListsIt) {
     EXPECT_EQ(Listed().at(0)["Name"], "Left Arm");
 }
 
+// A name the tool encoded correctly is the name: its encoded "&" and "=" run no other action and set
+// no other key, and an escape that would spell a NUL, or is malformed, stays as written.
+TEST_F(DeviceActionsTest, SetNameTakesAnEncodedNameWhole) {
+    const struct {
+        const char* newname;  // as written in the query
+        const char* name;     // what the device is given
+    } cases[] = {
+        {"x%26action%3Dfactorydef", "x&action=factorydef"},
+        {"x%26newid%3D9%26action%3Dsetid", "x&newid=9&action=setid"},
+        {"A%3DB", "A=B"},
+        {"A%00B", "A%00B"},
+        {"%zz", "%zz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newname);
+        devices_.calls.clear();
+        const json reply = Get(std::string(kMotor) + "setname&newname=" + c.newname);
+        EXPECT_EQ(reply, json({{"GeneralReturn", GeneralReturn("morvo qrk", "", "setname", 3, 0, "ZORV_DI_OKAY")},
+                               {"NewName", c.name}}));
+        ASSERT_EQ(devices_.calls.size(), 1u) << "setname alone reaches the device";
+        EXPECT_EQ(devices_.calls[0].op, "setname");
+        EXPECT_EQ(devices_.calls[0].text, c.name);
+        EXPECT_EQ(Listed().at(0)["Name"], c.name);
+    }
+}
+
 // The frame carries only the device number, on the upper-cased bus; the echo keeps the request's form.
 TEST_F(DeviceActionsTest, MountPoseCalibrationSendsOneFrameToTheDeviceNumber) {
     for (const char* id : {"5", "261"}) {  // 261 lists as 5 (id & 0xFF) and must not reach API part 0x2900

@@ -107,10 +107,11 @@ TEST_F(JsonServerTest, OtherMethodsGetTheInvalidHeaderReply) {
 TEST_F(JsonServerTest, MultipartPostAnswersWithItsSavedQuery) {
     const std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n\r\nhi\r\n--XyZ--\r\n";
     for (const char* contentType : {"multipart/form-data; boundary=\"XyZ\"", "multipart/form-data; boundary=XyZ"}) {
-        const json reply = Handle(Request("POST /?Action=GetVersion&newname=Keep+Case HTTP/1.1",
+        // The encoded "&" and "=" stay in the name: the echo shows them decoded, the action is not changed.
+        const json reply = Handle(Request("POST /?Action=GetVersion&newname=Keep+Case%26Action%3DBlink HTTP/1.1",
                                           std::string("Content-Type: ") + contentType + "\r\n", body));
         const json& general = reply["GeneralReturn"];
-        EXPECT_EQ(general["POSTResponse"], "action=getversion&newname=keep case") << contentType;
+        EXPECT_EQ(general["POSTResponse"], "action=getversion&newname=keep case&action=blink") << contentType;
         EXPECT_EQ(general["Action"], "getversion");
         EXPECT_EQ(general["Error"], 0);
         EXPECT_EQ(reply["ReleaseInfo"], "VAD2022");
