@@ -5,14 +5,18 @@
 //   motor 2 (Pellan TVK)  closed-loop position: three rotations
 //   motor 3 (Morvo ZD)    a buffered motion profile: five rotations along a smooth curve
 //
-// Every 100 ms it prints position (rotations), velocity (rotations per second), output current and
-// bus voltage of each motor, then destroys everything and exits.
+// Every 100 ms, for three seconds, it reads position (rotations), velocity (rotations per second),
+// output current and bus voltage of each motor; then it prints them as one table, destroys everything
+// and exits. The table is printed whole at the end because the library writes its own lines to the
+// same standard output while the program runs (its start-up message comes 3 s after the first device
+// is created): printed row by row, the table would have those lines inside it.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/global.h"
@@ -27,11 +31,23 @@ constexpr int kPosition = 1;
 constexpr int kMotionProfile = 6;
 constexpr double kQuadratureUnitsPerRotation = 4096;  // motors 1 and 2: quadrature encoder
 constexpr double kIntegratedUnitsPerRotation = 2048;  // motor 3: its integrated sensor
+// The robot stays enabled this long after each feed: the loop feeds every 100 ms, and a loop that runs
+// late on a busy machine must not let the motors drop out.
+constexpr int kFeedTimeoutMs = 300;
 
 struct Motor {
     const char* label;
     void* handle;
     double unitsPerRotation;
+};
+
+// One row of the table: when it was read, and each motor's position, velocity and current.
+struct Row {
+    double seconds;
+    double rotations[3];
+    double rotationsPerSecond[3];
+    double amps[3];
+    double volts;
 };
 
 // Stops the program with a readable message when a call fails.
@@ -69,21 +85,29 @@ void PrintHeader(const Motor (&motors)[3]) {
     std::printf(" | %6s\n", "V");
 }
 
-void PrintRow(double seconds, const Motor (&motors)[3]) {
-    std::printf("%6.1f", seconds);
-    double volts = 0;
-    for (const Motor& m : motors) {
+Row ReadRow(double seconds, const Motor (&motors)[3]) {
+    Row row{};
+    row.seconds = seconds;
+    for (int i = 0; i < 3; ++i) {
+        const Motor& m = motors[i];
         int32_t position = 0;
         int32_t velocity = 0;  // units per 100 ms
-        double amps = 0;
         c_MotController_GetSelectedSensorPosition(m.handle, &position, 0);
         c_MotController_GetSelectedSensorVelocity(m.handle, &velocity, 0);
-        c_MotController_GetOutputCurrent(m.handle, &amps);
-        c_MotController_GetBusVoltage(m.handle, &volts);
-        std::printf(" | %8.2f %8.2f %7.2f  ", position / m.unitsPerRotation, velocity * 10.0 / m.unitsPerRotation,
-                    amps);
+        c_MotController_GetOutputCurrent(m.handle, &row.amps[i]);
+        c_MotController_GetBusVoltage(m.handle, &row.volts);
+        row.rotations[i] = position / m.unitsPerRotation;
+        row.rotationsPerSecond[i] = velocity * 10.0 / m.unitsPerRotation;
     }
-    std::printf(" | %6.2f\n", volts);
+    return row;
+}
+
+void PrintRow(const Row& row) {
+    std::printf("%6.1f", row.seconds);
+    for (int i = 0; i < 3; ++i) {
+        std::printf(" | %8.2f %8.2f %7.2f  ", row.rotations[i], row.rotationsPerSecond[i], row.amps[i]);
+    }
+    std::printf(" | %6.2f\n", row.volts);
 }
 
 }  // namespace
@@ -119,9 +143,9 @@ int main() {
 
     // The robot is enabled while it keeps feeding the watchdog. Give the enable state and the first
     // status frames a moment to arrive before commanding anything.
-    c_FeedEnable(100);
+    c_FeedEnable(kFeedTimeoutMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    c_FeedEnable(100);
+    c_FeedEnable(kFeedTimeoutMs);
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
@@ -131,17 +155,24 @@ int main() {
     Check(c_MotController_Set_4(motors[1].handle, kPosition, 0, 3.0 * kQuadratureUnitsPerRotation, 0.0),
           "position command");
 
-    PrintHeader(motors);
+    std::printf("Driving for three seconds...\n");
+    std::fflush(stdout);
+    std::vector<Row> rows;
     bool finished = false;
     for (int tick = 0; tick <= 30; ++tick) {  // three seconds, a row every 100 ms
         const double percent = tick < 10 ? tick * 0.05 : 0.5;
         Check(c_MotController_Set_4(motors[0].handle, kPercentOutput, 0, percent, 0.0), "percent command");
-        c_FeedEnable(100);
-        PrintRow(seconds(), motors);
+        c_FeedEnable(kFeedTimeoutMs);
+        rows.push_back(ReadRow(seconds(), motors));
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (tick + 1)));
     }
     c_MotController_IsMotionProfileFinished(motors[2].handle, &finished);
+
+    std::printf("\n");
+    PrintHeader(motors);
+    for (const Row& row : rows) PrintRow(row);
     std::printf("\nmotion profile %s\n", finished ? "finished" : "still running");
+    std::fflush(stdout);
 
     // Stop feeding: the robot disables and the controllers go neutral.
     c_FeedEnable(0);
