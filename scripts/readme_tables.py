@@ -87,7 +87,7 @@ def function_headers(root, readme):
     for name in named:
         if name in headers:
             header, text = headers[name]
-            rows.append(f"| `{name}` | `zorv_aldrith/{header}` | `{text}` |")
+            rows.append(f"| `{name}` | `include/zorv_aldrith/{header}` | `{text}` |")
         else:
             rows.append(f"| `{name}` | NOT DECLARED in include/zorv_aldrith/ | |")
     return rows
