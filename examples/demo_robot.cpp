@@ -6,17 +6,18 @@
 //   motor 3 (Morvo ZD)    a buffered motion profile: five rotations along a smooth curve
 //
 // Every 100 ms, for three seconds, it reads position (rotations), velocity (rotations per second),
-// output current and bus voltage of each motor; then it prints them as one table, destroys everything
-// and exits. The table is printed whole at the end because the library writes its own lines to the
-// same standard output while the program runs (its start-up message comes 3 s after the first device
-// is created): printed row by row, the table would have those lines inside it.
+// output current and bus voltage of each motor; then it prints them as one table, in one write,
+// destroys everything and exits. The library writes its own lines to the same standard output while
+// the program runs (its start-up message comes 3 s after the first device is created): printed row
+// by row, the table would have those lines inside it.
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "zorv_aldrith/buff_traj_point_stream.h"
 #include "zorv_aldrith/global.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 50;         // wait for each configuration reply
+// Wait for each configuration reply: it comes within milliseconds, and a busy machine may delay it.
+constexpr int kTimeoutMs = 500;
 constexpr int kPercentOutput = 0;      // control modes
 constexpr int kPosition = 1;
 constexpr int kMotionProfile = 6;
@@ -39,15 +41,6 @@ struct Motor {
     const char* label;
     void* handle;
     double unitsPerRotation;
-};
-
-// One row of the table: when it was read, and each motor's position, velocity and current.
-struct Row {
-    double seconds;
-    double rotations[3];
-    double rotationsPerSecond[3];
-    double amps[3];
-    double volts;
 };
 
 // Stops the program with a readable message when a call fails.
@@ -76,38 +69,41 @@ void* MakeSmoothMove(double rotations, double unitsPerRotation, int points, int 
     return stream;
 }
 
-void PrintHeader(const Motor (&motors)[3]) {
-    std::printf("%6s", "time");
-    for (const Motor& m : motors) std::printf(" | %-27s", m.label);
-    std::printf(" | %6s\n", "bus");
-    std::printf("%6s", "s");
-    for (int i = 0; i < 3; ++i) std::printf(" | %8s %8s %7s  ", "rot", "rot/s", "A");
-    std::printf(" | %6s\n", "V");
+// Appends printf-style text to the table.
+[[gnu::format(printf, 2, 3)]] void Appendf(std::string& table, const char* format, ...) {
+    char text[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    table += text;
 }
 
-Row ReadRow(double seconds, const Motor (&motors)[3]) {
-    Row row{};
-    row.seconds = seconds;
-    for (int i = 0; i < 3; ++i) {
-        const Motor& m = motors[i];
+void AppendHeader(std::string& table, const Motor (&motors)[3]) {
+    Appendf(table, "%6s", "time");
+    for (const Motor& m : motors) Appendf(table, " | %-27s", m.label);
+    Appendf(table, " | %6s\n", "bus");
+    Appendf(table, "%6s", "s");
+    for (int i = 0; i < 3; ++i) Appendf(table, " | %8s %8s %7s  ", "rot", "rot/s", "A");
+    Appendf(table, " | %6s\n", "V");
+}
+
+// Reads each motor's position, velocity and current, and the bus voltage, into one row.
+void AppendRow(std::string& table, double seconds, const Motor (&motors)[3]) {
+    Appendf(table, "%6.1f", seconds);
+    double volts = 0;
+    for (const Motor& m : motors) {
         int32_t position = 0;
         int32_t velocity = 0;  // units per 100 ms
+        double amps = 0;
         c_MotController_GetSelectedSensorPosition(m.handle, &position, 0);
         c_MotController_GetSelectedSensorVelocity(m.handle, &velocity, 0);
-        c_MotController_GetOutputCurrent(m.handle, &row.amps[i]);
-        c_MotController_GetBusVoltage(m.handle, &row.volts);
-        row.rotations[i] = position / m.unitsPerRotation;
-        row.rotationsPerSecond[i] = velocity * 10.0 / m.unitsPerRotation;
+        c_MotController_GetOutputCurrent(m.handle, &amps);
+        c_MotController_GetBusVoltage(m.handle, &volts);
+        Appendf(table, " | %8.2f %8.2f %7.2f  ", position / m.unitsPerRotation, velocity * 10.0 / m.unitsPerRotation,
+                amps);
     }
-    return row;
-}
-
-void PrintRow(const Row& row) {
-    std::printf("%6.1f", row.seconds);
-    for (int i = 0; i < 3; ++i) {
-        std::printf(" | %8.2f %8.2f %7.2f  ", row.rotations[i], row.rotationsPerSecond[i], row.amps[i]);
-    }
-    std::printf(" | %6.2f\n", row.volts);
+    Appendf(table, " | %6.2f\n", volts);
 }
 
 }  // namespace
@@ -157,21 +153,20 @@ int main() {
 
     std::printf("Driving for three seconds...\n");
     std::fflush(stdout);
-    std::vector<Row> rows;
-    bool finished = false;
+    std::string table = "\n";
+    AppendHeader(table, motors);
     for (int tick = 0; tick <= 30; ++tick) {  // three seconds, a row every 100 ms
         const double percent = tick < 10 ? tick * 0.05 : 0.5;
         Check(c_MotController_Set_4(motors[0].handle, kPercentOutput, 0, percent, 0.0), "percent command");
         c_FeedEnable(kFeedTimeoutMs);
-        rows.push_back(ReadRow(seconds(), motors));
+        AppendRow(table, seconds(), motors);
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (tick + 1)));
     }
+    bool finished = false;
     c_MotController_IsMotionProfileFinished(motors[2].handle, &finished);
-
-    std::printf("\n");
-    PrintHeader(motors);
-    for (const Row& row : rows) PrintRow(row);
-    std::printf("\nmotion profile %s\n", finished ? "finished" : "still running");
+    Appendf(table, "\nmotion profile %s\n", finished ? "finished" : "still running");
+    // One write: the library's lines, which go through the same standard output, come before or after.
+    std::fwrite(table.data(), 1, table.size(), stdout);
     std::fflush(stdout);
 
     // Stop feeding: the robot disables and the controllers go neutral.

@@ -13,11 +13,13 @@ import com.zorv.aldrith.unmanaged.UnmanagedJNI;
  * </ul>
  *
  * <p>Every 100 ms, for three seconds, it reads each motor's position, velocity, current and bus
- * voltage, and prints them as one table at the end: the library writes its own lines to the same
- * standard output while the program runs, and printed row by row the table would have them inside it.
+ * voltage, and prints them as one table at the end, in one write: the library writes its own lines to
+ * the same standard output while the program runs, and printed row by row the table would have them
+ * inside it.
  */
 public final class DemoRobot {
-    private static final int TIMEOUT_MS = 50;
+    // Wait for each configuration reply: it comes within milliseconds, and a busy machine may delay it.
+    private static final int TIMEOUT_MS = 500;
     private static final int PERCENT_OUTPUT = 0;
     private static final int POSITION = 1;
     private static final int MOTION_PROFILE = 6;
@@ -94,7 +96,17 @@ public final class DemoRobot {
         MotControllerJNI.Set_4(motors[1], POSITION, 0, 3.0 * QUADRATURE_UNITS, 0.0);
 
         System.out.println("Driving for three seconds...");
-        StringBuilder table = new StringBuilder();
+        StringBuilder table = new StringBuilder(System.lineSeparator());
+        table.append(String.format("%6s", "time"));
+        for (String label : labels) {
+            table.append(String.format(" | %-27s", label));
+        }
+        table.append(String.format(" | %6s%n", "bus"));
+        table.append(String.format("%6s", "s"));
+        for (int i = 0; i < 3; ++i) {
+            table.append(String.format(" | %8s %8s %7s  ", "rot", "rot/s", "A"));
+        }
+        table.append(String.format(" | %6s%n", "V"));
         for (int tick = 0; tick <= 30; ++tick) { // three seconds, a row every 100 ms
             double percent = tick < 10 ? tick * 0.05 : 0.5;
             MotControllerJNI.Set_4(motors[0], PERCENT_OUTPUT, 0, percent, 0.0);
@@ -115,20 +127,9 @@ public final class DemoRobot {
             }
         }
         boolean finished = MotControllerJNI.IsMotionProfileFinished(motors[2]);
-
-        System.out.println();
-        System.out.printf("%6s", "time");
-        for (String label : labels) {
-            System.out.printf(" | %-27s", label);
-        }
-        System.out.printf(" | %6s%n", "bus");
-        System.out.printf("%6s", "s");
-        for (int i = 0; i < 3; ++i) {
-            System.out.printf(" | %8s %8s %7s  ", "rot", "rot/s", "A");
-        }
-        System.out.printf(" | %6s%n", "V");
+        table.append(String.format("%nmotion profile %s%n", finished ? "finished" : "still running"));
+        // One write: the library's lines, which go to the same standard output, come before or after.
         System.out.print(table);
-        System.out.printf("%nmotion profile %s%n", finished ? "finished" : "still running");
         System.out.flush();
 
         // Stop feeding: the robot disables and the controllers go neutral.
