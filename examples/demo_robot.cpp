@@ -5,13 +5,18 @@
 //   motor 2 (Pellan TVK)  closed-loop position: three rotations
 //   motor 3 (Morvo ZD)    a buffered motion profile: five rotations along a smooth curve
 //
-// Every 100 ms it prints position (rotations), velocity (rotations per second), output current and
-// bus voltage of each motor, then destroys everything and exits.
+// Every 100 ms, for three seconds, it reads position (rotations), velocity (rotations per second),
+// output current and bus voltage of each motor; then it prints them as one table, in one write,
+// destroys everything and exits. The library writes its own lines to the same standard output while
+// the program runs (its start-up message comes 3 s after the first device is created): printed row
+// by row, the table would have those lines inside it.
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <thread>
 
 #include "zorv_aldrith/buff_traj_point_stream.h"
@@ -21,12 +26,16 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 50;         // wait for each configuration reply
+// Wait for each configuration reply: it comes within milliseconds, and a busy machine may delay it.
+constexpr int kTimeoutMs = 500;
 constexpr int kPercentOutput = 0;      // control modes
 constexpr int kPosition = 1;
 constexpr int kMotionProfile = 6;
 constexpr double kQuadratureUnitsPerRotation = 4096;  // motors 1 and 2: quadrature encoder
 constexpr double kIntegratedUnitsPerRotation = 2048;  // motor 3: its integrated sensor
+// The robot stays enabled this long after each feed: the loop feeds every 100 ms, and a loop that runs
+// late on a busy machine must not let the motors drop out.
+constexpr int kFeedTimeoutMs = 300;
 
 struct Motor {
     const char* label;
@@ -60,17 +69,28 @@ void* MakeSmoothMove(double rotations, double unitsPerRotation, int points, int 
     return stream;
 }
 
-void PrintHeader(const Motor (&motors)[3]) {
-    std::printf("%6s", "time");
-    for (const Motor& m : motors) std::printf(" | %-27s", m.label);
-    std::printf(" | %6s\n", "bus");
-    std::printf("%6s", "s");
-    for (int i = 0; i < 3; ++i) std::printf(" | %8s %8s %7s  ", "rot", "rot/s", "A");
-    std::printf(" | %6s\n", "V");
+// Appends printf-style text to the table.
+[[gnu::format(printf, 2, 3)]] void Appendf(std::string& table, const char* format, ...) {
+    char text[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    table += text;
 }
 
-void PrintRow(double seconds, const Motor (&motors)[3]) {
-    std::printf("%6.1f", seconds);
+void AppendHeader(std::string& table, const Motor (&motors)[3]) {
+    Appendf(table, "%6s", "time");
+    for (const Motor& m : motors) Appendf(table, " | %-27s", m.label);
+    Appendf(table, " | %6s\n", "bus");
+    Appendf(table, "%6s", "s");
+    for (int i = 0; i < 3; ++i) Appendf(table, " | %8s %8s %7s  ", "rot", "rot/s", "A");
+    Appendf(table, " | %6s\n", "V");
+}
+
+// Reads each motor's position, velocity and current, and the bus voltage, into one row.
+void AppendRow(std::string& table, double seconds, const Motor (&motors)[3]) {
+    Appendf(table, "%6.1f", seconds);
     double volts = 0;
     for (const Motor& m : motors) {
         int32_t position = 0;
@@ -80,10 +100,10 @@ void PrintRow(double seconds, const Motor (&motors)[3]) {
         c_MotController_GetSelectedSensorVelocity(m.handle, &velocity, 0);
         c_MotController_GetOutputCurrent(m.handle, &amps);
         c_MotController_GetBusVoltage(m.handle, &volts);
-        std::printf(" | %8.2f %8.2f %7.2f  ", position / m.unitsPerRotation, velocity * 10.0 / m.unitsPerRotation,
-                    amps);
+        Appendf(table, " | %8.2f %8.2f %7.2f  ", position / m.unitsPerRotation, velocity * 10.0 / m.unitsPerRotation,
+                amps);
     }
-    std::printf(" | %6.2f\n", volts);
+    Appendf(table, " | %6.2f\n", volts);
 }
 
 }  // namespace
@@ -119,9 +139,9 @@ int main() {
 
     // The robot is enabled while it keeps feeding the watchdog. Give the enable state and the first
     // status frames a moment to arrive before commanding anything.
-    c_FeedEnable(100);
+    c_FeedEnable(kFeedTimeoutMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    c_FeedEnable(100);
+    c_FeedEnable(kFeedTimeoutMs);
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
@@ -131,17 +151,23 @@ int main() {
     Check(c_MotController_Set_4(motors[1].handle, kPosition, 0, 3.0 * kQuadratureUnitsPerRotation, 0.0),
           "position command");
 
-    PrintHeader(motors);
-    bool finished = false;
+    std::printf("Driving for three seconds...\n");
+    std::fflush(stdout);
+    std::string table = "\n";
+    AppendHeader(table, motors);
     for (int tick = 0; tick <= 30; ++tick) {  // three seconds, a row every 100 ms
         const double percent = tick < 10 ? tick * 0.05 : 0.5;
         Check(c_MotController_Set_4(motors[0].handle, kPercentOutput, 0, percent, 0.0), "percent command");
-        c_FeedEnable(100);
-        PrintRow(seconds(), motors);
+        c_FeedEnable(kFeedTimeoutMs);
+        AppendRow(table, seconds(), motors);
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (tick + 1)));
     }
+    bool finished = false;
     c_MotController_IsMotionProfileFinished(motors[2].handle, &finished);
-    std::printf("\nmotion profile %s\n", finished ? "finished" : "still running");
+    Appendf(table, "\nmotion profile %s\n", finished ? "finished" : "still running");
+    // One write: the library's lines, which go through the same standard output, come before or after.
+    std::fwrite(table.data(), 1, table.size(), stdout);
+    std::fflush(stdout);
 
     // Stop feeding: the robot disables and the controllers go neutral.
     c_FeedEnable(0);

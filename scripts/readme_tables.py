@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes, or checks, the README's tables that copy numbers from the code: the motor controllers'
 control modes and parameter numbers, the product codes of the simulated models (all from protocol/),
-and the header that declares each C function the README names (from include/zorv_aldrith/).
+and the header and declaration of each C function the README names (from include/zorv_aldrith/).
 
 Each table sits between `<!-- readme-table NAME begin -->` and `<!-- readme-table NAME end -->`.
 
@@ -64,24 +64,32 @@ def product_codes(root, _readme):
     return rows
 
 
+# An exported declaration of a public header: `ZA_API <result> c_Name(<arguments>);`, over one line or more.
+DECLARATION = re.compile(r"\bZA_API\s+(?P<text>[^;{}]*?\b(?P<name>c_\w+)\s*\([^;{}]*?\))\s*;")
+
+
 def declared_in(root):
-    """C function name -> the public header that declares it."""
+    """C function name -> (the public header that declares it, the declaration on one line)."""
     headers = {}
     for header in sorted((pathlib.Path(root) / "include" / "zorv_aldrith").glob("*.h")):
-        for name in re.findall(r"\b(c_\w+)\s*\(", header.read_text()):
-            headers.setdefault(name, header.name)
+        for match in DECLARATION.finditer(header.read_text()):
+            text = re.sub(r"\s+", " ", match["text"]).replace("( ", "(")
+            headers.setdefault(match["name"], (header.name, text))
     return headers
 
 
 def function_headers(root, readme):
-    """Every C function named in the README outside this table, with its header."""
+    """Every C function named in the README outside this table, with its header and declaration."""
     outside = BLOCK.sub(lambda m: "" if m["name"] == "function-headers" else m[0], readme)
     headers = declared_in(root)
     named = sorted(set(C_FUNCTION.findall(outside)))
-    rows = ["| Function | Header |", "|---|---|"]
+    rows = ["| Function | Header | Declaration |", "|---|---|---|"]
     for name in named:
-        rows.append(f"| `{name}` | `zorv_aldrith/{headers[name]}` |" if name in headers
-                    else f"| `{name}` | NOT DECLARED in include/zorv_aldrith/ |")
+        if name in headers:
+            header, text = headers[name]
+            rows.append(f"| `{name}` | `include/zorv_aldrith/{header}` | `{text}` |")
+        else:
+            rows.append(f"| `{name}` | NOT DECLARED in include/zorv_aldrith/ | |")
     return rows
 
 

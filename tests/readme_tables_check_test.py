@@ -65,8 +65,10 @@ class ReadmeTablesCheck(unittest.TestCase):
             "a product code changed": {"protocol/device_families.h": ('"ZORV_SimMorvoQRK", 0, kNoSimKind, 9,',
                                                                        '"ZORV_SimMorvoQRK", 0, kNoSimKind, 8,')},
             "a model name changed": {"protocol/device_families.h": ('"Pellan TVK",', '"Pellan TV",')},
-            "a function named without its header": {"README.md": ("## Installing", "`c_MotController_GetTemperature`\n\n## Installing")},
+            "a function named without its header": {"README.md": ("## Installing", "`c_MotController_GetClosedLoopTarget`\n\n## Installing")},
             "a function that no header declares": {"README.md": ("## Installing", "`c_NoSuchThing`\n\n## Installing")},
+            "a declaration whose arguments changed": {"include/zorv_aldrith/vortisk.h": ("int32_t sensorTimeBase",
+                                                                                    "int32_t timeBase")},
         }
         for label, change in cases.items():
             with self.subTest(label):

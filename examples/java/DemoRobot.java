@@ -1,24 +1,33 @@
+import com.zorv.aldrith.motion.BuffTrajPointStreamJNI;
 import com.zorv.aldrith.motorcontrol.can.MotControllerJNI;
 import com.zorv.aldrith.unmanaged.UnmanagedJNI;
 
 /**
- * The demo robot program in Java: the same three simulated motor controllers as the C++ demo, driven
- * through the native methods a Java robot framework calls.
+ * The demo robot program in Java: the C++ demo (examples/demo_robot.cpp) call for call, through the
+ * native methods a Java robot framework calls. Three simulated motor controllers:
  *
  * <ul>
  *   <li>motor 1 (Morvo QRK): percent output, stepping up to 50 %</li>
  *   <li>motor 2 (Pellan TVK): closed-loop position, three rotations</li>
- *   <li>motor 3 (Morvo ZD): a motion profile pushed point by point, five rotations</li>
+ *   <li>motor 3 (Morvo ZD): a buffered motion profile, five rotations along a smooth curve</li>
  * </ul>
+ *
+ * <p>Every 100 ms, for three seconds, it reads each motor's position, velocity, current and bus
+ * voltage, and prints them as one table at the end, in one write: the library writes its own lines to
+ * the same standard output while the program runs, and printed row by row the table would have them
+ * inside it.
  */
 public final class DemoRobot {
-    private static final int TIMEOUT_MS = 50;
+    // Wait for each configuration reply: it comes within milliseconds, and a busy machine may delay it.
+    private static final int TIMEOUT_MS = 500;
     private static final int PERCENT_OUTPUT = 0;
     private static final int POSITION = 1;
     private static final int MOTION_PROFILE = 6;
-    private static final int PROFILE_ENABLE = 1;
     private static final double QUADRATURE_UNITS = 4096; // per rotation, motors 1 and 2
     private static final double INTEGRATED_UNITS = 2048; // per rotation, motor 3
+    // The robot stays enabled this long after each feed: the loop feeds every 100 ms, and a loop that
+    // runs late on a busy machine must not let the motors drop out.
+    private static final int FEED_TIMEOUT_MS = 300;
 
     private DemoRobot() {}
 
@@ -26,6 +35,24 @@ public final class DemoRobot {
         if (result != 0) {
             throw new IllegalStateException(what + " failed: " + result);
         }
+    }
+
+    /**
+     * A smooth move of the given rotations made of points of pointMs each: position along half a
+     * cosine, velocity its derivative. Positions in sensor units, velocities in units per 100 ms.
+     */
+    private static long makeSmoothMove(double rotations, double unitsPerRotation, int points, int pointMs) {
+        long stream = BuffTrajPointStreamJNI.Create1();
+        double distance = rotations * unitsPerRotation;
+        double totalMs = (double) points * pointMs;
+        for (int i = 1; i <= points; ++i) {
+            double t = i * pointMs / totalMs;
+            double position = distance * (1.0 - Math.cos(Math.PI * t)) / 2.0;
+            double velocity = distance * Math.PI / 2.0 * Math.sin(Math.PI * t) / totalMs * 100.0;
+            check(BuffTrajPointStreamJNI.Write(stream, 0, 0, i == points, false, pointMs, false, position, velocity,
+                    0.0, 0.0, 0.0, 0.0), "writing a trajectory point");
+        }
+        return stream;
     }
 
     public static void main(String[] args) throws InterruptedException {
@@ -56,64 +83,58 @@ public final class DemoRobot {
             check(MotControllerJNI.Config_kF(motors[i], 0, TIMEOUT_MS, g[3]), "kF");
         }
 
-        // Motor 3: 100 points of 20 ms along half a cosine, five rotations in two seconds.
-        int points = 100;
-        int pointMs = 20;
-        double distance = 5.0 * INTEGRATED_UNITS;
-        double totalMs = (double) points * pointMs;
-        for (int i = 1; i <= points; ++i) {
-            double t = i * pointMs / totalMs;
-            double position = distance * (1.0 - Math.cos(Math.PI * t)) / 2.0;
-            double velocity = distance * Math.PI / 2.0 * Math.sin(Math.PI * t) / totalMs * 100.0;
-            check(MotControllerJNI.PushMotionProfileTrajectory2(motors[2], 0, 0, i == points, false, pointMs,
-                    position, velocity, 0.0), "push point");
-        }
-
-        UnmanagedJNI.JNI_FeedEnable(100);
+        // The robot is enabled while it keeps feeding the watchdog. Give the enable state and the first
+        // status frames a moment to arrive before commanding anything.
+        UnmanagedJNI.JNI_FeedEnable(FEED_TIMEOUT_MS);
         Thread.sleep(200);
-        UnmanagedJNI.JNI_FeedEnable(100);
+        UnmanagedJNI.JNI_FeedEnable(FEED_TIMEOUT_MS);
+        long start = System.nanoTime();
+
+        // Motor 3 follows 100 points of 20 ms: five rotations in two seconds.
+        long stream = makeSmoothMove(5.0, INTEGRATED_UNITS, 100, 20);
+        check(MotControllerJNI.StartMotionProfile(motors[2], stream, 10, MOTION_PROFILE), "start motion profile");
         MotControllerJNI.Set_4(motors[1], POSITION, 0, 3.0 * QUADRATURE_UNITS, 0.0);
 
-        System.out.printf("%6s", "time");
+        System.out.println("Driving for three seconds...");
+        StringBuilder table = new StringBuilder(System.lineSeparator());
+        table.append(String.format("%6s", "time"));
         for (String label : labels) {
-            System.out.printf(" | %-27s", label);
+            table.append(String.format(" | %-27s", label));
         }
-        System.out.printf(" | %6s%n", "bus");
-        System.out.printf("%6s", "s");
+        table.append(String.format(" | %6s%n", "bus"));
+        table.append(String.format("%6s", "s"));
         for (int i = 0; i < 3; ++i) {
-            System.out.printf(" | %8s %8s %7s  ", "rot", "rot/s", "A");
+            table.append(String.format(" | %8s %8s %7s  ", "rot", "rot/s", "A"));
         }
-        System.out.printf(" | %6s%n", "V");
-
-        long start = System.nanoTime();
+        table.append(String.format(" | %6s%n", "V"));
         for (int tick = 0; tick <= 30; ++tick) { // three seconds, a row every 100 ms
             double percent = tick < 10 ? tick * 0.05 : 0.5;
             MotControllerJNI.Set_4(motors[0], PERCENT_OUTPUT, 0, percent, 0.0);
-            UnmanagedJNI.JNI_FeedEnable(100);
-            System.out.printf("%6.1f", (System.nanoTime() - start) / 1e9);
+            UnmanagedJNI.JNI_FeedEnable(FEED_TIMEOUT_MS);
+            table.append(String.format("%6.1f", (System.nanoTime() - start) / 1e9));
             double volts = 0;
             for (int i = 0; i < 3; ++i) {
                 double rotations = MotControllerJNI.GetSelectedSensorPosition(motors[i], 0) / unitsPerRotation[i];
                 double rps = MotControllerJNI.GetSelectedSensorVelocity(motors[i], 0) * 10.0 / unitsPerRotation[i];
                 double amps = MotControllerJNI.GetOutputCurrent(motors[i]);
                 volts = MotControllerJNI.GetBusVoltage(motors[i]);
-                System.out.printf(" | %8.2f %8.2f %7.2f  ", rotations, rps, amps);
+                table.append(String.format(" | %8.2f %8.2f %7.2f  ", rotations, rps, amps));
             }
-            System.out.printf(" | %6.2f%n", volts);
-            // Between rows, keep the controller's buffer topped up; once ten points are in, run the profile.
-            long rowEnd = start + (tick + 1) * 100_000_000L;
-            while (System.nanoTime() < rowEnd) {
-                check(MotControllerJNI.ProcessMotionProfileBuffer(motors[2]), "process motion profile");
-                int[] status = new int[11];
-                check(MotControllerJNI.GetMotionProfileStatus2(motors[2], status), "motion profile status");
-                if (status[2] >= 10 || tick > 0) { // status[2]: points in the controller's own buffer
-                    MotControllerJNI.Set_4(motors[2], MOTION_PROFILE, 0, PROFILE_ENABLE, 0.0);
-                }
-                Thread.sleep(5);
+            table.append(String.format(" | %6.2f%n", volts));
+            long rest = start + (tick + 1) * 100_000_000L - System.nanoTime();
+            if (rest > 0) {
+                Thread.sleep(rest / 1_000_000L, (int) (rest % 1_000_000L));
             }
         }
+        boolean finished = MotControllerJNI.IsMotionProfileFinished(motors[2]);
+        table.append(String.format("%nmotion profile %s%n", finished ? "finished" : "still running"));
+        // One write: the library's lines, which go to the same standard output, come before or after.
+        System.out.print(table);
+        System.out.flush();
 
+        // Stop feeding: the robot disables and the controllers go neutral.
         UnmanagedJNI.JNI_FeedEnable(0);
+        check(BuffTrajPointStreamJNI.Destroy(stream), "destroy the stream");
         for (long motor : motors) {
             check(MotControllerJNI.JNI_destroy_MotController(motor), "destroy");
         }
