@@ -121,6 +121,11 @@ Connection::After Connection::Answer(const Answers& answers, HttpRequest& reques
     } else {
         reply.insert(0, header);
     }
+    // The reply goes out as the connection waits for the next request, so that a peer that reads it
+    // and closes is known to have gone at once (see TakesASlot); one that must wait for the peer
+    // says so as it waits.
+    idleSinceMs_ = platform::SteadyMs();
+    ReportReceiving();
     if (!sender_.Send(reply)) return After::kGone;
     idleSinceMs_ = platform::SteadyMs();
     return keepAlive ? After::kNextRequest : After::kClose;
