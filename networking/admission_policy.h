@@ -35,7 +35,9 @@ struct Standing {
     PeerAddress peer = 0;
     ConnectionActivity::Phase phase = ConnectionActivity::Phase::kReceiving;
     int64_t dueMs = 0;        // see ConnectionActivity
-    bool peerClosed = false;  // its peer has closed its side, and nothing it sent is left unread
+    // Its peer has closed its side and nothing is left between them: all it sent has been read, and
+    // all of any reply taken.
+    bool peerClosed = false;
 };
 
 // Which rule decided.
@@ -51,8 +53,8 @@ struct Admission {
     std::optional<std::size_t> givesWay;  // index of the connection whose slot the newcomer takes
 };
 
-// The rules, in the order they apply (connections ending anyway, or waiting for a request from a
-// peer that has closed, take no slot):
+// The rules, in the order they apply (connections ending anyway, or done with a peer that has
+// closed while no handler of theirs is at work, take no slot):
 //   1. an address at its cap takes no other address's slot: its own connection furthest behind
 //      gives way to its newcomer;
 //   2. a free slot is taken;

@@ -8,7 +8,9 @@
 namespace zorv::aldrith::networking {
 namespace {
 
-// A peer that has closed sends nothing more, so once nothing it sent is left unread, this stays true.
+// Whether the peer has closed and nothing is left between them: nothing it sent lies unread, and
+// nothing sent to it waits to be taken. A thread may still send more (a handler's reply to come,
+// or requests read but not yet answered): the answer holds for this moment only.
 std::vector<bool> PollClosedByPeer(const std::vector<int>& sockets) {
     std::vector<pollfd> fds(sockets.size());
     for (std::size_t i = 0; i < sockets.size(); ++i) fds[i] = {sockets[i], POLLRDHUP, 0};
@@ -16,8 +18,9 @@ std::vector<bool> PollClosedByPeer(const std::vector<int>& sockets) {
     if (::poll(fds.data(), fds.size(), 0) <= 0) return closed;
     for (std::size_t i = 0; i < fds.size(); ++i) {
         int unread = 0;
+        int unsent = 0;
         closed[i] = (fds[i].revents & (POLLRDHUP | POLLHUP)) != 0 && ::ioctl(fds[i].fd, FIONREAD, &unread) == 0 &&
-                    unread == 0;
+                    unread == 0 && ::ioctl(fds[i].fd, TIOCOUTQ, &unsent) == 0 && unsent == 0;
     }
     return closed;
 }
@@ -71,7 +74,7 @@ void ConnectionLimits::FindClosedByPeer() {
     std::vector<int> sockets;
     std::vector<Entry*> open;
     for (Entry& entry : entries_) {
-        if (entry.evicted || entry.peerClosed) continue;
+        if (entry.evicted) continue;
         sockets.push_back(entry.socket);
         open.push_back(&entry);
     }

@@ -23,8 +23,9 @@ public:
 
     // How the table learns which peers have gone.
     struct SocketOps {
-        // Of the sockets given, the ones whose peer has closed its side and left nothing unread (by
-        // default: one poll, and the bytes still queued of those that show a close).
+        // Of the sockets given, the ones whose peer has closed its side with nothing left between
+        // them (see Standing::peerClosed; by default: one poll, and the bytes still queued either
+        // way of those that show a close).
         std::function<std::vector<bool>(const std::vector<int>& sockets)> closedByPeer;
     };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct AdmissionCase {
     std::optional<std::size_t> givesWay;  // nullopt: admitted to a free slot, or turned away
     bool admitted;
 };
+
+void PrintTo(const AdmissionCase& c, std::ostream* out) { *out << c.name; }
 
 // Three slots, two of them for one address at most; decided at 0 ms, when a connection due at
 // kFarEnoughAheadMs or later is far enough ahead.
@@ -84,17 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         AdmissionCase{"EveryConnectionAtWorkTheOneHeldFirstGivesWay",
                       {Handling(kA), Handling(kB), Handling(kC)}, kC, Rule::kFurthestBehind, 0, true},
-        // Connections on their way out, or waiting for a request from a peer that has closed, take
-        // no slot.
+        // Connections on their way out, or done with a peer that has closed, take no slot.
         AdmissionCase{"AnEndingConnectionLeavesItsSlotFree",
                       {Receiving(kA, 100), Ending(kB), Receiving(kC, 200)}, kB, Rule::kFreeSlot, std::nullopt, true},
         AdmissionCase{"AConnectionClosedByItsPeerLeavesItsSlotFree",
                       {ClosedByPeer(kA, 100), Handling(kB), Handling(kC)}, kC, Rule::kFreeSlot, std::nullopt, true},
-        // A peer that closes its side after its request keeps its slot while the request is handled
-        // or its reply sent, and is ranked by its pace.
-        AdmissionCase{"AHalfClosedPeerKeepsItsSlotUntilAnswered",
-                      {ClosedByPeer(kA, ConnectionActivity::kNeverDue, Phase::kHandling), ClosedByPeer(kB, 100, Phase::kSending), Handling(kC)},
-                      kC, Rule::kFurthestBehind, 1, true},
+        // A peer that closes its side after its request keeps its slot while its handler is at work.
+        AdmissionCase{"AHandlerAtWorkForAPeerThatHasClosedKeepsItsSlot",
+                      {ClosedByPeer(kA, ConnectionActivity::kNeverDue, Phase::kHandling),
+                       ClosedByPeer(kB, 100, Phase::kSending), Receiving(kC, 300), Receiving(kC, 400)},
+                      kA, Rule::kFurthestBehind, 2, true},
         AdmissionCase{"AConnectionClosedByItsPeerDoesNotGiveWayAgain",
                       {ClosedByPeer(kA, 100), Receiving(kB, 450), Receiving(kB, 400), Receiving(kC, 300)}, kC,
                       Rule::kFurthestBehind, 3, true},

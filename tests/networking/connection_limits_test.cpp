@@ -78,20 +78,20 @@ TEST_F(ConnectionLimitsTest, AConnectionWhoseHandlerIsAtWorkIsAskedThroughItsReq
     EXPECT_FALSE(Of(2).GiveWayToken().stop_requested());
 }
 
-// A connection that waits for a request its peer can no longer send ends as soon as its thread runs:
-// it takes no slot. A peer may also close its side after its request (HTTP allows it): while that
-// request is handled or its reply sent, the connection keeps its slot and its rank.
-TEST_F(ConnectionLimitsTest, APeerThatHasClosedFreesTheSlotOfAConnectionWaitingForARequestOnly) {
+// A connection done with a peer that has closed ends as soon as its thread runs: it takes no slot. A
+// peer may also close its side after its request (HTTP allows it): while its handler is at work, the
+// connection keeps its slot and its rank.
+TEST_F(ConnectionLimitsTest, APeerThatHasClosedFreesItsSlotOnceNoHandlerOfItsIsAtWork) {
     for (int s = 1; s <= 3; ++s) ASSERT_TRUE(Admit(s, kFirst + static_cast<PeerAddress>(s)));
     Of(1).Report(Phase::kReceiving, 5000);
-    Of(2).Report(Phase::kSending, 5000);
-    Of(3).Report(Phase::kHandling);
-    closedByPeer_ = {1, 2, 3};
+    Of(2).Report(Phase::kHandling);
+    Of(3).Report(Phase::kReceiving, 5000);
+    closedByPeer_ = {1, 2};
     EXPECT_TRUE(Admit(4, kSecond));
-    EXPECT_TRUE(Asked().empty()) << "the slot of the one waiting for a request was free";
+    EXPECT_TRUE(Asked().empty()) << "the slot of the one done with its peer was free";
     EXPECT_GT(polls_, 0);
     EXPECT_TRUE(Admit(5, kSecond));
-    EXPECT_EQ(Asked(), std::vector<int>{2}) << "the half-closed ones kept their slots: the one held first gives way";
+    EXPECT_EQ(Asked(), std::vector<int>{2}) << "the one whose handler is at work kept its slot, and was held first";
     // Three slots and two on their way out (1 and 2) are all the threads there may be.
     EXPECT_FALSE(Admit(6, kThird));
     limits_.Leave(1);
