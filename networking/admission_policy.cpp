@@ -5,11 +5,11 @@ namespace {
 
 using Phase = ConnectionActivity::Phase;
 
-// A connection that waits for a request its peer can no longer send ends as soon as its thread
-// runs. One whose peer has closed only its sending side after a request (as HTTP allows) is still
-// handled or sent its reply, and takes its slot until then.
+// A connection done with a peer that has closed ends as soon as its thread runs. One whose peer has
+// closed only its sending side after a request (as HTTP allows) takes its slot while its request is
+// handled and its reply sent.
 bool TakesASlot(const Standing& standing) {
-    return standing.phase != Phase::kEnding && !(standing.peerClosed && standing.phase == Phase::kReceiving);
+    return standing.phase != Phase::kEnding && !(standing.peerClosed && standing.phase != Phase::kHandling);
 }
 
 // Of the connections that take a slot and are among those named, the first to give way at nowMs.

@@ -366,6 +366,8 @@ TEST_F(TcpServerTest, ABodyThatGivesWayForAnothersBytesIsRefusedBeforeItsConnect
     EXPECT_EQ(first.ReadReply().body, "invalid");
     EXPECT_TRUE(first.WaitForClose());
     EXPECT_EQ(second.ReadReply().body, "POST /p HTTP/1.1|80");
+    second.Close();
+    EXPECT_TRUE(AllConnectionsEnded()) << "before the budget they draw on goes";
 }
 
 // A peer may close its sending side once its request is sent. Until its reply has gone, its
