@@ -5,8 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/free_memory.h"
-
 namespace zorv::aldrith::networking {
 
 BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
@@ -190,7 +188,6 @@ void BodyBudget::Give(uint64_t id) {
         holds_.erase(it);
     }
     given_.notify_all();
-    if (bytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
 }
 
 }  // namespace zorv::aldrith::networking

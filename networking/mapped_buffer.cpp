@@ -1,0 +1,88 @@
+#include "networking/mapped_buffer.h"
+
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace zorv::aldrith::networking {
+namespace {
+
+std::size_t PageBytes() {
+    static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
+}  // namespace
+
+MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
+    : pages_(std::exchange(other.pages_, nullptr)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
+    if (this != &other) {
+        Unmap();
+        pages_ = std::exchange(other.pages_, nullptr);
+        mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+MappedBuffer MappedBuffer::Holding(std::string_view bytes) {
+    MappedBuffer buffer;
+    if (!buffer.Reserve(bytes.size())) throw std::bad_alloc();
+    buffer.Append(bytes);
+    return buffer;
+}
+
+bool MappedBuffer::Reserve(std::size_t capacity) {
+    Unmap();
+    if (capacity == 0) return true;
+    const std::size_t page = PageBytes();
+    if (capacity > std::numeric_limits<std::size_t>::max() - (page - 1)) return false;
+    const std::size_t length = (capacity + page - 1) / page * page;
+    // Without a reservation of swap: a body announces its length before it sends a byte of it.
+    void* const pages =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pages == MAP_FAILED) return false;
+    // Where the system backs anonymous memory with huge pages unasked, one byte of a body would make
+    // megabytes resident that its budget never saw. Failure only means there are no huge pages.
+    ::madvise(pages, length, MADV_NOHUGEPAGE);
+    pages_ = static_cast<char*>(pages);
+    mappedBytes_ = length;
+    capacity_ = capacity;
+    // Under AddressSanitizer, a read past the bytes appended so far is reported as it would be
+    // past the end of an allocated block.
+    ASAN_POISON_MEMORY_REGION(pages_, mappedBytes_);
+    return true;
+}
+
+bool MappedBuffer::Append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) return false;
+    if (bytes.empty()) return true;
+    ASAN_UNPOISON_MEMORY_REGION(pages_ + size_, bytes.size());
+    std::memcpy(pages_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    return true;
+}
+
+void MappedBuffer::Unmap() {
+    if (pages_ != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(pages_, mappedBytes_);
+        ::munmap(pages_, mappedBytes_);
+    }
+    pages_ = nullptr;
+    mappedBytes_ = 0;
+    capacity_ = 0;
+    size_ = 0;
+}
+
+}  // namespace zorv::aldrith::networking
