@@ -19,12 +19,12 @@ struct HeaderField {
 // One complete request as the connection received it.
 struct HttpRequest {
     std::string head;  // request line and header lines, through the blank line that ends them
-    MappedBuffer body;  // exactly the announced Content-Length bytes, in pages of their own
+    MappedBuffer body{};  // exactly the announced Content-Length bytes, in pages of their own
     PeerAddress peer = 0;  // who sent it: what the handler builds from the body is charged to it
     // Requested once the connection is asked to give way (for a newcomer, or as the server stops):
     // a handler that waits for something may stop waiting and answer at once. Its reply is then
     // the connection's last.
-    std::stop_token givingWay;
+    std::stop_token givingWay{};
 
     // The first line, without its line break.
     std::string RequestLine() const;
