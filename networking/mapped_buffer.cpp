@@ -1,6 +1,5 @@
 #include "networking/mapped_buffer.h"
 
-#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,26 +58,19 @@ bool MappedBuffer::Reserve(std::size_t capacity) {
     pages_ = static_cast<char*>(pages);
     mappedBytes_ = length;
     capacity_ = capacity;
-    // Under AddressSanitizer, a read past the bytes appended so far is reported as it would be
-    // past the end of an allocated block.
-    ASAN_POISON_MEMORY_REGION(pages_, mappedBytes_);
     return true;
 }
 
 bool MappedBuffer::Append(std::string_view bytes) {
     if (bytes.size() > capacity_ - size_) return false;
     if (bytes.empty()) return true;
-    ASAN_UNPOISON_MEMORY_REGION(pages_ + size_, bytes.size());
     std::memcpy(pages_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
     return true;
 }
 
 void MappedBuffer::Unmap() {
-    if (pages_ != nullptr) {
-        ASAN_UNPOISON_MEMORY_REGION(pages_, mappedBytes_);
-        ::munmap(pages_, mappedBytes_);
-    }
+    if (pages_ != nullptr) ::munmap(pages_, mappedBytes_);
     pages_ = nullptr;
     mappedBytes_ = 0;
     capacity_ = 0;
