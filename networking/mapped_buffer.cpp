@@ -1,8 +1,10 @@
 #include "networking/mapped_buffer.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -14,6 +16,24 @@ namespace {
 std::size_t PageBytes() {
     static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return bytes;
+}
+
+// Under AddressSanitizer, every byte written to the pages made its shadow resident, and the sanitizer
+// keeps no watch on pages unmapped outside its own allocator: the shadow of each body would stay,
+// an eighth of the body, and the sanitizer build's memory would not come back as the product's does.
+// The shadow of pages never poisoned is all zero, which is what a dropped page reads as.
+void DropShadowOf([[maybe_unused]] const char* pages, [[maybe_unused]] std::size_t length) {
+#if defined(__SANITIZE_ADDRESS__)
+    std::size_t scale = 0;
+    std::size_t offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    const std::size_t page = PageBytes();
+    const std::size_t begin = (reinterpret_cast<std::uintptr_t>(pages) >> scale) + offset;
+    const std::size_t end = ((reinterpret_cast<std::uintptr_t>(pages) + length) >> scale) + offset;
+    const std::size_t first = (begin + page - 1) / page * page;  // whole shadow pages of these pages only
+    const std::size_t last = end / page * page;
+    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#endif
 }
 
 }  // namespace
@@ -70,7 +90,10 @@ bool MappedBuffer::Append(std::string_view bytes) {
 }
 
 void MappedBuffer::Unmap() {
-    if (pages_ != nullptr) ::munmap(pages_, mappedBytes_);
+    if (pages_ != nullptr) {
+        DropShadowOf(pages_, mappedBytes_);  // while the pages are still this buffer's alone
+        ::munmap(pages_, mappedBytes_);
+    }
     pages_ = nullptr;
     mappedBytes_ = 0;
     capacity_ = 0;
