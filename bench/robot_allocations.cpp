@@ -1,13 +1,16 @@
-// A robot program's own work with large blocks of memory, once the diagnostics server is listening,
-// against the same work in a process of its own where the server never starts (the anchor, started
-// again from this program with one flag, one round beside each round measured here). The library is
-// a guest: its server must leave the program's allocator as it found it, so "x_without_server", this
-// process's time per cycle over the anchor's, should be about 1.
+// A robot program's own work with large blocks of memory once the diagnostics server is listening,
+// against the same work where the server never starts. The library is a guest: its server must leave
+// the program's allocator as it found it, so "x_without_server", the time per cycle with the server
+// over the time without it, should be about 1.
+//
+// Each side runs in a fresh process of its own (this program started again with one flag), one
+// beside the other in every round: the C library's allocator adapts to the blocks a process has
+// freed so far, so both sides start from the same history and differ only in the server. Each runs
+// some cycles before it measures, so both are measured in the state a program's allocator settles in.
 //
 // The cycles: a 256 KiB malloc, a write to its first and last byte, and its free; a trajectory-point
 // stream filled with 2,000 points and destroyed; a 6.3 MB song (eight tracks of 65,535 notes) loaded
-// into an orchestra. Each process runs some cycles before it measures, so both are measured in the
-// state a program's allocator settles in.
+// into an orchestra.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -40,8 +43,11 @@ namespace {
 using zorv::aldrith::diagnostics::AldrithDiagnosticsServer;
 namespace testing_support = zorv::aldrith::testing_support;
 
+constexpr std::string_view kWithServerFlag = "--with-server=";
 constexpr std::string_view kWithoutServerFlag = "--without-server=";
 constexpr int kWarmUpCycles = 20;
+// Where a side writes its figure: its standard output carries the library's own log lines.
+constexpr int kFigureFd = 3;
 
 // One cycle of a workload; false when the library refused it.
 using Cycle = std::function<bool()>;
@@ -109,29 +115,46 @@ std::optional<double> NsPerCycle(const Cycle& cycle, int cycles) {
 
 bool WarmUp(const Cycle& cycle) { return NsPerCycle(cycle, kWarmUpCycles).has_value(); }
 
-// The anchor: the named workload's round in this process, with the server kept from starting, its
-// figure written to standard output. Exit code 1 when a cycle failed.
-int RunWithoutServer(std::string_view name) {
-    c_SetAldrithDiagnosticsStartTime(-1);
+// The process's diagnostics server, as a robot program starts it (on any free port, at once),
+// listening; false when it did not come up within ten seconds.
+bool StartServer() {
+    c_Aldrith_Diagnostics_Create1(0);
+    c_Aldrith_Diagnostics_SetSecondsToStart(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AldrithDiagnosticsServer::ExistingInstance()->State() != AldrithDiagnosticsServer::kStateRunning) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// One side of a round, in this process: the named workload with the server listening or kept from
+// starting, its nanoseconds per cycle written to kFigureFd. Exit code 1 when something failed.
+int RunSide(std::string_view name, bool withServer) {
+    if (!withServer) {
+        c_SetAldrithDiagnosticsStartTime(-1);
+    } else if (!StartServer()) {
+        return 1;
+    }
     for (const Workload& workload : kWorkloads) {
         if (workload.name != name) continue;
         const Cycle cycle = workload.make();
         const std::optional<double> ns = WarmUp(cycle) ? NsPerCycle(cycle, workload.cyclesPerRound) : std::nullopt;
         if (!ns) return 1;
-        std::printf("%.3f\n", *ns);
-        return 0;
+        return ::dprintf(kFigureFd, "%.3f\n", *ns) > 0 ? 0 : 1;
     }
     return 1;
 }
 
-// The anchor's nanoseconds per cycle, from a process of its own.
-std::optional<double> AnchorNsPerCycle(const Workload& workload) {
+// One side's nanoseconds per cycle, from a process of its own.
+std::optional<double> SideNsPerCycle(const Workload& workload, bool withServer) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string flag = std::string(kWithoutServerFlag) + std::string(workload.name);
+    posix_spawn_file_actions_adddup2(&actions, out[1], kFigureFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string flag = std::string(withServer ? kWithServerFlag : kWithoutServerFlag) + std::string(workload.name);
     std::string self = "/proc/self/exe";
     char* argv[] = {self.data(), flag.data(), nullptr};
     pid_t pid = -1;
@@ -154,39 +177,14 @@ std::optional<double> AnchorNsPerCycle(const Workload& workload) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-// The process's diagnostics server, as a robot program starts it (on any free port, at once),
-// listening; false when it did not come up within ten seconds.
-bool ServerListening() {
-    static const bool listening = [] {
-        c_Aldrith_Diagnostics_Create1(0);
-        c_Aldrith_Diagnostics_SetSecondsToStart(0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (AldrithDiagnosticsServer::ExistingInstance()->State() != AldrithDiagnosticsServer::kStateRunning) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }();
-    return listening;
-}
-
 void BM_WithServerListening(benchmark::State& state, const Workload& workload) {
-    if (!ServerListening()) {
-        state.SkipWithError("the diagnostics server did not start listening");
-        return;
-    }
-    const Cycle cycle = workload.make();
-    if (!WarmUp(cycle)) {
-        state.SkipWithError("a cycle failed");
-        return;
-    }
     double ns = 0;
     double anchorNs = 0;
     for (auto _ : state) {
-        const std::optional<double> anchor = AnchorNsPerCycle(workload);
-        const std::optional<double> here = NsPerCycle(cycle, workload.cyclesPerRound);
+        const std::optional<double> anchor = SideNsPerCycle(workload, false);
+        const std::optional<double> here = SideNsPerCycle(workload, true);
         if (!anchor || !here) {
-            state.SkipWithError(anchor ? "a cycle failed" : "the anchor process failed");
+            state.SkipWithError(anchor ? "the side with the server failed" : "the side without the server failed");
             return;
         }
         state.SetIterationTime(*here * 1e-9 * workload.cyclesPerRound);
@@ -208,10 +206,13 @@ BENCHMARK_CAPTURE(BM_WithServerListening, music_load_6MB, kWorkloads[2])
 
 }  // namespace
 
-// Runs as the anchor when started as one, else runs the benchmarks.
+// Runs one side of a round when started as one, else runs the benchmarks.
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]).starts_with(kWithoutServerFlag)) {
-        return RunWithoutServer(std::string_view(argv[1]).substr(kWithoutServerFlag.size()));
+    for (const bool withServer : {true, false}) {
+        const std::string_view flag = withServer ? kWithServerFlag : kWithoutServerFlag;
+        if (argc == 2 && std::string_view(argv[1]).starts_with(flag)) {
+            return RunSide(std::string_view(argv[1]).substr(flag.size()), withServer);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
