@@ -18,10 +18,10 @@ std::size_t PageBytes() {
     return bytes;
 }
 
-// Under AddressSanitizer, every byte written to the pages made its shadow resident, and the sanitizer
-// keeps no watch on pages unmapped outside its own allocator: the shadow of each body would stay,
-// an eighth of the body, and the sanitizer build's memory would not come back as the product's does.
-// The shadow of pages never poisoned is all zero, which is what a dropped page reads as.
+// Under AddressSanitizer, the check of every access to the pages makes their shadow resident, and the
+// sanitizer does not drop the shadow of pages unmapped outside its own allocator: an eighth of every
+// body would stay, and the sanitizer build's memory would not come back as the product's does. The
+// shadow of pages never poisoned is all zero, which is what a dropped page reads as.
 void DropShadowOf([[maybe_unused]] const char* pages, [[maybe_unused]] std::size_t length) {
 #if defined(__SANITIZE_ADDRESS__)
     std::size_t scale = 0;
