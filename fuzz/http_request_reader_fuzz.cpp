@@ -32,7 +32,7 @@ HttpRequestReader::Limits FuzzLimits(BodyBudget& budget) {
 void Drain(HttpRequestReader& reader, Outcome& out) {
     HttpRequest request;
     while ((out.last = reader.Next(request)) == Status::kRequest) {
-        out.requests.emplace_back(request.head, request.body);
+        out.requests.emplace_back(request.head, request.body.View());
         // The headers of every framed request read without trouble.
         (void)request.RequestLine();
         (void)request.LastHeader("Content-Type");

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/free_memory.h"
-
 namespace zorv::aldrith::networking {
 
 BodyBudget::Grant& BodyBudget::Grant::operator=(Grant&& other) noexcept {
@@ -187,7 +185,6 @@ void BodyBudget::Give(uint64_t id) {
         holds_.erase(it);
     }
     given_.notify_all();
-    if (bytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
 }
 
 }  // namespace zorv::aldrith::networking

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "networking/mapped_buffer.h"
 #include "networking/peer_address.h"
 
 namespace zorv::aldrith::networking {
@@ -18,7 +19,7 @@ struct HeaderField {
 // One complete request as the connection received it.
 struct HttpRequest {
     std::string head;  // request line and header lines, through the blank line that ends them
-    std::string body;  // exactly the announced Content-Length bytes
+    MappedBuffer body{};  // exactly the announced Content-Length bytes, in pages of their own
     PeerAddress peer = 0;  // who sent it: what the handler builds from the body is charged to it
     // Requested once the connection is asked to give way (for a newcomer, or as the server stops):
     // a handler that waits for something may stop waiting and answer at once. Its reply is then

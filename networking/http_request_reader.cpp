@@ -80,7 +80,7 @@ HttpRequestReader::Status HttpRequestReader::Next(HttpRequest& request) {
     const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(missing, pending_.size()));
     // Charged before they are stored; when they do not fit, this body may be the one to give way.
     if (take > 0 && !bodyGrant_.Grow(current_.body.size() + take, lastAppendMs_)) return Fail(Status::kOverBudget);
-    current_.body.append(pending_, 0, take);
+    current_.body.Append(std::string_view(pending_).substr(0, take));  // fits: the body has room for expected_
     pending_.erase(0, take);
     if (current_.body.size() < expected_) return Status::kNeedMore;
     bodyGrant_.Complete();
@@ -117,9 +117,10 @@ HttpRequestReader::Status HttpRequestReader::StartBody() {
     }
     if (expected_ > limits_.maxBodyBytes) return Status::kBodyTooLarge;
     if (expected_ > 0) {
+        // Room for the whole body in the address space, once: only what arrives is touched. When the
+        // system has none to give, the body cannot be taken any more than one the budget refuses.
+        if (!current_.body.Reserve(static_cast<std::size_t>(expected_))) return Status::kOverBudget;
         limits_.Budget().StartBody({peer_, lastAppendMs_, limits_.bodyPace, givesWay_}, bodyGrant_);
-        // Room for the whole body in the address space, once: only what arrives is touched.
-        current_.body.reserve(static_cast<std::size_t>(expected_));
     }
     bodyStartMs_ = lastAppendMs_;
     inBody_ = true;

@@ -52,7 +52,8 @@ public:
         kBadFraming,      // a Content-Length that is no number, or a transfer coding
         kBodyTooLarge,    // the announced body exceeds the limit
         kBodyStalled,     // a block of the body came after too long a pause
-        kOverBudget,      // the body's bytes did not fit in the body budget, and it gave way
+        kOverBudget,      // the body's bytes did not fit in the body budget, and it gave way, or
+                          // the system had no memory to map for the body it announced
         kHeaderTimedOut,  // the header block was not complete by its deadline
         kBodyTimedOut,    // the body was not complete by its deadline
     };

@@ -16,7 +16,6 @@
 #include "networking/socket_timeout.h"
 #include "platform/clock.h"
 #include "platform/console_print.h"
-#include "platform/free_memory.h"
 
 namespace zorv::aldrith::networking {
 namespace {
@@ -61,8 +60,6 @@ void TCPServer::SetLimits(const Limits& limits) {
 
 int TCPServer::Setup(uint32_t port) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // Request bodies come and go by the megabyte: their memory must go back when they do.
-    platform::KeepLargeBlocksMapped();
     if (listenSocket_.load() >= 0) CloseLocked();
 
     int code = kSetupOk;
@@ -226,7 +223,6 @@ void TCPServer::ServeConnection(int socket, int wakeFd, int64_t acceptedMs) {
     platform::SetThreadName("TCP recv");
     platform::UniqueFd wake(wakeFd);
     Connection::End end;
-    std::size_t receivedBytes = 0;
     ConnectionActivity* activity = admission_.ActivityOf(socket);
     if (activity != nullptr) {
         const uint64_t id = admission_.IdOf(socket);
@@ -241,11 +237,8 @@ void TCPServer::ServeConnection(int socket, int wakeFd, int64_t acceptedMs) {
         } catch (...) {
             // A handler that fails leaves its request unanswered; closing tells the peer at once.
         }
-        receivedBytes = connection ? connection->ReceivedBytes() : 0;
         activity->Report(ConnectionActivity::Phase::kEnding);
     }
-    // Every buffer of the connection is freed by now: what its requests used goes back to the system.
-    if (receivedBytes >= platform::kFreeMemoryWorthReturningBytes) platform::ReturnFreeMemoryToSystem();
     if (end.afterReply) DrainBriefly(socket);
     admission_.Leave(socket);
     clients_.Remove(socket);

@@ -23,7 +23,7 @@ max_len[config2]=8192
 sources[config_schema]="diagnostics/config2/schema/config_schema_codec.cpp diagnostics/config2/schema/configs_match_by_schema.cpp diagnostics/config2/schema/*_config_schema.cpp"
 max_len[config_schema]=8192
 request_reader="networking/http_request.cpp networking/http_request_reader.cpp networking/body_budget.cpp
-  platform/free_memory.cpp"
+  networking/mapped_buffer.cpp"
 sources[http_request_reader]="$request_reader"
 max_len[http_request_reader]=8192
 sources[http_headers]="$request_reader"
@@ -40,11 +40,11 @@ sources[json_handler]="networking/*.cpp diagnostics/http/json_server.cpp diagnos
   diagnostics/config2/*.cpp diagnostics/config2/*/*.cpp protocol/unit_names.cpp
   diagnostics/control/control.cpp diagnostics/control/plotter.cpp diagnostics/control/plot_store.cpp protocol/status_frame_scrambling.cpp
   diagnostics/backend/diag_error_code.cpp diagnostics/backend/diag_log.cpp platform/string_util.cpp platform/console_print.cpp
-  platform/clock.cpp platform/worker.cpp platform/free_memory.cpp"
+  platform/clock.cpp platform/worker.cpp"
 max_len[json_handler]=8192
 sources[device_records]="diagnostics/backend/files/qfw_file.cpp diagnostics/backend/records/device_record.cpp diagnostics/backend/records/device_info.cpp
   diagnostics/backend/records/device_record_reply.cpp diagnostics/backend/diag_error_code.cpp diagnostics/backend/diag_log.cpp platform/console_print.cpp
-  networking/*.cpp platform/string_util.cpp platform/clock.cpp platform/worker.cpp platform/free_memory.cpp"
+  networking/*.cpp platform/string_util.cpp platform/clock.cpp platform/worker.cpp"
 max_len[device_records]=8192
 sources[music_file]="lowlevel/orchestra_music.cpp"
 max_len[music_file]=4096

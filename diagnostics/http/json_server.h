@@ -15,6 +15,7 @@
 #include "diagnostics/http/zorv_file.h"
 #include "diagnostics/transport/diag_can_port.h"
 #include "networking/body_budget.h"
+#include "networking/mapped_buffer.h"
 #include "networking/tcp_server.h"
 
 namespace zorv::aldrith::diagnostics {
@@ -30,7 +31,7 @@ struct ActionRequest {
     DeviceEntry device{};
     // A completed multipart POST: its body and its boundary delimiter ("--" + parameter).
     bool isPost = false;
-    const std::string* body = nullptr;
+    const networking::MappedBuffer* body = nullptr;
     std::string boundary;
     // What a document parsed from the request costs, charged until the reply is printed.
     networking::BodyBudget* budget = nullptr;

@@ -49,7 +49,7 @@ std::optional<std::string_view> FindDocumentText(const ActionRequest& request, c
         fileBytes = ReadZorvFile(file->second, directory);
         if (fileBytes) return std::string_view(*fileBytes);
     }
-    if (request.isPost && request.body != nullptr) return UploadedZorvFile(*request.body, request.boundary);
+    if (request.isPost && request.body != nullptr) return UploadedZorvFile(request.body->View(), request.boundary);
     return std::nullopt;
 }
 

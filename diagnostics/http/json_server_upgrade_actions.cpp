@@ -53,7 +53,7 @@ int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
 
     if (request.isPost && request.body != nullptr && !request.body->empty()) {
         const uint64_t announced = request.body->size();
-        const std::optional<std::string_view> part = UploadedZorvFile(*request.body, request.boundary);
+        const std::optional<std::string_view> part = UploadedZorvFile(request.body->View(), request.boundary);
         if (!part) {
             root["UpdateMessage"] = "More than one file was uploaded";
             root["Path"] = path;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using zorv::aldrith::networking::HttpRequest;
@@ -22,7 +26,7 @@ struct Drained {
 Drained Drain(HttpRequestReader& reader) {
     Drained out;
     HttpRequest request;
-    while ((out.last = reader.Next(request)) == Status::kRequest) out.requests.push_back(request);
+    while ((out.last = reader.Next(request)) == Status::kRequest) out.requests.push_back(std::move(request));
     return out;
 }
 
@@ -38,12 +42,12 @@ TEST(HttpRequestReader, HeaderSplitAcrossReadsIsJoined) {
         Feed(reader, std::string(1, c));
         Drained d = Drain(reader);
         EXPECT_EQ(d.last, Status::kNeedMore);
-        seen.insert(seen.end(), d.requests.begin(), d.requests.end());
+        seen.insert(seen.end(), std::make_move_iterator(d.requests.begin()), std::make_move_iterator(d.requests.end()));
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].head, request);
     EXPECT_EQ(seen[0].RequestLine(), "GET /?action=getversion HTTP/1.1");
-    EXPECT_EQ(seen[0].body, "");
+    EXPECT_EQ(seen[0].body.View(), "");
 }
 
 TEST(HttpRequestReader, SeveralRequestsInOneReadComeOutInOrderWithTheirBodies) {
@@ -56,9 +60,9 @@ TEST(HttpRequestReader, SeveralRequestsInOneReadComeOutInOrderWithTheirBodies) {
     EXPECT_EQ(d.last, Status::kNeedMore);
     ASSERT_EQ(d.requests.size(), 3u);
     EXPECT_EQ(d.requests[0].RequestLine(), "POST /a HTTP/1.1");
-    EXPECT_EQ(d.requests[0].body, "hello");
+    EXPECT_EQ(d.requests[0].body.View(), "hello");
     EXPECT_EQ(d.requests[1].RequestLine(), "GET /b HTTP/1.1");
-    EXPECT_EQ(d.requests[2].body, "xyz");
+    EXPECT_EQ(d.requests[2].body.View(), "xyz");
 
     Feed(reader, "\r\n");  // the rest of the fourth request
     d = Drain(reader);
@@ -73,7 +77,7 @@ TEST(HttpRequestReader, BodyBytesInTheHeaderReadAreKeptAndTheRestFollows) {
     Feed(reader, "456789");
     Drained d = Drain(reader);
     ASSERT_EQ(d.requests.size(), 1u);
-    EXPECT_EQ(d.requests[0].body, "0123456789");
+    EXPECT_EQ(d.requests[0].body.View(), "0123456789");
 }
 
 TEST(HttpRequestReader, HeaderBlockIsBounded) {
@@ -262,7 +266,7 @@ TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetAsTheirBytesArrive) {
         Feed(second, std::string(20, 'b') + post(0), 3);
         HttpRequest request;
         ASSERT_EQ(second.Next(request), Status::kRequest);
-        EXPECT_EQ(request.body, std::string(70, 'b') + std::string(20, 'b'));
+        EXPECT_EQ(request.body.View(), std::string(70, 'b') + std::string(20, 'b'));
         EXPECT_EQ(budget.InUse(), 90u);  // held while the caller may still use the body
         request = HttpRequest{};
         ASSERT_EQ(second.Next(request), Status::kRequest);  // a bodyless request needs no budget
@@ -273,6 +277,22 @@ TEST(HttpRequestReader, BodiesAreChargedToTheSharedBudgetAsTheirBytesArrive) {
         EXPECT_EQ(budget.InUse(), 4u);
     }
     EXPECT_EQ(budget.InUse(), 0u);  // a connection that ends gives everything back
+}
+
+// A body is mapped for the length it announces; one the system cannot map (here, longer than the
+// address space) is refused as one the budget cannot hold, with nothing charged.
+TEST(HttpRequestReader, ABodyTheSystemCannotMapIsRefusedAsOverBudget) {
+    zorv::aldrith::networking::BodyBudget budget(100);
+    HttpRequestReader::Limits limits;
+    limits.bodyBudget = &budget;
+    limits.maxBodyBytes = std::numeric_limits<uint64_t>::max();
+    for (const uint64_t announced : {uint64_t{1} << 62, std::numeric_limits<uint64_t>::max()}) {
+        HttpRequestReader reader(limits);
+        Feed(reader, "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(announced) + "\r\n\r\nabc");
+        EXPECT_EQ(Drain(reader).last, Status::kOverBudget) << announced;
+        EXPECT_EQ(budget.InUse(), 0u) << announced;
+        EXPECT_FALSE(reader.DueMs().has_value()) << announced << ": nothing under way after the refusal";
+    }
 }
 
 // As HTTP/1.1 allows: a line may end in a bare LF, and empty lines before a request are no request.

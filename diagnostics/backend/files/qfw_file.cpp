@@ -22,7 +22,7 @@ int QfwFile::Fail(int code) {
 
 int QfwFile::Open(const uint8_t* bytes, std::size_t size, int expectedProductCode) {
     *this = QfwFile{};
-    if (bytes != nullptr) bytes_.assign(bytes, bytes + size);
+    if (bytes != nullptr) bytes_ = std::span<const uint8_t>(bytes, size);
 
     // Without the text-length byte there is no header to read.
     if (bytes_.size() <= kTextLengthOffset || bytes_[file::kMagicAt] != kMagic) return Fail(ZORV_DI_QfwBadHeader);

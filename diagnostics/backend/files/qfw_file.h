@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "protocol/firmware_file.h"
 
@@ -24,13 +24,16 @@ public:
     static constexpr std::size_t kSectorSize = kSectorHeaderSize + kSectorDataSize;
     static constexpr int kAnyProduct = -1;
 
-    // Reads the file (the bytes are copied). `expectedProductCode` kAnyProduct accepts any product.
-    // Returns the error code: 0 for a valid file, else -200 to -205 with ErrorText set.
+    // Reads the file where it lies, without a copy: a firmware file is megabytes that its caller holds
+    // for the whole upgrade (a request's body), and a copy would be one more block of that size per
+    // request, for the allocator to keep. The bytes must stay valid while the reader reads them.
+    // `expectedProductCode` kAnyProduct accepts any product. Returns the error code: 0 for a valid
+    // file, else -200 to -205 with ErrorText set.
     int Open(const uint8_t* bytes, std::size_t size, int expectedProductCode);
 
     // The first and the following sectors: 0 with the target address and the sector's data
-    // (SectorDataSize bytes, valid while this reader lives and is not reopened); -1 past the last
-    // sector (error -203) or on a file that did not open; -2 for a bad sector header.
+    // (SectorDataSize bytes within the file's own); -1 past the last sector (error -203) or on a file
+    // that did not open; -2 for a bad sector header.
     int FirstSector(uint32_t& address, const uint8_t*& data);
     int NextSector(uint32_t& address, const uint8_t*& data);
 
@@ -50,7 +53,7 @@ private:
     int CheckSector(uint32_t index);
     int ReadSector(uint32_t index, uint32_t& address, const uint8_t*& data);
 
-    std::vector<uint8_t> bytes_;
+    std::span<const uint8_t> bytes_;
     std::size_t firstSector_ = 0;
     uint32_t sectorIndex_ = 0;
     uint32_t sectorCount_ = 0;

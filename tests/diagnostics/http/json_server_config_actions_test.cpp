@@ -27,6 +27,7 @@ using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::diagnostics::config2::DeviceConfigImage;
 using zorv::aldrith::diagnostics::config2::WriteWord;
 using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::MappedBuffer;
 
 namespace {
 
@@ -91,13 +92,13 @@ protected:
     void WriteFile(const std::string& text) { std::ofstream(Path(fileName_), std::ios::binary) << text; }
 
     std::string Raw(const std::string& target) {
-        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n", ""});
+        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n"});
     }
     json Get(const std::string& target) { return json::parse(Raw(target)); }
     json Post(const std::string& target, const std::string& body) {
         return json::parse(server_.HandleRequest(HttpRequest{
             "POST " + target + " HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n\r\n",
-            body}));
+            MappedBuffer::Holding(body)}));
     }
     size_t Writes() const {
         size_t n = 0;

@@ -73,7 +73,7 @@ protected:
     void TearDown() override { server_.StopWorkers(); }
 
     std::string Raw(const std::string& target) {
-        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n", ""});
+        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n"});
     }
     json Get(const std::string& target) { return json::parse(Raw(target)); }
     json Listed() { return Get("/?action=getdevices")["DeviceArray"]; }

@@ -23,6 +23,7 @@ using zorv::aldrith::diagnostics::JsonServer;
 using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::networking::BoundedJson;
 using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::MappedBuffer;
 
 namespace {
 
@@ -56,13 +57,13 @@ public:
     ~FrontEnd() { server_.StopWorkers(); }
 
     std::string Raw(const std::string& target) {
-        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n", ""});
+        return server_.HandleRequest(HttpRequest{"GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n"});
     }
     json Get(const std::string& target) { return json::parse(Raw(target)); }
     std::string PostRaw(const std::string& target, const std::string& body) {
         return server_.HandleRequest(HttpRequest{
             "POST " + target + " HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n\r\n",
-            body});
+            MappedBuffer::Holding(body)});
     }
 
     actions_test::ScriptedDeviceOperations devices_;

@@ -18,11 +18,12 @@ using zorv::aldrith::diagnostics::DiagLog;
 using zorv::aldrith::diagnostics::JsonServer;
 using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::MappedBuffer;
 
 namespace {
 
 HttpRequest Request(const std::string& requestLine, const std::string& headers = "", const std::string& body = "") {
-    return HttpRequest{requestLine + "\r\nHost: test\r\n" + headers + "\r\n", body};
+    return HttpRequest{requestLine + "\r\nHost: test\r\n" + headers + "\r\n", MappedBuffer::Holding(body)};
 }
 
 DeviceEntry Entry(const std::string& model, const std::string& bus, uint32_t keyId, const std::string& name) {

@@ -21,6 +21,7 @@ using zorv::aldrith::diagnostics::JsonServer;
 using zorv::aldrith::diagnostics::kZorvFileMaxBytes;
 using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::networking::HttpRequest;
+using zorv::aldrith::networking::MappedBuffer;
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         return json::parse(server_.HandleRequest(HttpRequest{
             "POST " + std::string(kEncoder) + action +
                 " HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n\r\n",
-            body}));
+            MappedBuffer::Holding(body)}));
     }
 
     actions_test::ScriptedDeviceOperations devices_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,13 @@ std::vector<uint8_t> FirmwareFile(std::vector<SectorSpec> sectors, uint8_t textL
     return file;
 }
 
-// Opens from a heap copy of exactly the file's size, so any read past the end is caught.
+// Opens from a heap copy of exactly the file's size, so any read past the end is caught. The reader
+// reads the bytes where they lie: the copy is held, as a caller holds a file, until the reader is
+// opened again.
 int Open(QfwFile& qfw, const std::vector<uint8_t>& file, int product = kProduct) {
-    auto bytes = std::make_unique<uint8_t[]>(file.size());
+    static std::map<const QfwFile*, std::unique_ptr<uint8_t[]>> held;
+    std::unique_ptr<uint8_t[]>& bytes = held[&qfw];
+    bytes = std::make_unique<uint8_t[]>(file.size());
     std::copy(file.begin(), file.end(), bytes.get());
     return qfw.Open(bytes.get(), file.size(), product);
 }
@@ -137,6 +142,20 @@ TEST(QfwFile, SectorsInOrderWithPercent) {
     // A reader can start over.
     ASSERT_EQ(qfw.FirstSector(address, data), 0);
     EXPECT_EQ(address, 0x8000u);
+}
+
+// A firmware file is megabytes: the reader takes no copy of it, its sectors are the caller's bytes.
+TEST(QfwFile, SectorsAreReadWhereTheFileLies) {
+    const std::vector<uint8_t> file = FirmwareFile({{}, {}});
+    QfwFile qfw;
+    ASSERT_EQ(qfw.Open(file.data(), file.size(), kProduct), 0);
+    uint32_t address = 0;
+    const uint8_t* data = nullptr;
+    ASSERT_EQ(qfw.FirstSector(address, data), 0);
+    const std::size_t firstSectorData = QfwFile::kTextOffset + 3 + QfwFile::kSectorHeaderSize;
+    EXPECT_EQ(data, file.data() + firstSectorData);
+    ASSERT_EQ(qfw.NextSector(address, data), 0);
+    EXPECT_EQ(data, file.data() + firstSectorData + QfwFile::kSectorSize);
 }
 
 TEST(QfwFile, ASectorEndingOnTheLastAddressIsGood) {
