@@ -101,7 +101,6 @@ Connection::Received Connection::Receive() {
     if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Received::kNothingYet;
     // Closed by the peer or from outside, or failed.
     if (received <= 0) return Received::kGone;
-    receivedBytes_ += static_cast<std::size_t>(received);
     reader_.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
     return Received::kBytes;
 }

@@ -54,8 +54,6 @@ public:
     // Serves requests until the peer leaves, falls behind a deadline, sends what cannot be framed,
     // asks to close, the connection gives way, or the server stops.
     End Serve(const Answers& answers, const std::atomic<bool>& stop);
-    // Request bytes received so far.
-    std::size_t ReceivedBytes() const { return receivedBytes_; }
 
 private:
     // Wakes the connection's waits once it is asked to give way.
@@ -84,7 +82,6 @@ private:
     HttpRequestReader reader_;
     ReplySender sender_;
     int64_t idleSinceMs_;
-    std::size_t receivedBytes_ = 0;
 };
 
 }  // namespace zorv::aldrith::networking

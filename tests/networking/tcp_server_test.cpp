@@ -393,7 +393,8 @@ TEST_F(TcpServerTest, AHalfClosedPeerWhoseReplyIsStillBeingSentKeepsItsSlotAndGi
     }
     std::size_t received = 0;
     EXPECT_TRUE(halfClosed[0]->WaitForClose(&received)) << "the one held first gave way to the third";
-    EXPECT_LT(received, std::size_t{1024 * 1024}) << "and stopped sending without waiting for its peer";
+    // What the kernel held by then (a few hundred KiB to a few MiB), not the whole 8 MiB.
+    EXPECT_LT(received, std::size_t{4 * 1024 * 1024}) << "and stopped sending without waiting for its peer";
     ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
     auto polite = ClientFrom(port_, kPeerB);
     ASSERT_TRUE(polite->Send(Get("/p")));
