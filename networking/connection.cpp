@@ -96,9 +96,15 @@ Connection::Received Connection::Receive() {
     // Past a deadline of the request under way: the reader gives it up at the next look. Between
     // requests: idle too long.
     if (ready == 0) return deadline ? Received::kNothingYet : Received::kGone;
+    // At work from here until what arrives is framed (and answered): once out of the socket, the
+    // peer's bytes no longer show there, and a peer that has closed is not done with.
+    activity_.Report(Phase::kHandling);
     char block[kReceiveBlockSize];
     const ssize_t received = ::recv(socket_, block, sizeof block - 1, MSG_DONTWAIT);
-    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Received::kNothingYet;
+    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        ReportReceiving();
+        return Received::kNothingYet;
+    }
     // Closed by the peer or from outside, or failed.
     if (received <= 0) return Received::kGone;
     reader_.Append(block, static_cast<std::size_t>(received), platform::SteadyMs());
@@ -120,13 +126,12 @@ Connection::After Connection::Answer(const Answers& answers, HttpRequest& reques
     } else {
         reply.insert(0, header);
     }
-    // The reply goes out as the connection waits for the next request, so that a peer that reads it
-    // and closes is known to have gone at once (see TakesASlot); one that must wait for the peer
-    // says so as it waits.
-    idleSinceMs_ = platform::SteadyMs();
-    ReportReceiving();
+    // Until the reply is in the kernel's hands the handler's work is not done (a reply that has to
+    // wait for the peer says so as it waits); right after, the connection waits for the next
+    // request, so that a peer that reads the reply and closes is known to have gone.
     if (!sender_.Send(reply)) return After::kGone;
     idleSinceMs_ = platform::SteadyMs();
+    ReportReceiving();
     return keepAlive ? After::kNextRequest : After::kClose;
 }
 

@@ -20,7 +20,7 @@ class ConnectionActivity {
 public:
     enum class Phase : uint8_t {
         kReceiving,  // waiting for a request, or receiving its header or body
-        kHandling,   // the handler runs: the connection is never behind
+        kHandling,   // at work on what it received (framing it, or its handler runs): never behind
         kSending,    // a reply waits for the peer to read it
         kEnding,     // refused or closing: nothing more to serve, and it takes no slot
     };

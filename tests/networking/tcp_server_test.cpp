@@ -46,6 +46,7 @@ public:
     }
 
     std::atomic<int> launchFailures{0};  // how many launches to fail before working again
+    std::atomic<int> launched{0};        // connections admitted and given a thread
     // Requests for "/hold" are at work in their handler until the gate opens.
     std::atomic<int> holding{0};
     // Requests for "/wait" are at work until their connection is asked to give way.
@@ -86,6 +87,7 @@ protected:
             --launchFailures;
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
+        ++launched;
         if (!lingerNext.exchange(false)) return TCPServer::LaunchConnection(std::move(serve));
         // A stopped server lets its threads end by themselves: the lingering one may outlive it.
         TCPServer::LaunchConnection([ends = lingerEnds_, serve = std::move(serve)] {
@@ -391,6 +393,7 @@ TEST_F(TcpServerTest, AHalfClosedPeerWhoseReplyIsStillBeingSentKeepsItsSlotAndGi
             ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == i + 1; }));
         }
     }
+    ASSERT_TRUE(WaitUntil([this] { return server_.launched.load() == 3; })) << "the third was admitted";
     std::size_t received = 0;
     EXPECT_TRUE(halfClosed[0]->WaitForClose(&received)) << "the one held first gave way to the third";
     // What the kernel held by then (a few hundred KiB to a few MiB), not the whole 8 MiB.
