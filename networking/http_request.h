@@ -23,7 +23,7 @@ struct HttpRequest {
     // Requested once the connection is asked to give way (for a newcomer, or as the server stops):
     // a handler that waits for something may stop waiting and answer at once. Its reply is then
     // the connection's last.
-    std::stop_token givingWay;
+    std::stop_token givingWay = {};
 
     // The first line, without its line break.
     std::string RequestLine() const;
