@@ -56,16 +56,21 @@ TEST(DeviceQueueTest, TurnsComeInTheOrderTheRequestsCame) {
     ASSERT_TRUE(*running);
     const std::vector<PeerAddress> arrivals = {7, 3, 9, 1, 8, 2, 6, 5};
     for (const PeerAddress peer : arrivals) {
-        // Each waiter writes its peer down in its turn, and ends the turn.
-        waiters.emplace_back([&, peer] {
-            const DeviceQueue::Turn turn = queue.Wait(peer, {});
+        // Each waiter writes its peer down in its turn, and ends the turn. A waiter whose turn never
+        // comes leaves when its thread is asked to stop, as the test ends.
+        waiters.emplace_back([&, peer](std::stop_token testEnds) {
+            const DeviceQueue::Turn turn = queue.Wait(peer, testEnds);
             std::lock_guard<std::mutex> lock(servedMutex);
             served.push_back(turn ? peer : 0);
         });
         ASSERT_TRUE(WaitUntil([&] { return queue.Waiting() == waiters.size(); }));
     }
     running.reset();
-    for (std::jthread& waiter : waiters) waiter.join();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(servedMutex);
+        return served.size() == arrivals.size();
+    }));
+    waiters.clear();
     EXPECT_EQ(served, arrivals);
     EXPECT_EQ(queue.Waiting(), 0u);
 }

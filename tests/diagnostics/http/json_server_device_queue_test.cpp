@@ -98,15 +98,20 @@ protected:
         server_.RefreshDevices(&motor, 1, -1.0);
         devices_.whileRunning = [this](const std::string&) { gate_.Enter(); };
     }
-    // Whatever a test checked, the held commands go on, and every request it asked ends.
+    // Whatever a test checked, the held commands go on, and every request it asked ends: one still in
+    // line leaves as the server stops.
     void TearDown() override {
         gate_.Open();
-        for (std::future<json>& reply : asked_) reply.wait();
+        serverStops_.request_stop();
+        for (std::future<json>& reply : asked_) {
+            if (reply.valid()) reply.wait();
+        }
         server_.StopWorkers();
     }
 
     // The request, on a thread of its own; its reply when it is answered.
     std::future<json>& Ask(HttpRequest request) {
+        if (!request.givingWay.stop_possible()) request.givingWay = serverStops_.get_token();
         asked_.push_back(std::async(std::launch::async, [this, request = std::move(request)] {
             return json::parse(server_.HandleRequest(request));
         }));
@@ -132,6 +137,7 @@ protected:
     }
 
     Gate gate_;
+    std::stop_source serverStops_;
     actions_test::ScriptedDeviceOperations devices_;
     zorv::aldrith::testing_support::FakeDiagCanPort port_;
     JsonServer server_{port_, devices_};
@@ -167,7 +173,9 @@ TEST_F(DeviceQueueDispatchTest, WhileAnAddressRunsADeviceActionItsOtherDeviceAct
         {"initcan", 0},
     };
     for (const SameAddressCase& c : cases) {
-        EXPECT_EQ(Error(Reply(Ask(Get(c.query, kFirst)))), c.error) << c.query;
+        const json reply = Reply(Ask(Get(c.query, kFirst)));
+        ASSERT_FALSE(reply.is_null()) << c.query << " waited for the devices";
+        EXPECT_EQ(Error(reply), c.error) << c.query;
     }
     EXPECT_EQ(Error(Reply(Ask(Upload(kFirst)))), kBusy) << "an upload waits its turn too";
 
