@@ -129,7 +129,8 @@ class DeviceActions(unittest.TestCase):
 class Uploads(UpgradeCase):
     """Firmware uploads from one address while other addresses hold bodies of their own. The file is
     another model's, so that each upload is answered as soon as the device layer has read it whole
-    (-202), with no flash."""
+    (-202), with no flash. Of uploads side by side, one that comes while another is under way is
+    refused as a second upgrade (-100), also once its body is whole: taken all the same."""
 
     UPLOADS = 5
 
@@ -144,7 +145,7 @@ class Uploads(UpgradeCase):
                                                     f"127.8.0.{1 + i}"), range(at_once))
             outcomes += [None if reply is None else reply["Error"] for reply in replies]
         attack.stop()
-        taken = [error for error in outcomes if error == -202]
+        taken = [error for error in outcomes if error in (-202, -100)]
         print(f"{len(taken)} of {len(outcomes)} uploads of {len(content) / MIB:.1f} MiB taken ({outcomes}); the "
               f"attack opened {attack.opened()} connections, {attack.closed()} closed by the server, "
               f"{attack.refused_bodies()} bodies refused")
