@@ -36,7 +36,7 @@ max_len[multipart]=8192
 sources[json_handler]="networking/*.cpp diagnostics/http/json_server.cpp diagnostics/control/query.cpp diagnostics/http/multipart.cpp
   diagnostics/http/json_server_device_actions.cpp diagnostics/http/json_server_config_actions.cpp diagnostics/http/zorv_file.cpp
   diagnostics/backend/files/trusted_directory.cpp
-  diagnostics/http/json_server_self_test.cpp diagnostics/http/json_server_upgrade_actions.cpp
+  diagnostics/http/json_server_self_test.cpp diagnostics/http/json_server_upgrade_actions.cpp diagnostics/http/device_queue.cpp
   diagnostics/config2/*.cpp diagnostics/config2/*/*.cpp protocol/unit_names.cpp
   diagnostics/control/control.cpp diagnostics/control/plotter.cpp diagnostics/control/plot_store.cpp protocol/status_frame_scrambling.cpp
   diagnostics/backend/diag_error_code.cpp diagnostics/backend/diag_log.cpp platform/string_util.cpp platform/console_print.cpp

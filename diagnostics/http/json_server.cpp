@@ -49,25 +49,29 @@ std::string QueryText(const QueryMap& query, const std::string& key) {
 
 }  // namespace
 
+// Whether an action waits for the devices follows from what it calls: every backend operation but
+// the configuration copy of "getconfig" and the upgrade state of "progress" takes the call mutex;
+// "control", "plot" and "calmountpose" use the bus through their own workers and the port.
 const JsonServer::Action JsonServer::kActions[] = {
-    {"getversion", false, &JsonServer::GetVersion},
-    {"getdevices", false, &JsonServer::GetDevices},
-    {"enablelog", false, &JsonServer::EnableLog},
-    {"disablelog", false, &JsonServer::DisableLog},
-    {"initcan", false, &JsonServer::InitCan},
-    {"control", true, &JsonServer::ControlMotor},
-    {"plot", true, &JsonServer::Plot},
-    {"selftest", true, &JsonServer::SelfTest},
-    {"fieldupgrade", true, &JsonServer::FieldUpgrade},
-    {"progress", true, &JsonServer::Progress},
-    {"blink", true, &JsonServer::Blink},
-    {"entercal", true, &JsonServer::EnterCalibration},
-    {"factorydef", true, &JsonServer::FactoryDefault},
-    {"setid", true, &JsonServer::SetId},
-    {"setname", true, &JsonServer::SetName},
-    {"getconfig", true, &JsonServer::GetConfig},
-    {"setconfig", true, &JsonServer::SetConfig},
-    {"calmountpose", true, &JsonServer::CalibrateMountPose},
+    // name, needs a device, waits for the devices, handler[, settled before its turn]
+    {"getversion", false, false, &JsonServer::GetVersion},
+    {"getdevices", false, false, &JsonServer::GetDevices},
+    {"enablelog", false, false, &JsonServer::EnableLog},
+    {"disablelog", false, false, &JsonServer::DisableLog},
+    {"initcan", false, false, &JsonServer::InitCan},
+    {"control", true, false, &JsonServer::ControlMotor},
+    {"plot", true, false, &JsonServer::Plot},
+    {"selftest", true, true, &JsonServer::SelfTest},
+    {"fieldupgrade", true, true, &JsonServer::FieldUpgrade, &JsonServer::ClaimUpgrade},
+    {"progress", true, false, &JsonServer::Progress},
+    {"blink", true, true, &JsonServer::Blink},
+    {"entercal", true, true, &JsonServer::EnterCalibration},
+    {"factorydef", true, true, &JsonServer::FactoryDefault},
+    {"setid", true, true, &JsonServer::SetId},
+    {"setname", true, true, &JsonServer::SetName},
+    {"getconfig", true, false, &JsonServer::GetConfig},
+    {"setconfig", true, true, &JsonServer::SetConfig},
+    {"calmountpose", true, false, &JsonServer::CalibrateMountPose},
 };
 
 JsonServer::JsonServer(DiagCanPort& port, DeviceOperations& devices, std::string fileDirectory)
@@ -118,6 +122,7 @@ std::string JsonServer::HandleRequest(const networking::HttpRequest& request) {
 
     ActionRequest action;
     action.budget = &RequestBudget();
+    action.givingWay = request.givingWay;
     action.peer = request.peer;
     json generalReturn = json::object();
     const std::string rawQuery = RawQueryOfTarget(target);
@@ -158,17 +163,30 @@ std::string JsonServer::Respond(ActionRequest& request, json& generalReturn) {
     const bool known = action != std::end(kActions);
     int error;
     if (known && !action->needsDevice) {
-        error = RunGuarded([&] { return (this->*action->run)(request, root, generalReturn); });
+        error = Run(*action, request, root, generalReturn);
     } else if (!request.deviceFound) {
         error = ZORV_DI_NodeIsInvalid;
     } else if (known) {
-        error = RunGuarded([&] { return (this->*action->run)(request, root, generalReturn); });
+        error = Run(*action, request, root, generalReturn);
     } else {
         error = ZORV_DI_InvalidTask;
     }
     generalReturn["Error"] = error;
     generalReturn["ErrorMessage"] = ErrorCodeToString(error);
     return PrintReply(root, generalReturn);
+}
+
+int JsonServer::Run(const Action& action, ActionRequest& request, json& root, json& generalReturn) {
+    if (action.beforeTurn != nullptr) {
+        if (const int refused = (this->*action.beforeTurn)(request, root, generalReturn); refused != ZORV_DI_OKAY) {
+            return refused;
+        }
+    }
+    const auto run = [&] { return (this->*action.run)(request, root, generalReturn); };
+    if (!action.waitsForDevices) return RunGuarded(run);
+    // Held until the action has returned or thrown.
+    const DeviceQueue::Turn turn = deviceQueue_.Wait(request.peer, request.givingWay);
+    return turn ? RunGuarded(run) : ZORV_DI_TaskIsBusy;
 }
 
 std::string JsonServer::HandleInvalidRequest() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "diagnostics/control/control.h"
 #include "diagnostics/control/plotter.h"
 #include "diagnostics/control/query.h"
+#include "diagnostics/http/device_queue.h"
+#include "diagnostics/http/upgrade_claim.h"
 #include "diagnostics/http/zorv_file.h"
 #include "diagnostics/transport/diag_can_port.h"
 #include "networking/body_budget.h"
@@ -37,6 +41,10 @@ struct ActionRequest {
     networking::BodyBudget* budget = nullptr;
     networking::PeerAddress peer = 0;
     networking::BodyBudget::Grant documentGrant;
+    // Requested when the request's connection gives way: a request waiting for the devices leaves.
+    std::stop_token givingWay;
+    // A "fieldupgrade"'s claim, held until the request ends.
+    UpgradeClaim::Held upgradeClaim;
 };
 
 // The diagnostics server's request handler: takes the action and its keys from the URL query,
@@ -65,6 +73,8 @@ public:
     bool UpdateDevice(const std::string& model, uint8_t id, const DeviceEntry* entry);
     // Stops the control and plot workers; the server's dispose does this before closing the port.
     void StopWorkers();
+    // Requests waiting for their turn to run device operations.
+    std::size_t WaitingForDevices() const { return deviceQueue_.Waiting(); }
 
     std::string HandleRequest(const networking::HttpRequest& request) override;
     // The "Invalid HTTP Header" reply.
@@ -82,11 +92,19 @@ private:
     struct Action {
         const char* name;
         bool needsDevice;
+        // Runs device operations under the backend's call mutex, and so waits for its turn in
+        // deviceQueue_ (a refusal is ZORV_DI_TaskIsBusy).
+        bool waitsForDevices;
         ActionHandler run;
+        // Settled before the request waits for its turn (null for none): a non-zero result is the
+        // answer, and the action does not run.
+        ActionHandler beforeTurn = nullptr;
     };
     static const Action kActions[];
 
     std::string Respond(ActionRequest& request, nlohmann::json& generalReturn);
+    // Runs a known action, in its turn when it waits for the devices.
+    int Run(const Action& action, ActionRequest& request, nlohmann::json& root, nlohmann::json& generalReturn);
 
     int GetVersion(ActionRequest&, nlohmann::json& root, nlohmann::json&);
     int GetDevices(ActionRequest&, nlohmann::json& root, nlohmann::json&);
@@ -97,6 +115,7 @@ private:
     int Plot(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     int SelfTest(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     // json_server_upgrade_actions.cpp
+    int ClaimUpgrade(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     int FieldUpgrade(ActionRequest& request, nlohmann::json& root, nlohmann::json&);
     int Progress(ActionRequest&, nlohmann::json& root, nlohmann::json&);
     // Device commands (json_server_device_actions.cpp).
@@ -118,6 +137,8 @@ private:
     const std::string fileDirectory_;
     Control control_;
     Plotter plotter_;
+    DeviceQueue deviceQueue_;
+    UpgradeClaim upgradeClaim_;
 };
 
 }  // namespace zorv::aldrith::diagnostics

@@ -1,6 +1,6 @@
-// The field-upgrade actions of the JSON front end: "fieldupgrade" hands a firmware file (a file in
-// the search directory, else the one file part of a multipart body) to the backend, and "progress"
-// reads how far the running upgrade is without waiting for it.
+// The field-upgrade actions of the JSON front end: "fieldupgrade" claims the one upgrade, then in its
+// turn hands a firmware file (a file in the search directory, else the one file part of a multipart
+// body) to the backend, and "progress" reads how far the running upgrade is without waiting for it.
 
 #include <cstdint>
 #include <optional>
@@ -29,17 +29,20 @@ int RunUpgrade(DeviceOperations& devices, DeviceEntry& device, std::string_view 
 
 }  // namespace
 
-int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
+// Another request's upgrade (in progress, or claimed and not yet begun) refuses this one.
+int JsonServer::ClaimUpgrade(ActionRequest& request, json& root, json&) {
     uint32_t percent = 0;
     bool inProgress = false;
     devices_.GetUpgradeProgress(percent, inProgress);
-    if (inProgress) {
-        root["UpdateMessage"] = "Already Firmware Updating";
-        root["Path"] = "";
-        root["Size"] = "";
-        return ZORV_DI_TaskIsBusy;
-    }
+    if (!inProgress) request.upgradeClaim = upgradeClaim_.TryTake();
+    if (request.upgradeClaim) return ZORV_DI_OKAY;
+    root["UpdateMessage"] = "Already Firmware Updating";
+    root["Path"] = "";
+    root["Size"] = "";
+    return ZORV_DI_TaskIsBusy;
+}
 
+int JsonServer::FieldUpgrade(ActionRequest& request, json& root, json&) {
     const auto key = request.query.find("file");
     const std::string name = key == request.query.end() ? std::string() : key->second;
     const std::string path = fileDirectory_ + name;

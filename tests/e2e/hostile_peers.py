@@ -2,6 +2,9 @@
 request, from as many loopback addresses as a test likes (the whole of 127.0.0.0/8 is this machine),
 and what a test measures beside them: a polite client's polls and the server's peaks.
 
+Besides the peers that stall, peers that ask the devices for something back to back, as fast as
+they are answered (BackToBack), beside which a client that needs no device must still be served.
+
 The peers run in a process of their own, so that their sockets never hold up the test's own
 clients, on one event loop: a heap of due times for what each connection sends or reads next, and a
 selector for connects and replies. A connection the server closes, or that hangs up by itself, is
@@ -15,9 +18,11 @@ import os
 import multiprocessing
 import selectors
 import socket
+import statistics
 import time
 
-from diag_harness import WAIT_SECONDS
+from diag_harness import WAIT_SECONDS, connection, get, wait_until
+from test_diagnostics_actions import ActionsHost
 from test_diagnostics_slow_clients import GOOD_PEER, Poller
 
 REOPEN_SECONDS = 0.05   # a closed connection is opened again this soon (a spin would only load the test)
@@ -32,6 +37,32 @@ GETVERSION = b"GET /?action=getversion HTTP/1.1\r\n\r\n"
 # so that the server never holds a part of one between its blocks.
 PIPELINED_GETVERSION = b"GET /?action=getversion HTTP/1.1\r\nX-Pad: " + b"p" * 20 + b"\r\n\r\n"
 assert 4095 % len(PIPELINED_GETVERSION) == 0
+
+
+def device_request(action):
+    """A keep-alive request of a device action of the Morvo QRK 3 that host_with_devices() lists."""
+    return f"GET /?model=morvo%20qrk&canbus=&id=3&action={action} HTTP/1.1\r\nHost: x\r\n\r\n".encode()
+
+
+def host_with_devices():
+    """The product's server with simulated devices (tests/e2e/actions_host.cpp), once its backend lists
+    the Morvo QRK 3 that device_request() addresses."""
+    host = ActionsHost()
+
+    def listed():
+        conn = connection(host.port)
+        try:
+            devices = json.loads(get(conn, "/?action=getdevices")[1])["DeviceArray"]
+            return any(d["Model"].lower() == "morvo qrk" and d["ID"] == 3 for d in devices)
+        except OSError:
+            return False
+        finally:
+            conn.close()
+
+    if not wait_until(listed):
+        host.kill()
+        raise AssertionError("the Morvo QRK 3 was never listed")
+    return host
 
 
 def multipart_head(length, action="getversion"):
@@ -117,6 +148,24 @@ class Pipeliner:
         return TICK_SECONDS
 
 
+class BackToBack:
+    """`request` at once, and again as soon as its reply is in, on one keep-alive connection: a peer
+    that keeps the devices busy, waiting for each answer but never between them."""
+
+    def __init__(self, request):
+        self.request = request
+
+    def opened(self, conn):
+        conn.outbox += self.request
+        return 3600.0
+
+    def answered(self, conn):
+        conn.outbox += self.request
+
+    def due(self, conn):
+        return 3600.0
+
+
 class HangUp:
     """Sends `start` at once and hangs up `after` seconds later, to come back `reopen` seconds after
     that: a connection that never stays long enough to look slow."""
@@ -170,7 +219,7 @@ class _Conn:
 
 def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, started):
     """The peers' process. counts: shared integers [connections opened, closed by the server,
-    replies with -127, hung up by the peers, bytes sent]."""
+    replies with -127, hung up by the peers, bytes sent, replies, replies with -100]."""
     selector = selectors.DefaultSelector()
     behaviours = behaviour if isinstance(behaviour, list) else [behaviour]
     behaviour_of = {source: behaviours[i % len(behaviours)] for i, source in enumerate(sources)}
@@ -221,7 +270,12 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
         if not data:
             raise ConnectionError
         counts[2] += data.count(b'"Error": -127')
-        conn.replies += data.count(b"HTTP/1.1 200 OK")
+        counts[6] += data.count(b'"Error": -100')
+        replies = data.count(b"HTTP/1.1 200 OK")
+        conn.replies += replies
+        counts[5] += replies
+        for _ in range(replies if hasattr(conn.behaviour, "answered") else 0):
+            conn.behaviour.answered(conn)
         return len(data)
 
     for source in (itertools.islice(rotation, at_once) if rotation else sources):
@@ -269,6 +323,7 @@ def _attack(port, sources, per_source, behaviour, seconds, at_once, counts, star
                     schedule(time.monotonic() + wait, conn)
                     continue
                 receive(conn, 256 * KIB)
+                flush(conn)  # what a reply made it ask next
             except BlockingIOError:
                 pass
             except OSError:
@@ -284,7 +339,7 @@ class Attack:
 
     def __init__(self, port, sources, per_source, behaviour, seconds, at_once=None):
         self.seconds = seconds
-        self.counts = multiprocessing.Array("l", 5)
+        self.counts = multiprocessing.Array("l", 7)
         started = multiprocessing.get_context("fork").Event()
         self.process = multiprocessing.get_context("fork").Process(
             target=_attack, args=(port, sources, per_source, behaviour, seconds, at_once, self.counts, started),
@@ -306,6 +361,12 @@ class Attack:
 
     def bytes_sent(self):
         return self.counts[4]
+
+    def replies(self):
+        return self.counts[5]
+
+    def busy_replies(self):
+        return self.counts[6]
 
     def wait_for_end(self):
         """Returns once the peers' time is up and their process has ended."""
@@ -335,14 +396,17 @@ class PollFigure:
         self.in_time = sum(1 for t, answer in zip(poller.seconds, poller.answers)
                            if t <= ANSWER_SECONDS and '"Error": 0' in answer)
         self.slowest = max(poller.seconds, default=None)
+        self.median = statistics.median(poller.seconds) if poller.seconds else None
         self.failures = poller.failures
 
     def share(self):
         return self.in_time / self.polls if self.polls else 0.0
 
     def __str__(self):
+        median = "-" if self.median is None else f"{self.median:.3f}"
         return (f"{self.in_time} of {self.polls} polls answered within {ANSWER_SECONDS} s "
-                f"({100 * self.share():.1f} %, slowest {self.slowest}); unanswered: {self.failures[:5]}")
+                f"({100 * self.share():.1f} %, median {median} s, slowest {self.slowest}); "
+                f"unanswered: {self.failures[:5]}")
 
 
 def answered_twice(port, addresses):
@@ -370,9 +434,9 @@ def upload(port, target, content, source):
         conn.close()
 
 
-def poll_during(port, polls, source=GOOD_PEER):
+def poll_during(port, polls, source=GOOD_PEER, target="/?action=getversion"):
     """Polls `polls` times from `source`, one every POLL_SECONDS, each on a new connection; the figure."""
-    poller = Poller(port, interval=POLL_SECONDS, timeout=5, source=source)
+    poller = Poller(port, interval=POLL_SECONDS, timeout=5, source=source, target=target)
     poller.start()
     try:
         poller.wait_for_polls(polls)

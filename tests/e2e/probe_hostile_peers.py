@@ -4,9 +4,10 @@ table of what the clients and the server went through. The suite tests each rule
 this shows where the rules stand at the scales an attacker would use.
 
     DIAG_HOST=build/release/tests/e2e/e2e_diag_host FRONT_HOST=build/release/tests/e2e/e2e_front_host \\
-        python3 tests/e2e/probe_hostile_peers.py [name ...]
+        ACTIONS_HOST=build/release/tests/e2e/e2e_actions_host python3 tests/e2e/probe_hostile_peers.py [name ...]
 
-FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do. A name runs that probe
+FRONT_HOST is only read to tell a sanitizer build; any of the hosts will do. ACTIONS_HOST serves the
+simulated devices that the device actions address. A name runs that probe
 alone; `--runs N` runs each N times."""
 import argparse
 import concurrent.futures
@@ -14,8 +15,9 @@ import socket
 import time
 
 from diag_harness import WAIT_SECONDS, DiagHost, Peaks, wait_until
-from hostile_peers import (KIB, MIB, Attack, HangUp, IdleKeepAlive, PacedBodies, Pipeliner, Silent, SlowReader, Trickle,
-                           answered_twice, multipart_head, poll_during, sources, upload)
+from hostile_peers import (KIB, MIB, Attack, BackToBack, HangUp, IdleKeepAlive, PacedBodies, Pipeliner, Silent,
+                           SlowReader, Trickle, answered_twice, device_request, host_with_devices, multipart_head,
+                           poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER, read_to_end
 
 POLLS = 60
@@ -34,9 +36,12 @@ def upload_file(port, length, source):
 class Probe:
     """One fresh host, the attacks given, and the figures of what ran beside them."""
 
-    def __init__(self, proven=()):
-        self.host = DiagHost(start_seconds=0)
-        self.host.wait_until_running()
+    def __init__(self, proven=(), devices=False):
+        if devices:
+            self.host = host_with_devices()
+        else:
+            self.host = DiagHost(start_seconds=0)
+            self.host.wait_until_running()
         poll_during(self.host.port, 2)  # the polite client talked to the robot before the attack
         answered_twice(self.host.port, proven)
         self.threads, self.rss = self.host.settled_thread_count(), self.host.rss_bytes()
@@ -61,8 +66,11 @@ class Probe:
             self.host.kill()
 
     def server(self):
+        replies = sum(a.replies() for a in self.attacks)
+        busy = sum(a.busy_replies() for a in self.attacks)
         return (f"threads {self.threads} -> {self.peaks.threads}, resident {self.rss / MIB:.1f} -> "
-                f"{self.peaks.rss / MIB:.1f} MiB, attack connections {sum(a.opened() for a in self.attacks)}")
+                f"{self.peaks.rss / MIB:.1f} MiB, attack connections {sum(a.opened() for a in self.attacks)}, "
+                f"attack replies {replies} ({busy} of them -100)")
 
 
 def polls(source=GOOD_PEER):
@@ -93,8 +101,8 @@ def uploads(length, at_once, rounds, under_way):
     return measure
 
 
-def probe(setup, measure, proven=()):
-    p = Probe(proven)
+def probe(setup, measure, proven=(), devices=False):
+    p = Probe(proven, devices)
     setup(p)
     figure = p.run(measure)
     return f"{figure}; {p.server()}"
@@ -132,6 +140,14 @@ PROBES = {
     # 12 bodies at 400 KiB/s fill the 32 MiB budget in 7 s: the uploads must make them give way.
     "8 MiB uploads beside 4 addresses sending 3 bodies of 8 MiB each that fill the budget": lambda: probe(
         lambda p: p.attack(sources(4), 3, PacedBodies(8 * MIB, 400 * KIB)), uploads(8 * MIB, 1, 6, BODY_BUDGET)),
+    "new client beside blink asked back to back 8x8": lambda: probe(
+        lambda p: p.attack(sources(8), 8, BackToBack(device_request("blink"))), polls(NEW_PEER), devices=True),
+    "new client beside selftest and setname asked back to back 8x8": lambda: probe(
+        lambda p: p.attack(sources(8), 8, [BackToBack(device_request("selftest")),
+                                           BackToBack(device_request("setname&newname=Busy"))]),
+        polls(NEW_PEER), devices=True),
+    "new client beside blink asked back to back 5x8": lambda: probe(
+        lambda p: p.attack(sources(5), 8, BackToBack(device_request("blink"))), polls(NEW_PEER), devices=True),
     "silent 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, Silent()), polls()),
     "keep-alive idle 100x1": lambda: probe(lambda p: p.attack(sources(100), 1, IdleKeepAlive()), polls()),
 }

@@ -3,7 +3,9 @@ stall (its header, its body, the reading of its replies), from a few addresses o
 each coming back whenever the server closes it or it hangs up. Beside them two polite clients that
 poll every quarter second must be answered within a second: one the server answered before, and one
 it never saw. The server stays within its threads and memory. Uploads are taken beside bodies that
-crawl, bodies dropped early and bodies that fill the budget. Each attack runs at a scale a sanitizer
+crawl, bodies dropped early and bodies that fill the budget. Peers that keep the devices busy, asking
+a device action again as soon as it is answered, leave a new client's requests that need no device
+answered within a second. Each attack runs at a scale a sanitizer
 build on two cores carries; tests/e2e/probe_hostile_peers.py runs them at full scale. Loopback only;
 every loop is bounded in time."""
 import concurrent.futures
@@ -12,14 +14,15 @@ import time
 import unittest
 
 from diag_harness import LEAVING, SLOTS, WAIT_SECONDS, DiagHost, Peaks, wait_until
-from hostile_peers import (KIB, MIB, Attack, HangUp, PacedBodies, SlowReader, Trickle, answered_twice, multipart_head,
-                           poll_during, sources, upload)
+from hostile_peers import (KIB, MIB, Attack, BackToBack, HangUp, PacedBodies, SlowReader, Trickle, answered_twice,
+                           device_request, host_with_devices, multipart_head, poll_during, sources, upload)
 from test_diagnostics_slow_clients import GOOD_PEER, UNDER_TSAN
 from test_diagnostics_upgrade import DEVICE, PRODUCT, UpgradeCase, firmware
 
 POLLS = 20                 # each client's polls, one every POLL_SECONDS
 ANSWERED_SHARE = 0.95      # of them answered within a second
 NEW_PEER = "127.9.0.1"     # an address the server never answered
+OTHER_NEW_PEER = "127.9.0.2"
 BODY_BUDGET = 32 * MIB
 # What the server may hold beside the bodies: a little of its own, and what a connection's thread
 # costs (the sanitizer builds' allocator caches and stack shadow come to about a MiB each).
@@ -93,10 +96,41 @@ class StalledPhases(unittest.TestCase):
                     proven=cyclers)
 
 
+class DeviceActions(unittest.TestCase):
+    """64 connections from 8 addresses, each asking a device action of the Morvo QRK 3 again as soon
+    as it is answered, against the server with simulated devices. Beside them a client never answered
+    before polls "getversion", and another "getdevices": neither waits for the devices."""
+
+    def attack(self, name, action):
+        host = host_with_devices()
+        self.addCleanup(host.kill)
+        attack = Attack(host.port, sources(8, first=400), 8, BackToBack(device_request(action)), WAIT_SECONDS * 2)
+        self.addCleanup(attack.stop)
+        served = wait_until(lambda: attack.replies() - attack.busy_replies(), lambda n: n >= 8)
+        self.assertGreaterEqual(served, 8, "the devices never answered the attack")
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            version, devices = pool.map(lambda job: poll_during(host.port, POLLS, *job),
+                                        ((NEW_PEER, "/?action=getversion"), (OTHER_NEW_PEER, "/?action=getdevices")))
+        attack.stop()
+        print(f"{name}: getversion: {version}; getdevices: {devices}; the attack had {attack.replies()} replies, "
+              f"{attack.busy_replies()} of them -100, on {attack.opened()} connections")
+        for figure in (version, devices):
+            self.assertGreaterEqual(figure.in_time, ANSWERED_SHARE * figure.polls, str(figure))
+        self.assertGreater(attack.busy_replies(), 0, "no request of an address already waiting was refused")
+        host.finish()  # its connection threads, still in line for the devices, end with the server
+
+    def test_blink_asked_back_to_back_on_sixty_four_connections_from_eight_addresses(self):
+        self.attack("blink, 8 x 8", "blink")
+
+    def test_selftest_asked_back_to_back_on_sixty_four_connections_from_eight_addresses(self):
+        self.attack("selftest, 8 x 8", "selftest")
+
+
 class Uploads(UpgradeCase):
     """Firmware uploads from one address while other addresses hold bodies of their own. The file is
     another model's, so that each upload is answered as soon as the device layer has read it whole
-    (-202), with no flash."""
+    (-202), with no flash. Of uploads side by side, one that comes while another is under way is
+    refused as a second upgrade (-100), also once its body is whole: taken all the same."""
 
     UPLOADS = 5
 
@@ -111,7 +145,7 @@ class Uploads(UpgradeCase):
                                                     f"127.8.0.{1 + i}"), range(at_once))
             outcomes += [None if reply is None else reply["Error"] for reply in replies]
         attack.stop()
-        taken = [error for error in outcomes if error == -202]
+        taken = [error for error in outcomes if error in (-202, -100)]
         print(f"{len(taken)} of {len(outcomes)} uploads of {len(content) / MIB:.1f} MiB taken ({outcomes}); the "
               f"attack opened {attack.opened()} connections, {attack.closed()} closed by the server, "
               f"{attack.refused_bodies()} bodies refused")

@@ -90,13 +90,14 @@ class SlowClient(threading.Thread):
 
 
 class Poller(threading.Thread):
-    """Asks for "getversion" every `interval` seconds from `source`, on a new connection each time,
-    and keeps how long each answered poll took."""
+    """Asks for `target` ("getversion") every `interval` seconds from `source`, on a new connection
+    each time, and keeps how long each answered poll took."""
 
-    def __init__(self, port, interval=0.2, timeout=WAIT_SECONDS, source=GOOD_PEER):
+    def __init__(self, port, interval=0.2, timeout=WAIT_SECONDS, source=GOOD_PEER, target="/?action=getversion"):
         super().__init__(daemon=True)
         self.port = port
         self.source = source
+        self.target = target
         self.interval = interval
         self.timeout = timeout
         self.stop = threading.Event()
@@ -111,7 +112,7 @@ class Poller(threading.Thread):
             conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=self.timeout,
                                               source_address=(self.source, 0))
             try:
-                conn.request("GET", "/?action=getversion")
+                conn.request("GET", self.target)
                 answer = conn.getresponse().read().decode()
                 self.answered_at.append(time.monotonic())
                 self.seconds.append(self.answered_at[-1] - started)

@@ -2,10 +2,12 @@
 
 // Device operations with scripted results for the front end's action tests: every call is
 // recorded, set ID and set name update the caller's entry as the backend does, and the config image
-// is one stored image that a write replaces and a read copies.
+// is one stored image that a write replaces and a read copies. A test may hold a command while it
+// runs (whileRunning), to have other requests come meanwhile.
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,9 @@ public:
     DeviceConfigImage stored;
     // Changes what a write reads back (a device that did not take a value).
     std::function<void(DeviceConfigImage&)> alterReadBack;
-    std::vector<Call> calls;
+    // Runs inside each command (blink to field upgrade, not the config copies), once it is recorded.
+    std::function<void(const std::string& op)> whileRunning;
+    std::vector<Call> calls;  // read it once the requests have returned
 
     int Blink(DeviceEntry* device, uint8_t on) override { return Record("blink", *device, on); }
     int EnterCalibration(DeviceEntry* device, uint32_t type) override { return Record("entercal", *device, type); }
@@ -49,7 +53,7 @@ public:
         return result;
     }
     int SetConfigs(DeviceEntry* device, const DeviceConfigImage* image, DeviceConfigImage* readBack) override {
-        calls.push_back({"setconfigs", device->keyId, image->length, {}});
+        Record("setconfigs", *device, image->length);
         if (setResult != 0) return setResult;
         stored = *image;
         hasImage = true;
@@ -58,7 +62,7 @@ public:
         return 0;
     }
     int GetConfigs(DeviceEntry* device, DeviceConfigImage* image) override {
-        calls.push_back({"getconfigs", device->keyId, 0, {}});
+        Note("getconfigs", *device, 0);
         image->length = 0;
         if (!hasImage) return -128;
         if (getResult != 0) return getResult;
@@ -82,9 +86,16 @@ public:
 
 private:
     int Record(const char* op, const DeviceEntry& device, uint32_t number, std::string text = {}) {
-        calls.push_back({op, device.keyId, number, std::move(text)});
+        Note(op, device, number, std::move(text));
+        if (whileRunning) whileRunning(op);
         return commandResult;
     }
+    void Note(const char* op, const DeviceEntry& device, uint32_t number, std::string text = {}) {
+        std::lock_guard<std::mutex> lock(callsMutex_);
+        calls.push_back({op, device.keyId, number, std::move(text)});
+    }
+
+    std::mutex callsMutex_;  // requests that need no turn may call from several threads at once
 };
 
 }  // namespace actions_test
