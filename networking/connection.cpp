@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,13 +90,19 @@ Connection::Received Connection::Receive() {
     const std::optional<int64_t> deadline = reader_.DeadlineMs();
     const int timeoutMs = deadline ? static_cast<int>(std::clamp<int64_t>(*deadline - now, 1, limits_.idleTimeoutMs))
                                    : limits_.idleTimeoutMs;
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+    pollfd fds[2] = {{socket_, POLLIN | POLLRDHUP, 0}, {wakeFd_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0) return errno == EINTR ? Received::kNothingYet : Received::kGone;
     if (fds[1].revents != 0) return Received::kAskedToGiveWay;
     // Past a deadline of the request under way: the reader gives it up at the next look. Between
     // requests: idle too long.
     if (ready == 0) return deadline ? Received::kNothingYet : Received::kGone;
+    // Closed by the peer with nothing left to read: gone, without a moment at work.
+    int unread = 0;
+    if ((fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 && ::ioctl(socket_, FIONREAD, &unread) == 0 &&
+        unread == 0) {
+        return Received::kGone;
+    }
     // At work from here until what arrives is framed (and answered): once out of the socket, the
     // peer's bytes no longer show there, and a peer that has closed is not done with.
     activity_.Report(Phase::kHandling);
@@ -126,9 +133,11 @@ Connection::After Connection::Answer(const Answers& answers, HttpRequest& reques
     } else {
         reply.insert(0, header);
     }
-    // Until the reply is in the kernel's hands the handler's work is not done (a reply that has to
-    // wait for the peer says so as it waits); right after, the connection waits for the next
-    // request, so that a peer that reads the reply and closes is known to have gone.
+    // The reply goes out as the connection waits for the next request, so that a peer that reads it
+    // and closes is known to have gone at once, whenever its thread next runs (see TakesASlot); one
+    // that has to wait for its peer says so as it waits.
+    idleSinceMs_ = platform::SteadyMs();
+    ReportReceiving();
     if (!sender_.Send(reply)) return After::kGone;
     idleSinceMs_ = platform::SteadyMs();
     ReportReceiving();

@@ -390,7 +390,11 @@ TEST_F(TcpServerTest, AHalfClosedPeerWhoseReplyIsStillBeingSentKeepsItsSlotAndGi
         ASSERT_TRUE(halfClosed.back()->Send(Get("/big")));
         ::shutdown(halfClosed.back()->fd(), SHUT_WR);
         if (i < 2) {
-            ASSERT_TRUE(WaitUntil([&] { return server_.ActiveConnections() == i + 1; }));
+            // Its reply is under way (and waits for the peer) before the next one comes.
+            ASSERT_TRUE(WaitUntil([&] {
+                char first;
+                return ::recv(halfClosed.back()->fd(), &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+            }));
         }
     }
     ASSERT_TRUE(WaitUntil([this] { return server_.launched.load() == 3; })) << "the third was admitted";
