@@ -349,29 +349,6 @@ TEST_F(TcpServerTest, AtTheCapAHandlerThatWaitsStopsWaitingWhenItsConnectionGive
     EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
 }
 
-// A body that gives way for another body's bytes is refused with the invalid reply before its
-// connection closes, as one that is itself furthest behind is.
-TEST_F(TcpServerTest, ABodyThatGivesWayForAnothersBytesIsRefusedBeforeItsConnectionCloses) {
-    zorv::aldrith::networking::BodyBudget budget(80);
-    TCPServer::Limits limits;
-    limits.request.bodyBudget = &budget;
-    Start(limits);
-    const std::string post80 = "POST /p HTTP/1.1\r\nContent-Length: 80\r\n\r\n";
-    TestClient first(port_);
-    ASSERT_TRUE(first.Send(post80 + std::string(10, 'a')));
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 10; }));
-    TestClient second(port_);
-    ASSERT_TRUE(second.Send(post80 + std::string(70, 'b')));
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; }));
-    // Both far enough ahead: the one started first gives way for the second's last bytes.
-    ASSERT_TRUE(second.Send(std::string(10, 'b')));
-    EXPECT_EQ(first.ReadReply().body, "invalid");
-    EXPECT_TRUE(first.WaitForClose());
-    EXPECT_EQ(second.ReadReply().body, "POST /p HTTP/1.1|80");
-    second.Close();
-    EXPECT_TRUE(AllConnectionsEnded()) << "before the budget they draw on goes";
-}
-
 // A peer may close its sending side once its request is sent. Until its reply has gone, its
 // connection holds its slot and is ranked by its pace like any other: such peers cannot fill the
 // table and keep newcomers out, and the one that gives way stops sending at once.
@@ -478,29 +455,35 @@ TEST_F(TcpServerTest, RequestsThatTrickleAreClosedAtTheirDeadlines) {
     EXPECT_TRUE(AllConnectionsEnded());
 }
 
-// Bodies are charged as their bytes come; when they do not fit, the body furthest behind (here the
-// one started first, which has sent the least) is refused, and what it held comes back.
-TEST_F(TcpServerTest, ABodyWhoseBytesDoNotFitIsRefusedWhenItIsFurthestBehindAndItsMemoryComesBack) {
-    zorv::aldrith::networking::BodyBudget budget(100);
+// Bodies are charged as their bytes come. When bytes do not fit, the body furthest behind gives way
+// (here, both far enough ahead, the one started first): it is refused with the invalid reply before
+// its connection closes, whether it asked for room itself or another body did, and what it held comes
+// back.
+TEST_F(TcpServerTest, ABodyThatGivesWayIsRefusedBeforeItsConnectionClosesAndItsMemoryComesBack) {
+    zorv::aldrith::networking::BodyBudget budget(80);
     TCPServer::Limits limits;
     limits.request.bodyBudget = &budget;
     Start(limits);
     const std::string post80 = "POST /p HTTP/1.1\r\nContent-Length: 80\r\n\r\n";
-    TestClient behind(port_);
-    ASSERT_TRUE(behind.Send(post80 + std::string(10, 'a')));
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 10; }));
-    TestClient ahead(port_);
-    ASSERT_TRUE(ahead.Send(post80 + std::string(70, 'b')));
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; }));
-    ASSERT_TRUE(behind.Send(std::string(40, 'a')));
-    EXPECT_EQ(behind.ReadReply().body, "invalid");
-    EXPECT_TRUE(behind.WaitForClose());
-    ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 70; }));
-    ASSERT_TRUE(ahead.Send(std::string(10, 'b')));
-    EXPECT_EQ(ahead.ReadReply().body, "POST /p HTTP/1.1|80");
-    ahead.Close();
-    EXPECT_TRUE(AllConnectionsEnded());
-    EXPECT_EQ(budget.InUse(), 0u);
+    for (const bool firstAsks : {true, false}) {
+        const std::string name = firstAsks ? "the body asking gives way" : "another body gives way";
+        TestClient first(port_);
+        ASSERT_TRUE(first.Send(post80 + std::string(10, 'a'))) << name;
+        ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 10; })) << name;
+        TestClient second(port_);
+        ASSERT_TRUE(second.Send(post80 + std::string(70, 'b'))) << name;
+        ASSERT_TRUE(WaitUntil([&] { return budget.InUse() == 80; })) << name;
+        ASSERT_TRUE(firstAsks ? first.Send(std::string(40, 'a')) : second.Send(std::string(10, 'b'))) << name;
+        EXPECT_EQ(first.ReadReply().body, "invalid") << name;
+        EXPECT_TRUE(first.WaitForClose()) << name;
+        if (firstAsks) {
+            ASSERT_TRUE(second.Send(std::string(10, 'b'))) << name;
+        }
+        EXPECT_EQ(second.ReadReply().body, "POST /p HTTP/1.1|80") << name;
+        second.Close();
+        EXPECT_TRUE(AllConnectionsEnded()) << name;
+        EXPECT_EQ(budget.InUse(), 0u) << name;
+    }
 }
 
 TEST_F(TcpServerTest, PeerThatLeavesMidReplyOnlyEndsItsOwnConnection) {

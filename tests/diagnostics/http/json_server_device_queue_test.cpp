@@ -18,6 +18,7 @@
 #include "diagnostics/http/json_server.h"
 #include "scripted_device_operations.h"
 #include "support/fake_diag_can_port.h"
+#include "support/wait_until.h"
 
 namespace json_server_device_queue_test {
 
@@ -27,6 +28,7 @@ using zorv::aldrith::diagnostics::JsonServer;
 using zorv::aldrith::diagnostics::SetEntryText;
 using zorv::aldrith::networking::HttpRequest;
 using zorv::aldrith::networking::PeerAddress;
+using zorv::aldrith::testing_support::WaitUntil;
 
 namespace {
 
@@ -123,12 +125,7 @@ protected:
         return reply.wait_for(kGenerous) == std::future_status::ready ? reply.get() : json();
     }
     bool WaitForWaiting(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-        while (server_.WaitingForDevices() != count) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll's pause
-        }
-        return true;
+        return WaitUntil([&] { return server_.WaitingForDevices() == count; });
     }
     // The device operations that ran, in order (once every request has returned).
     std::vector<std::string> Ran() const {
@@ -270,11 +267,8 @@ TEST_F(DeviceQueueDispatchTest, OfTwoUpgradesAskedTogetherOneFlashes) {
     const auto answered = [](std::future<json>& reply) {
         return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (!answered(one) && !answered(other) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll's pause
-    }
-    ASSERT_TRUE(answered(one) || answered(other)) << "neither was refused while the other waited";
+    ASSERT_TRUE(WaitUntil([&] { return answered(one) || answered(other); }))
+        << "neither was refused while the other waited";
     std::future<json>& refused = answered(one) ? one : other;
     std::future<json>& waiting = answered(one) ? other : one;
     ExpectAlreadyUpdating(refused.get());
