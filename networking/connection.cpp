@@ -75,6 +75,9 @@ Connection::End Connection::Serve(const Answers& answers, const std::atomic<bool
         }
         if (status == Status::kNeedMore) {
             if (reader_.TakeContinueRequest() && !sender_.Send(kContinueReply)) return {};
+            // Every request taken is answered: with none under way, the next wait for the peer to
+            // read a reply starts afresh.
+            if (!reader_.DueMs()) sender_.Idle();
             ReportReceiving();
             continue;
         }
@@ -151,9 +154,7 @@ Connection::End Connection::Refuse(const Answers& answers) {
 }
 
 void Connection::ReportReceiving() {
-    const std::optional<int64_t> due = reader_.DueMs();
-    if (!due) sender_.Idle();
-    activity_.Report(Phase::kReceiving, due.value_or(limits_.WaitingDueMs(idleSinceMs_)));
+    activity_.Report(Phase::kReceiving, reader_.DueMs().value_or(limits_.WaitingDueMs(idleSinceMs_)));
 }
 
 }  // namespace zorv::aldrith::networking
