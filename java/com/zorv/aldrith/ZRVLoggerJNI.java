@@ -6,6 +6,6 @@ public class ZRVLoggerJNI {
         NativeLibrary.load();
     }
 
-    /** Logs at hierarchy 3; -2 without a record when origin or stackTrace is null. */
+    /** Logs at hierarchy 3; -2 without a record when origin is null; a null stackTrace is logged as the empty trace. */
     public static native int JNI_Logger_Log(int code, String origin, String stackTrace);
 }
