@@ -24,16 +24,14 @@ bool ReplySender::Send(std::string_view data) {
             waitingSinceMs_ = platform::SteadyMs();
             takenBytes_ = 0;
         }
-        if (activity_.Report(ConnectionActivity::Phase::kSending, pace_.DueMs(waitingSinceMs_, takenBytes_))) {
-            return false;
-        }
+        activity_.Report(ConnectionActivity::Phase::kSending, pace_.DueMs(waitingSinceMs_, takenBytes_));
         pollfd fds[2] = {{socket_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
         int ready;
         do {
             ready = ::poll(fds, 2, sendTimeoutMs_);
         } while (ready < 0 && errno == EINTR);
         if (ready <= 0) return false;            // took nothing for the send timeout
-        if (fds[1].revents != 0) return false;  // asked to give way meanwhile
+        if (fds[1].revents != 0) return false;  // asked to give way, before or meanwhile
         // An error or hang-up shows in the next send.
     }
     return true;

@@ -375,11 +375,12 @@ TEST_F(TcpServerTest, AHalfClosedPeerWhoseReplyIsStillBeingSentKeepsItsSlotAndGi
         }
     }
     ASSERT_TRUE(WaitUntil([this] { return server_.launched.load() == 3; })) << "the third was admitted";
+    // Its peer reads nothing meanwhile: the one that gives way ends without waiting for it.
+    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; })) << "one gave way and ended";
     std::size_t received = 0;
     EXPECT_TRUE(halfClosed[0]->WaitForClose(&received)) << "the one held first gave way to the third";
     // What the kernel held by then (a few hundred KiB to a few MiB), not the whole 8 MiB.
     EXPECT_LT(received, std::size_t{4 * 1024 * 1024}) << "and stopped sending without waiting for its peer";
-    ASSERT_TRUE(WaitUntil([this] { return server_.ActiveConnections() == 2; }));
     auto polite = ClientFrom(port_, kPeerB);
     ASSERT_TRUE(polite->Send(Get("/p")));
     EXPECT_EQ(polite->ReadReply().body, "GET /p HTTP/1.1|0");
