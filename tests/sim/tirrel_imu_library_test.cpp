@@ -336,8 +336,10 @@ TEST(SimulatedImuBothKinds, SettingsApplyOnceAndTheImuAdvancesOncePerPass) {
     EXPECT_EQ(yaw, 15.0);
     EXPECT_EQ(c_SimGetPhysicsValue(ZA_SIM_TIRREL_IMU_THROUGH_MOT_CONTROLLER, 9, "Yaw", &yaw), 0);
     EXPECT_EQ(yaw, 15.0);
-    // Advanced once per pass: half a second at 100 degrees/s turns it by 50 degrees, not 100.
+    // Advanced once per pass: half a second at 100 degrees/s turns it by 50 degrees, not 100. The
+    // frames above reached the device without a pass; the half second counts from the engine's first.
     ASSERT_EQ(c_SimSetPhysicsInput(ZA_SIM_TIRREL_IMU, 9, "YawRate", 100.0), 0);
+    ASSERT_TRUE(AwaitSimulatedMs(*ZorvSimTirrelIMU_TestHooks(), 9, 0));
     clock.AdvanceMs(500);
     ASSERT_TRUE(WaitUntil([&] { return c_SimGetPhysicsValue(ZA_SIM_TIRREL_IMU, 9, "Yaw", &yaw) == 0 && yaw != 15.0; }));
     EXPECT_DOUBLE_EQ(yaw, 65.0);

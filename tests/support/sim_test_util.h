@@ -22,21 +22,27 @@ inline platform::ManualClock& InstallManualClock() {
     return *clock;
 }
 
-// Waits until device `deviceNumber` of the hooks' library has run `ms` of its own time from now:
-// the positive marker after which a frame it was due to send, or a change it was due to make, would
-// have shown. Records from now on.
+// Waits until device `deviceNumber` of the hooks' library has been updated at least once from now
+// and has run `ms` of its own time: the positive marker after which a frame it was due to send, or a
+// change it was due to make, would have shown. With `ms` 0, it waits for one pass of the engine: the
+// engine's first pass only takes its first reading of the clock, so time moved on a manual clock
+// before that pass never reaches the devices, and time moved after it reaches them at the next.
+// Records from now on.
 inline bool AwaitSimulatedMs(sim::TestHooks& hooks, uint32_t deviceNumber, int ms) {
     hooks.StartRecording();
     const size_t first = hooks.EventCount();
+    bool updated = false;
     int64_t ran = 0;
     size_t seen = first;
     return WaitUntil([&] {
         const std::vector<sim::RecordedEvent> events = hooks.EventsFrom(seen);
         seen += events.size();
         for (const sim::RecordedEvent& e : events) {
-            if (e.kind == sim::RecordedEvent::Kind::Update && e.deviceNumber == deviceNumber) ran += e.elapsedMs;
+            if (e.kind != sim::RecordedEvent::Kind::Update || e.deviceNumber != deviceNumber) continue;
+            updated = true;
+            ran += e.elapsedMs;
         }
-        return ran >= ms;
+        return updated && ran >= ms;
     });
 }
 
