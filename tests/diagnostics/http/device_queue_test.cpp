@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -14,25 +13,16 @@
 #include <vector>
 
 #include "diagnostics/http/device_queue.h"
+#include "support/wait_until.h"
 
 namespace device_queue_test {
 
 using zorv::aldrith::diagnostics::DeviceQueue;
 using zorv::aldrith::networking::PeerAddress;
+using zorv::aldrith::testing_support::kWaitTimeout;
+using zorv::aldrith::testing_support::WaitUntil;
 
 namespace {
-
-// Bounds the waits for what must happen, only to end a failing test.
-constexpr auto kGenerous = std::chrono::seconds(30);
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll's pause
-    }
-    return true;
-}
 
 // Whether a request from peer gets a turn, asked on its own thread: a refusal comes at once, a turn
 // once every turn before it has ended. The test's futures outlive the turns it holds, so that a
@@ -41,7 +31,7 @@ std::future<bool> Ask(DeviceQueue& queue, PeerAddress peer, std::stop_token givi
     return std::async(std::launch::async, [&queue, peer, givingWay] { return bool(queue.Wait(peer, givingWay)); });
 }
 
-bool Answered(std::future<bool>& reply) { return reply.wait_for(kGenerous) == std::future_status::ready; }
+bool Answered(std::future<bool>& reply) { return reply.wait_for(kWaitTimeout) == std::future_status::ready; }
 
 using HeldTurn = std::optional<DeviceQueue::Turn>;
 
