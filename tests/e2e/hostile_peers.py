@@ -339,7 +339,9 @@ class Attack:
 
     def __init__(self, port, sources, per_source, behaviour, seconds, at_once=None):
         self.seconds = seconds
-        self.counts = multiprocessing.Array("l", 7)
+        # The peers' process alone writes the counts and is ended by a signal: a lock it could be
+        # holding at that moment would stay taken for good, and the next read of a count would hang.
+        self.counts = multiprocessing.Array("l", 7, lock=False)
         started = multiprocessing.get_context("fork").Event()
         self.process = multiprocessing.get_context("fork").Process(
             target=_attack, args=(port, sources, per_source, behaviour, seconds, at_once, self.counts, started),
